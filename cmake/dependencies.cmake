@@ -1,0 +1,12 @@
+# Every dependency is a Debian package installed by scripts/setup.
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(glm REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(lumo_deps INTERFACE)
+target_link_libraries(lumo_deps INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt glm::glm Threads::Threads)
+target_compile_definitions(lumo_deps INTERFACE GLM_ENABLE_EXPERIMENTAL SPDLOG_FMT_EXTERNAL)

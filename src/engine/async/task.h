@@ -1,0 +1,210 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace engine {
+
+namespace detail {
+// Logs a failure nobody awaited; defined in task.cpp so the header does not pull in the logger.
+void ReportUnobserved(std::exception_ptr error);
+
+struct PromiseBase {
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error;
+    bool detached = false;   // the Task object is gone: the frame frees itself when done
+    bool observed = false;   // somebody read the outcome
+
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    void unhandled_exception() noexcept { error = std::current_exception(); }
+};
+
+template <class Promise>
+struct FinalAwaiter {
+    bool await_ready() noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> h) noexcept {
+        Promise& p = h.promise();
+        if (p.continuation) return p.continuation;
+        if (p.detached) {
+            if (p.error && !p.observed) ReportUnobserved(p.error);
+            h.destroy();
+        }
+        return std::noop_coroutine();
+    }
+    void await_resume() noexcept {}
+};
+}  // namespace detail
+
+// An asynchronous operation of the main thread. It starts running when called and runs until its
+// first suspension; awaiting it resumes the awaiter when it finishes, with its value or its
+// failure. A task dropped before it finishes keeps running, and a failure that nobody awaits is
+// logged rather than lost.
+template <class T = void>
+class [[nodiscard]] Task {
+public:
+    struct promise_type : detail::PromiseBase {
+        std::optional<T> value;
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        detail::FinalAwaiter<promise_type> final_suspend() noexcept { return {}; }
+        template <class U>
+        void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle h) : h_(h) {}
+    Task(Task&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Task& operator=(Task&& o) noexcept {
+        if (this != &o) {
+            Drop();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~Task() { Drop(); }
+
+    bool valid() const { return static_cast<bool>(h_); }
+    bool done() const { return !h_ || h_.done(); }
+    bool failed() const { return h_ && h_.done() && h_.promise().error; }
+    // The outcome of a finished task: its value, or its failure rethrown.
+    T& Get() {
+        if (!h_ || !h_.done()) throw std::logic_error("Task::Get on a task that has not finished");
+        auto& p = h_.promise();
+        p.observed = true;
+        if (p.error) std::rethrow_exception(p.error);
+        return *p.value;
+    }
+
+    bool await_ready() const noexcept { return !h_ || h_.done(); }
+    void await_suspend(std::coroutine_handle<> awaiter) { h_.promise().continuation = awaiter; }
+    T await_resume() {
+        if (!h_) throw std::logic_error("awaited an empty Task");
+        auto& p = h_.promise();
+        p.observed = true;
+        if (p.error) std::rethrow_exception(p.error);
+        return std::move(*p.value);
+    }
+
+private:
+    void Drop() {
+        if (!h_) return;
+        if (h_.done()) {
+            auto& p = h_.promise();
+            if (p.error && !p.observed) detail::ReportUnobserved(p.error);
+            h_.destroy();
+        } else {
+            h_.promise().detached = true;
+        }
+        h_ = {};
+    }
+    Handle h_;
+};
+
+template <>
+class [[nodiscard]] Task<void> {
+public:
+    struct promise_type : detail::PromiseBase {
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        detail::FinalAwaiter<promise_type> final_suspend() noexcept { return {}; }
+        void return_void() {}
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle h) : h_(h) {}
+    Task(Task&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Task& operator=(Task&& o) noexcept {
+        if (this != &o) {
+            Drop();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~Task() { Drop(); }
+
+    bool valid() const { return static_cast<bool>(h_); }
+    bool done() const { return !h_ || h_.done(); }
+    bool failed() const { return h_ && h_.done() && h_.promise().error; }
+    void Get() {
+        if (!h_ || !h_.done()) throw std::logic_error("Task::Get on a task that has not finished");
+        auto& p = h_.promise();
+        p.observed = true;
+        if (p.error) std::rethrow_exception(p.error);
+    }
+
+    bool await_ready() const noexcept { return !h_ || h_.done(); }
+    void await_suspend(std::coroutine_handle<> awaiter) { h_.promise().continuation = awaiter; }
+    void await_resume() {
+        if (!h_) return;
+        auto& p = h_.promise();
+        p.observed = true;
+        if (p.error) std::rethrow_exception(p.error);
+    }
+
+private:
+    void Drop() {
+        if (!h_) return;
+        if (h_.done()) {
+            auto& p = h_.promise();
+            if (p.error && !p.observed) detail::ReportUnobserved(p.error);
+            h_.destroy();
+        } else {
+            h_.promise().detached = true;
+        }
+        h_ = {};
+    }
+    Handle h_;
+};
+
+// Lets a task run on its own; its failure, if any, is logged.
+template <class T>
+void Spawn(Task<T> task) {
+    (void)task;  // dropping an unfinished task detaches it
+}
+
+// Suspends until the async point of the next frame.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const;
+    void await_resume() const noexcept {}
+};
+
+// A one-shot value that a task can wait for; completed on the main thread by whoever owns it.
+template <class T>
+class Completion {
+public:
+    bool done() const { return done_; }
+    void SetValue(T value) {
+        if (done_) return;
+        value_.emplace(std::move(value));
+        Finish();
+    }
+    void SetError(std::exception_ptr error) {
+        if (done_) return;
+        error_ = error;
+        Finish();
+    }
+    bool await_ready() const noexcept { return done_; }
+    void await_suspend(std::coroutine_handle<> h) { waiter_ = h; }
+    T await_resume() {
+        if (error_) std::rethrow_exception(error_);
+        return std::move(*value_);
+    }
+
+private:
+    void Finish() {
+        done_ = true;
+        if (auto h = std::exchange(waiter_, {})) h.resume();
+    }
+    bool done_ = false;
+    std::optional<T> value_;
+    std::exception_ptr error_;
+    std::coroutine_handle<> waiter_;
+};
+
+}  // namespace engine

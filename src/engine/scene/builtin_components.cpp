@@ -1,0 +1,11 @@
+#include "engine/scene/builtin_components.h"
+
+#include "engine/scene/registry.h"
+
+namespace engine {
+
+void RegisterEngineComponents() {
+    [[maybe_unused]] auto& r = ComponentRegistry::Get();
+}
+
+}  // namespace engine

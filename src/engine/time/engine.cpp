@@ -1,0 +1,241 @@
+#include "engine/time/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/scene/component.h"
+
+namespace engine {
+
+Engine* Engine::current_ = nullptr;
+
+namespace {
+// A long stall (a breakpoint, a slow load) must not turn into a burst of catch-up steps.
+constexpr double kMaxFrameForFixed = 0.25;
+}  // namespace
+
+Engine::Engine(EngineOptions options) : options_(options) {
+    if (current_) throw std::logic_error("only one engine may run at a time");
+    current_ = this;
+    Time::s_ = Time::State{};
+    Time::s_.realClock = options.realClock;
+    Time::s_.realStart =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    scene_ = std::make_unique<Scene>("Untitled", "");
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", "");
+    running_.reserve(1024);
+}
+
+Engine::~Engine() {
+    // Scene teardown runs component hooks that may still ask for the engine.
+    scene_->Clear();
+    persistent_->Clear();
+    FlushDestroys();
+    for (auto h : nextFrame_) h.destroy();
+    nextFrame_.clear();
+    scene_.reset();
+    persistent_.reset();
+    current_ = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!current_) throw std::logic_error("no engine is running");
+    return *current_;
+}
+
+Scene& Engine::OpenScene(std::unique_ptr<Scene> scene) {
+    scene_->Clear();
+    FlushDestroys();
+    scene_ = std::move(scene);
+    return *scene_;
+}
+
+void Engine::DontDestroyOnLoad(Node* node) {
+    Node* top = node;
+    while (top->parent()) top = top->parent();
+    if (top->scene() == persistent_.get() || !top->isLive()) return;
+    auto owned = top->DetachFromParent();
+    persistent_->root_->AdoptChild(std::move(owned), -1);
+    top->SetSceneRecursive(persistent_.get());
+}
+
+void Engine::Register(Component* c) {
+    c->slot_ = static_cast<int>(running_.size());
+    running_.push_back(c);
+}
+
+void Engine::Unregister(Component* c) {
+    if (c->slot_ < 0) return;
+    running_[static_cast<std::size_t>(c->slot_)] = nullptr;
+    c->slot_ = -1;
+    ++holes_;
+}
+
+void Engine::Compact() {
+    if (holes_ == 0) return;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < running_.size(); ++r) {
+        if (Component* c = running_[r]) {
+            c->slot_ = static_cast<int>(w);
+            running_[w++] = c;
+        }
+    }
+    running_.resize(w);
+    holes_ = 0;
+}
+
+template <class F>
+void Engine::ForEachRunning(F&& f) {
+    // Components enabled during the walk wait for the next one; disabled ones leave a hole.
+    const std::size_t n = running_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = running_[i];
+        if (c && c->started_) f(c);
+    }
+}
+
+void Engine::QueueStart(Component* c) { pendingStart_.push_back(c->lifetime()); }
+
+void Engine::RunStarts() {
+    while (!pendingStart_.empty()) {
+        pendingStartRun_.swap(pendingStart_);
+        for (auto& life : pendingStartRun_) {
+            auto* c = static_cast<Component*>(life->target);
+            if (c && !c->started_ && c->live_) {
+                c->started_ = true;
+                c->Start();
+            }
+        }
+        pendingStartRun_.clear();
+    }
+}
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::ResumeNextFrame(std::coroutine_handle<> handle) { nextFrame_.push_back(handle); }
+
+void Engine::RunAsync() {
+    {
+        std::lock_guard lock(postMutex_);
+        postedRun_.swap(posted_);
+    }
+    for (auto& fn : postedRun_) fn();
+    postedRun_.clear();
+    nextFrameRun_.swap(nextFrame_);
+    for (auto h : nextFrameRun_) h.resume();
+    nextFrameRun_.clear();
+}
+
+void Engine::SetFocus(bool focused) {
+    focused_ = focused;
+    ForEachRunning([&](Component* c) { c->OnApplicationFocus(focused); });
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || object->destroyPending_) return;
+    object->destroyPending_ = true;
+    destroyQueue_.push_back(object->lifetime());
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* node = dynamic_cast<Node*>(object)) {
+        DestroyNodeNow(node);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        c->node_->DestroyComponentNow(c);
+    }
+}
+
+void Engine::DestroyNodeNow(Node* node) {
+    node->destroyPending_ = true;
+    // Hooks first, on an intact tree: disable and destroy every component, parents before children.
+    std::vector<Node*> order{node};
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (std::size_t k = 0; k < order[i]->children_.size(); ++k) order.push_back(order[i]->children_[k].get());
+    std::vector<std::shared_ptr<Lifetime>> lives;
+    lives.reserve(order.size());
+    for (Node* n : order) lives.push_back(n->lifetime());
+    for (auto& life : lives) {
+        auto* n = static_cast<Node*>(life->target);
+        if (!n) continue;
+        for (std::size_t i = 0; i < n->components_.size(); ++i) n->components_[i]->Kill();
+    }
+    if (!lives.front()->target) return;
+    auto owned = node->DetachFromParent();
+    owned.reset();
+}
+
+void Engine::FlushDestroys() {
+    while (!destroyQueue_.empty()) {
+        destroyRun_.swap(destroyQueue_);
+        for (auto& life : destroyRun_) {
+            Object* o = life->target;
+            if (!o) continue;
+            if (auto* node = dynamic_cast<Node*>(o))
+                DestroyNodeNow(node);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                c->node_->DestroyComponentNow(c);
+        }
+        destroyRun_.clear();
+    }
+}
+
+void Engine::Tick(double frameSeconds) {
+    if (frameSeconds < 0) frameSeconds = 0;
+    auto& t = Time::s_;
+    t.frameCount += 1;
+    t.unscaledDelta = static_cast<float>(frameSeconds);
+    t.delta = static_cast<float>(frameSeconds) * t.timeScale;
+    t.unscaledTime += frameSeconds;
+    t.time += frameSeconds * t.timeScale;
+    t.virtualRealtime += frameSeconds;
+
+    if (input_) input_->Run();
+    RunStarts();
+
+    fixedAccumulator_ += std::min(frameSeconds, kMaxFrameForFixed);
+    const double step = Time::kFixedStep;
+    while (fixedAccumulator_ + 1e-9 >= step) {
+        fixedAccumulator_ -= step;
+        t.inFixed = true;
+        ForEachRunning([](Component* c) { c->FixedUpdate(); });
+        if (physics_) physics_->Step(Time::fixedDeltaTime());
+        t.inFixed = false;
+        RunStarts();
+    }
+
+    ForEachRunning([](Component* c) { c->Update(); });
+    RunAsync();
+    RunStarts();
+    ForEachRunning([](Component* c) { c->LateUpdate(); });
+    FlushDestroys();
+    Compact();
+    if (render_) render_->Run();
+    for (auto& fn : endOfFrame_) fn();
+}
+
+void Engine::RunFrames(int frames, double frameSeconds) {
+    for (int i = 0; i < frames; ++i) Tick(frameSeconds);
+}
+
+void Engine::RunFor(double seconds, double frameSeconds) {
+    int frames = static_cast<int>(seconds / frameSeconds + 0.5);
+    RunFrames(frames, frameSeconds);
+}
+
+Node* FindNode(std::string_view path) {
+    Engine& e = Engine::Get();
+    for (Scene* s : {&e.scene(), &e.persistentScene()}) {
+        Node* n = s->Find(path);
+        if (n && n->activeInHierarchy()) return n;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/scene/node.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+class Component;
+
+// Hooks other modules attach to the tick.
+class PhysicsPass {
+public:
+    virtual ~PhysicsPass() = default;
+    virtual void Step(float dt) = 0;  // after every component's fixed update
+};
+class FramePass {
+public:
+    virtual ~FramePass() = default;
+    virtual void Run() = 0;
+};
+
+struct EngineOptions {
+    bool headless = true;   // virtual clock, no window
+    bool realClock = false; // realtimeSinceStartup from the system clock
+};
+
+// The one running engine: open scene, persistent scene, running components and the tick.
+// Tick order: input → fixed steps (components, then physics) → updates → async continuations →
+// late updates → deferred destroys → rendering.
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static Engine* TryGet() { return current_; }
+
+    void Tick(double frameSeconds);
+    void RunFrames(int frames, double frameSeconds = 1.0 / 60.0);
+    void RunFor(double seconds, double frameSeconds = 1.0 / 60.0);
+
+    bool headless() const { return options_.headless; }
+    Scene& scene() { return *scene_; }
+    Scene& persistentScene() { return *persistent_; }
+    // Replaces the open scene: every node of the old one is destroyed at once.
+    Scene& OpenScene(std::unique_ptr<Scene> scene);
+    void DontDestroyOnLoad(Node* node);
+
+    // Deferred to the end of the frame.
+    void Destroy(Object* object);
+    void DestroyImmediate(Object* object);
+
+    // Runs `fn` on the main thread at the async point of the next tick; safe from any thread.
+    void Post(std::function<void()> fn);
+    // Resumes a coroutine at the async point of the next tick (main thread only).
+    void ResumeNextFrame(std::coroutine_handle<> handle);
+
+    // Focus loss and gain, reported to every running component.
+    void SetFocus(bool focused);
+    bool focused() const { return focused_; }
+
+    void SetInputPass(FramePass* pass) { input_ = pass; }
+    void SetPhysicsPass(PhysicsPass* pass) { physics_ = pass; }
+    void SetRenderPass(FramePass* pass) { render_ = pass; }
+    // Runs once at the end of every tick (after rendering); used by subsystems that sweep.
+    void AddEndOfFrame(std::function<void()> fn) { endOfFrame_.push_back(std::move(fn)); }
+
+    std::size_t runningComponentCount() const { return running_.size() - holes_; }
+
+private:
+    friend class Component;
+    friend class Node;
+    friend class Scene;
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void QueueStart(Component* c);
+    void RunStarts();
+    void RunAsync();
+    void FlushDestroys();
+    void Compact();
+    void DestroyNodeNow(Node* node);
+    template <class F>
+    void ForEachRunning(F&& f);
+
+    static Engine* current_;
+    EngineOptions options_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> persistent_;
+    std::vector<Component*> running_;
+    std::size_t holes_ = 0;
+    std::vector<std::shared_ptr<Lifetime>> pendingStart_;
+    std::vector<std::shared_ptr<Lifetime>> pendingStartRun_;
+    std::vector<std::shared_ptr<Lifetime>> destroyQueue_;
+    std::vector<std::shared_ptr<Lifetime>> destroyRun_;
+    std::vector<std::coroutine_handle<>> nextFrame_;
+    std::vector<std::coroutine_handle<>> nextFrameRun_;
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> postedRun_;
+    std::vector<std::function<void()>> endOfFrame_;
+    double fixedAccumulator_ = 0.0;
+    bool focused_ = true;
+    FramePass* input_ = nullptr;
+    PhysicsPass* physics_ = nullptr;
+    FramePass* render_ = nullptr;
+};
+
+// Conveniences over the running engine.
+inline void Destroy(Object* object) { Engine::Get().Destroy(object); }
+inline void DontDestroyOnLoad(Node* node) { Engine::Get().DontDestroyOnLoad(node); }
+// Top-level search by path in the open scene, then the persistent one; only active nodes.
+Node* FindNode(std::string_view path);
+
+}  // namespace engine

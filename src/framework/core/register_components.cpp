@@ -1,0 +1,13 @@
+#include "framework/core/register_components.h"
+
+#include "engine/scene/builtin_components.h"
+#include "engine/scene/registry.h"
+
+namespace framework {
+
+void RegisterFrameworkComponents() {
+    engine::RegisterEngineComponents();
+    [[maybe_unused]] auto& r = engine::ComponentRegistry::Get();
+}
+
+}  // namespace framework
