@@ -56,7 +56,7 @@ public:
             engine::Node* node = engine::Node::Create(ShortTypeName<T>());
             T* made = node->AddComponent<T>();
             instance_ = made;
-            static_cast<Base*>(made)->Init();
+            static_cast<ComponentSingleton*>(made)->Init();
         }
         return *instance_.get();
     }
@@ -65,7 +65,7 @@ public:
         if (instance_.get()) return;
         T* made = target->AddComponent<T>();
         instance_ = made;
-        static_cast<Base*>(made)->Init();
+        static_cast<ComponentSingleton*>(made)->Init();
     }
     static bool HasInstance() { return instance_.get() != nullptr; }
     static void SetInstanceNull() { instance_.reset(); }
