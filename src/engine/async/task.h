@@ -178,6 +178,9 @@ struct NextFrame {
 template <class T>
 class Completion {
 public:
+    Completion() = default;
+    Completion(const Completion&) = delete;
+    Completion& operator=(const Completion&) = delete;
     bool done() const { return done_; }
     void SetValue(T value) {
         if (done_) return;
@@ -189,11 +192,18 @@ public:
         error_ = error;
         Finish();
     }
-    bool await_ready() const noexcept { return done_; }
-    void await_suspend(std::coroutine_handle<> h) { waiter_ = h; }
-    T await_resume() {
-        if (error_) std::rethrow_exception(error_);
-        return std::move(*value_);
+    // Awaited through a small awaiter by pointer: some compilers copy an awaited lvalue.
+    auto operator co_await() noexcept {
+        struct Awaiter {
+            Completion* c;
+            bool await_ready() const noexcept { return c->done_; }
+            void await_suspend(std::coroutine_handle<> h) { c->waiter_ = h; }
+            T await_resume() {
+                if (c->error_) std::rethrow_exception(c->error_);
+                return std::move(*c->value_);
+            }
+        };
+        return Awaiter{this};
     }
 
 private:
