@@ -2,12 +2,14 @@
 
 #include "engine/scene/registry.h"
 #include "framework/core/register_components.h"
+#include "progress/diamond_manager.h"
 
 namespace lumo {
 
 void RegisterGameComponents() {
     framework::RegisterFrameworkComponents();
-    [[maybe_unused]] auto& r = engine::ComponentRegistry::Get();
+    auto& r = engine::ComponentRegistry::Get();
+    r.Register<DiamondManager>();
 }
 
 }  // namespace lumo

@@ -1,11 +1,13 @@
 #include "engine/scene/builtin_components.h"
 
+#include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
 
 void RegisterEngineComponents() {
-    [[maybe_unused]] auto& r = ComponentRegistry::Get();
+    auto& r = ComponentRegistry::Get();
+    r.Register<WindZone>();
 }
 
 }  // namespace engine

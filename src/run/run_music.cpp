@@ -1,0 +1,33 @@
+#include "run/run_music.h"
+
+namespace lumo {
+
+void SilentRunMusic::PlayMusic(std::shared_ptr<engine::AudioClip>, bool, float startTime,
+                               std::function<void()> onPlaying, bool) {
+    playing_ = true;
+    paused_ = false;
+    started_ = false;
+    time_ = startTime;
+    onPlaying_ = std::move(onPlaying);
+}
+
+void SilentRunMusic::Stop() {
+    playing_ = false;
+    paused_ = false;
+    started_ = false;
+    time_ = 0.0f;
+    onPlaying_ = nullptr;
+}
+
+void SilentRunMusic::Advance(float seconds) {
+    if (!playing_ || paused_) return;
+    if (!started_) {
+        // The first frame reports "playing" before any time has passed, like a device's first buffer.
+        started_ = true;
+        if (auto cb = std::move(onPlaying_)) cb();
+        return;
+    }
+    time_ += seconds;
+}
+
+}  // namespace lumo
