@@ -110,10 +110,9 @@ glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
     glm::vec3 f = Normalized(forwardIn);
     if (glm::dot(f, f) == 0.0f) return glm::quat(1, 0, 0, 0);
     glm::vec3 r = glm::cross(upIn, f);
-    if (glm::dot(r, r) < 1e-12f) {
-        // Up parallel to forward: any perpendicular right will do.
-        r = glm::cross(std::fabs(f.y) < 0.999f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0), f);
-    }
+    // No usable up (zero, or parallel to forward): the shortest turn from the default forward, so
+    // looking straight up or down pitches without picking up a roll.
+    if (glm::dot(r, r) < 1e-12f) return FromToRotation(glm::vec3(0, 0, 1), f);
     r = glm::normalize(r);
     glm::vec3 u = glm::cross(f, r);
     glm::mat3 m(r, u, f);  // columns: right, up, forward

@@ -48,7 +48,8 @@ glm::quat Euler(float x, float y, float z);      // degrees, z then x then y
 glm::quat Euler(const glm::vec3& degrees);
 glm::vec3 ToEuler(const glm::quat& q);           // degrees, each in 0..360
 glm::quat AngleAxis(float degrees, const glm::vec3& axis);
-// Rotation whose forward is `forward` and whose up is as close to `up` as it can be.
+// Rotation whose forward is `forward` and whose up is as close to `up` as it can be; with an up
+// that is zero or parallel to forward, the shortest turn from +z to `forward`.
 glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0, 1, 0));
 glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to);
 glm::quat Slerp(const glm::quat& a, const glm::quat& b, float t);  // t clamped
