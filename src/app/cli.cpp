@@ -1,12 +1,92 @@
 #include "app/cli.h"
 
-#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/inspect.h"
+#include "run/game_config.h"
+#include "run/music_json.h"
 
 namespace lumo::app {
 
-int Main(int, char**) {
-    std::puts("lumo");
-    return 0;
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadInput = 2;
+
+constexpr const char* kUsage = "usage: lumo [--content-url URL] [--data-dir DIR] [--seed N] [--log-level LEVEL] "
+                               "inspect CHART [--json]   (lumo --help for more)";
+
+void ApplyOptions(const AppOptions& options) {
+    if (options.contentUrl) GameConfig::SetHeader(*options.contentUrl);
+    spdlog::set_level(spdlog::level::from_str(options.logLevel));
+}
+
+int RunInspect(const std::string& chart, bool json, std::ostream& out) {
+    const InspectReport report = InspectChart(chart);
+    if (json) {
+        out << InspectJson(report).dump() << "\n";
+    } else {
+        out << "chart: " << chart << "\n";
+        PrintInspectText(report, out);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) { return Main(argc, argv, std::cout, std::cerr); }
+
+int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"Lumo, a rhythm runner on a road built from a song's chart.", "lumo"};
+    app.fallthrough();  // shared options may follow the subcommand too
+
+    AppOptions options;
+    std::string contentUrl, dataDir;
+    std::uint64_t seed = 0;
+    auto* contentUrlOpt = app.add_option("--content-url", contentUrl, "content server base address, ending in \"/\"");
+    auto* dataDirOpt = app.add_option("--data-dir", dataDir, "persistent data folder");
+    auto* seedOpt = app.add_option("--seed", seed, "random seed");
+    app.add_option("--log-level", options.logLevel, "log level")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
+
+    auto* inspect = app.add_subcommand("inspect", "what a chart holds: tracks, run length, problems found");
+    std::string chart;
+    bool json = false;
+    inspect->add_option("CHART", chart, "chart file")->required();
+    inspect->add_flag("--json", json, "print one JSON object");
+    app.require_subcommand(0, 1);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? kExitOk : kExitBadInput;
+    }
+    if (*contentUrlOpt) options.contentUrl = contentUrl;
+    if (*dataDirOpt) options.dataDir = dataDir;
+    if (*seedOpt) options.seed = seed;
+
+    try {
+        ApplyOptions(options);
+        if (*inspect) return RunInspect(chart, json, out);
+        out << kUsage << "\n";
+        return kExitOk;
+    } catch (const ChartError& e) {
+        err << "lumo: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::invalid_argument& e) {
+        err << "lumo: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        err << "lumo: " << e.what() << "\n";
+        return kExitFailure;
+    }
 }
 
 }  // namespace lumo::app

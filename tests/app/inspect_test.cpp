@@ -1,0 +1,101 @@
+#include "app/inspect.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+
+namespace lumo::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kCharts = std::string(LUMO_FIXTURES) + "/charts/";
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunLumo(std::vector<std::string> args) {
+    args.insert(args.begin(), "lumo");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::ostringstream out, err;
+    const int code = Main(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(Inspect, JsonReportOfAValidChart) {
+    const Outcome run = RunLumo({"inspect", kCharts + "valid.json", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report.items()) keys.push_back(key);
+    EXPECT_THAT(keys, ::testing::UnorderedElementsAre("tracks", "musicDurationTime", "problems"));
+    EXPECT_EQ(report["musicDurationTime"], 12.25);
+    EXPECT_EQ(report["problems"], nlohmann::json::array());
+    EXPECT_EQ(report["tracks"], nlohmann::json::parse(R"([
+        {"title": "Road", "events": 5}, {"title": "Tempo", "events": 4}, {"title": "Sence", "events": 3},
+        {"title": "Action", "events": 2}, {"title": "Else", "events": 2}])"));
+
+    const Outcome text = RunLumo({"inspect", kCharts + "valid.json"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_THAT(text.out, HasSubstr("music duration: 12.25 s"));
+    EXPECT_THAT(text.out, HasSubstr("problems: none"));
+}
+
+TEST(Inspect, ReportsProblemsOfAnAcceptedChart) {
+    const InspectReport report = InspectChart(kCharts + "problems.json");
+    EXPECT_FLOAT_EQ(report.musicDurationTime, 20.0f);  // from the later "Road" track
+    EXPECT_THAT(report.problems,
+                ::testing::UnorderedElementsAre(
+                    "no \"Else\" track; it is read as empty",
+                    "track \"Road\" appears 2 times; only the last (PointData[5]) is used",
+                    "track \"Road\": 1 event ends before it starts (first: event 2, startTime 8, endTime 7.5)",
+                    "track \"Road\": tag \"Road_Turn\" builds no road segment (1 event)",
+                    "track \"Tempo\": 1 event starts before the one ahead of it (first: event 2 at 3.25 s, after 3.5 s)",
+                    "track \"Tempo\": 1 event ends before it starts (first: event 4, startTime 6, endTime 5)",
+                    "track \"Tempo\": unknown tag \"Tempo_x\" on 2 events",
+                    "track \"road\" (PointData[1]) is not one of Sence, Tempo, Road, Action, Else and is ignored"));
+}
+
+TEST(Inspect, ExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"inspect", kCharts + "string_time.json"}, 2, kCharts + "string_time.json: track \"Road\""},
+        {{"inspect", kCharts + "missing.json", "--json"}, 2, "missing.json: cannot open"},
+        {{"--content-url", "http://x", "inspect", kCharts + "valid.json"}, 2, "content URL must end in \"/\""},
+        {{"inspect"}, 2, "CHART"},
+        {{"inspect", kCharts + "valid.json", "--log-level", "loud"}, 2, "loud"},
+        {{"frobnicate"}, 2, "frobnicate"},
+        {{"inspect", kCharts + "valid.json", "--seed", "7", "--data-dir", "/tmp/d"}, 0, ""},
+        {{}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome run = RunLumo(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        if (c.code == 0) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_NE(run.out, "");
+        } else {
+            EXPECT_THAT(run.err, HasSubstr(c.err));
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumo::app
