@@ -32,7 +32,10 @@ void Component::Enable() {
     live_ = true;
     Engine& e = Engine::Get();
     e.Register(this);
-    if (!started_) e.QueueStart(this);
+    if (!started_ && !startQueued_) {
+        startQueued_ = true;
+        e.QueueStart(this);
+    }
     OnEnable();
 }
 

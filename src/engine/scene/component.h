@@ -61,6 +61,7 @@ private:
     bool awoken_ = false;
     bool live_ = false;      // OnEnable ran and OnDisable has not
     bool started_ = false;
+    bool startQueued_ = false;  // waiting in the engine's start list
     bool dead_ = false;      // OnDestroy ran
     int slot_ = -1;          // index in the engine's list of running components
 };

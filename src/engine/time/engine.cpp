@@ -104,7 +104,9 @@ void Engine::RunStarts() {
         pendingStartRun_.swap(pendingStart_);
         for (auto& life : pendingStartRun_) {
             auto* c = static_cast<Component*>(life->target);
-            if (c && !c->started_ && c->live_) {
+            if (!c) continue;
+            c->startQueued_ = false;  // one that is not live now queues again on its next enable
+            if (!c->started_ && c->live_) {
                 c->started_ = true;
                 c->Start();
             }
