@@ -36,8 +36,8 @@ public:
     void FixedUpdate() override;
     void LateUpdate() override {}
 
-protected:
-    DeferredActions& Actions() { return _actions; }
+    // The scheduler itself, for diagnostics.
+    const DeferredActions& Actions() const { return _actions; }
 
 private:
     DeferredActions _actions;
