@@ -26,17 +26,14 @@ class EventData {
 public:
     EventData() = default;
     EventData(std::int32_t value) : _value(value) {}  // NOLINT: payloads convert implicitly
-    EventData(const char* text) {                      // NOLINT
-        if (text) _value = std::string_view(text);
-    }
+    EventData(const char* text) : _value(text ? Value(std::string_view(text)) : Value()) {}  // NOLINT
     EventData(std::string_view text) : _value(text) {}               // NOLINT
     EventData(const std::string& text) : _value(std::string_view(text)) {}  // NOLINT
     EventData(std::string&& text) : _value(std::move(text)) {}       // NOLINT
     template <class T>
         requires std::derived_from<T, EventRecord>
-    EventData(std::shared_ptr<T> record) {  // NOLINT
-        if (record) _value = std::shared_ptr<EventRecord>(std::move(record));
-    }
+    EventData(std::shared_ptr<T> record)  // NOLINT
+        : _value(record ? Value(std::shared_ptr<EventRecord>(std::move(record))) : Value()) {}
 
     bool IsEmpty() const { return std::holds_alternative<std::monostate>(_value); }
 
@@ -62,7 +59,8 @@ public:
     }
 
 private:
-    std::variant<std::monostate, std::int32_t, std::string_view, std::string, std::shared_ptr<EventRecord>> _value;
+    using Value = std::variant<std::monostate, std::int32_t, std::string_view, std::string, std::shared_ptr<EventRecord>>;
+    Value _value;
 };
 
 }  // namespace framework
