@@ -2,12 +2,25 @@
 
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace engine {
 
 void RegisterEngineComponents() {
     auto& r = ComponentRegistry::Get();
     r.Register<WindZone>();
+    r.Register<ui::RectTransform>();
+    r.Register<ui::Canvas>();
+    r.Register<ui::CanvasScaler>();
+    r.Register<ui::Image>();
+    r.Register<ui::Text>();
+    r.Register<ui::Button>();
+    r.Register<ui::CanvasGroup>();
 }
 
 }  // namespace engine

@@ -3,13 +3,16 @@
 #include "engine/scene/builtin_components.h"
 #include "engine/scene/registry.h"
 #include "framework/core/mono_pool_object.h"
+#include "framework/ui/pointer_handle_event.h"
 
 namespace framework {
 
 void RegisterFrameworkComponents() {
     engine::RegisterEngineComponents();
-    [[maybe_unused]] auto& r = engine::ComponentRegistry::Get();
+    auto& r = engine::ComponentRegistry::Get();
     r.Register<MonoPoolObject>();
+    r.Register<PointerHandleEvent>();
+    r.Register<UILoopListPointerListener>();
 }
 
 }  // namespace framework

@@ -1,0 +1,48 @@
+#include "engine/input/pointer_input.h"
+
+#include "engine/ui/event_system.h"
+
+namespace engine::input {
+
+PointerInput& PointerInput::Get() {
+    static PointerInput instance;
+    return instance;
+}
+
+void PointerInput::Install(Engine& engine) {
+    Clear();
+    engine.SetInputPass(this);
+}
+
+void PointerInput::Queue(const PointerEvent& event) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(event);
+}
+
+std::size_t PointerInput::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+void PointerInput::Clear() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+}
+
+void PointerInput::Run() {
+    {
+        std::lock_guard lock(mutex_);
+        running_.swap(queue_);
+    }
+    auto& events = ui::EventSystem::Get();
+    for (const auto& e : running_) {
+        switch (e.kind) {
+        case PointerEventKind::Press: events.PointerDown(e.pointerId, e.position); break;
+        case PointerEventKind::Move: events.PointerMove(e.pointerId, e.position); break;
+        case PointerEventKind::Release: events.PointerUp(e.pointerId, e.position); break;
+        }
+    }
+    running_.clear();
+}
+
+}  // namespace engine::input

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/time/engine.h"
+
+namespace engine::input {
+
+enum class PointerEventKind { Press, Move, Release };
+
+struct PointerEvent {
+    PointerEventKind kind = PointerEventKind::Press;
+    int pointerId = 0;
+    glm::vec2 position{0.0f};  // screen pixels, origin top-left, y down
+};
+
+// The queue of pointer events that the interface event system takes at the start of every tick.
+// Input devices and bots feed it alike, so a bot plays through the same path as a finger.
+class PointerInput final : public FramePass {
+public:
+    static PointerInput& Get();
+
+    // Become `engine`'s input pass; events queued for an earlier engine are dropped.
+    void Install(Engine& engine);
+
+    // Safe from any thread; delivered in order at the next tick.
+    void QueuePress(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Press, pointerId, position}); }
+    void QueueMove(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Move, pointerId, position}); }
+    void QueueRelease(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Release, pointerId, position}); }
+    void Queue(const PointerEvent& event);
+    std::size_t pendingCount() const;
+    void Clear();
+
+    // Delivers every event queued before this call; events queued by handlers wait for the next.
+    void Run() override;
+
+private:
+    PointerInput() = default;
+    mutable std::mutex mutex_;
+    std::vector<PointerEvent> queue_;
+    std::vector<PointerEvent> running_;
+};
+
+}  // namespace engine::input
