@@ -1,5 +1,6 @@
 #include "engine/assets/node_json.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/math/math.h"
@@ -130,6 +131,17 @@ private:
     std::string_view source_;
 };
 
+// Rounded to 1e-4 degrees so that files stay readable and a read-write cycle is stable.
+json EulerJson(const glm::vec3& degrees) {
+    json out = json::array();
+    for (int i = 0; i < 3; ++i) {
+        double r = std::round(static_cast<double>(degrees[i]) * 1e4) / 1e4;
+        if (r >= 360.0) r -= 360.0;
+        out.push_back(r + 0.0);  // no "-0.0" in files
+    }
+    return out;
+}
+
 }  // namespace
 
 std::unique_ptr<Node> NodeFromJson(const json& j, std::string_view source) { return Builder(source).Build(j); }
@@ -142,7 +154,7 @@ json NodeToJson(const Node& node) {
     out["tag"] = node.tag();
     out["layer"] = node.layer();
     out["position"] = vec3(node.localPosition());
-    out["rotation"] = vec3(node.localEulerAngles());
+    out["rotation"] = EulerJson(node.localEulerAngles());
     out["scale"] = vec3(node.localScale());
     json components = json::array();
     for (std::size_t i = 0; i < node.componentCount(); ++i) {
