@@ -50,6 +50,11 @@ TEST(AssetCatalogTest, MergeModes) {
     EXPECT_THROW(catalog.Select({"Data", "Nope"}, MergeMode::Union), AssetError);
 }
 
+TEST(AssetCatalogTest, GameCatalogueOpens) {
+    AssetCatalog catalog(fs::path(LUMO_SOURCE_DIR) / "assets");
+    for (const char* label : {"PanelFab", "UIFab", "GameFab", "TempoFab"}) EXPECT_TRUE(catalog.IsKnownKey(label)) << label;
+}
+
 class BadCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
