@@ -34,6 +34,23 @@ Node* Scene::Adopt(std::unique_ptr<Node> tree, Node* parent) {
     return raw;
 }
 
+void Scene::AdoptAll(std::vector<std::unique_ptr<Node>> trees) {
+    std::vector<Weak<Node>> adopted;
+    adopted.reserve(trees.size());
+    for (auto& tree : trees) {
+        Node* raw = tree.get();
+        root_->AdoptChild(std::move(tree), -1);
+        raw->SetSceneRecursive(this);
+        raw->RefreshActivation(false);
+        adopted.emplace_back(raw);
+    }
+    // An Awake may destroy another tree at once; the weak handles skip it.
+    for (auto& n : adopted)
+        if (n) n->WakeTree();
+    for (auto& n : adopted)
+        if (n) n->EnableTree();
+}
+
 void Scene::Clear() {
     Engine* e = Engine::TryGet();
     while (root_->childCount() > 0) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/node.h"
 
@@ -25,6 +26,9 @@ public:
     Node* Find(std::string_view path) const;
     // Moves a detached tree into this scene as a top-level node and brings it to life.
     Node* Adopt(std::unique_ptr<Node> tree, Node* parent = nullptr);
+    // Moves several detached trees in as top-level nodes, then wakes them all, so that every
+    // Awake can find every tree (a scene load).
+    void AdoptAll(std::vector<std::unique_ptr<Node>> trees);
     // Destroys every node at once, with their hooks.
     void Clear();
 
