@@ -3,6 +3,7 @@
 #include "engine/scene/registry.h"
 #include "framework/core/register_components.h"
 #include "progress/diamond_manager.h"
+#include "run/game_controller.h"
 
 namespace lumo {
 
@@ -10,6 +11,7 @@ void RegisterGameComponents() {
     framework::RegisterFrameworkComponents();
     auto& r = engine::ComponentRegistry::Get();
     r.Register<DiamondManager>();
+    r.Register<GameController>();
 }
 
 }  // namespace lumo

@@ -1,0 +1,242 @@
+#include "run/game_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/assets/asset.h"
+#include "engine/time/time.h"
+#include "progress/diamond_manager.h"
+#include "run/global_manager.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+
+namespace lumo {
+
+namespace {
+engine::Node* Required(engine::Node* root, std::string_view path) {
+    engine::Node* n = root->Find(path);
+    if (!n) throw std::runtime_error("game scene: node \"" + std::string(path) + "\" is missing under \"" + root->name() + "\"");
+    return n;
+}
+}  // namespace
+
+RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
+
+void GameController::Awake() {
+    // A game scene opened without start-up stays idle.
+    if (!DiamondManager::HasInstance()) {
+        spdlog::warn("game scene opened without start-up: the run controller stays idle");
+        return;
+    }
+    SetInstance(this);
+    CreatePool();
+    Define();
+    SetTouchListen();
+    GameInit();
+}
+
+void GameController::OnDestroy() {
+    if (auto* relay = _pointerHandleEvent.get()) {
+        relay->OnDown.Unsubscribe(this, &GameController::TouchStart);
+        relay->OnUp.Unsubscribe(this, &GameController::TouchEnd);
+        relay->OnDragEvent.Unsubscribe(this, &GameController::TouchMove);
+    }
+}
+
+void GameController::CreatePool() {
+    const engine::Node* fab = FabManager::Instance().GetFabByName(FolderLabel::GameFab, GameFabName::GameScoreText);
+    _gameScorePool = framework::MonoPool::BuildPool(fab, false, "MonoPool");
+}
+
+void GameController::Define() {
+    engine::Node* self = node();
+    if (engine::Node* wind = self->Find("Wind")) _magicWind = wind->GetComponent<engine::WindZone>();
+    Game2D = Required(self, "Game_2D");
+    _touchArea = Required(self, "Game_2D/touchArea");
+    _touchImage = _touchArea->GetComponent<engine::ui::Image>();
+    _pointerHandleEvent = _touchArea->GetComponent<framework::PointerHandleEvent>();
+    if (!_touchImage || !_pointerHandleEvent)
+        throw std::runtime_error("game scene: \"Game_2D/touchArea\" needs an Image and a PointerHandleEvent");
+    Game3D = Required(self, "Game_3D");
+    Road = Required(self, "Game_3D/Road");
+    Scene = Required(self, "Game_3D/Scene");
+}
+
+void GameController::SetTouchListen() {
+    // Remove first, so a second set-up never doubles a handler.
+    auto* relay = _pointerHandleEvent.get();
+    relay->OnDown.Unsubscribe(this, &GameController::TouchStart);
+    relay->OnDown.Subscribe(this, &GameController::TouchStart);
+    relay->OnUp.Unsubscribe(this, &GameController::TouchEnd);
+    relay->OnUp.Subscribe(this, &GameController::TouchEnd);
+    relay->OnDragEvent.Unsubscribe(this, &GameController::TouchMove);
+    relay->OnDragEvent.Subscribe(this, &GameController::TouchMove);
+}
+
+void GameController::GameInit() {
+    GlobalManager::Instance().IsGaming = true;
+    if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(false);
+    ForbidTouch();
+    DataProcess();
+    DataInit();
+}
+
+void GameController::DataProcess() {
+    auto& global = GlobalManager::Instance();
+    if (!MusicClip) MusicClip = global.MusicClip;
+    std::shared_ptr<MusicJson> chart;
+    if (!JsonFile.empty()) {
+        if (!_sceneChart) {
+            auto text = engine::LoadAssetNow<engine::TextAsset>(JsonFile);
+            _sceneChart = std::make_shared<MusicJson>(ParseMusicJson(text->text(), JsonFile));
+        }
+        chart = _sceneChart;
+    } else {
+        chart = global.MusicJson;
+    }
+    if (!chart) throw std::runtime_error("the run has no chart: nothing was loaded for song \"" + global.GameMusicId + "\"");
+    // The lists are the chart's own, so computed fields written by the readers stay with the chart.
+    ChartTracks tracks = SplitTracks(*chart);
+    _scenePointList = tracks.Sence;
+    _tempoPointList = tracks.Tempo;
+    RoadPointList = tracks.Road;
+    _actionPointList = tracks.Action;
+    _elsePointList = tracks.Else;
+}
+
+void GameController::DataInit() {
+    GameStartFlag = false;
+    ShowBarrier = false;
+    GameFinish = false;
+    _gameRevivalFlag = false;
+    _gamePauseFlag = false;
+    MusicCurrentTime = 0.0f;
+    _comboNum = 0;
+    Score = 0;
+    LockMusicId.clear();
+    AllScore = 0;
+    // Without a road builder in the scene the run is ready at once: its length is the start of
+    // the last road event, which is what the road builder would set.
+    if (RoadPointList && !RoadPointList->empty()) MusicDurationTime = RoadPointList->back().startTime;
+    CompleteSetUp();
+}
+
+void GameController::CompleteSetUp() { AllowTouch(); }
+
+void GameController::Update() {
+    if (!attachedMusic_) _silentMusic.Advance(engine::Time::deltaTime());
+}
+
+void GameController::FixedUpdate() {
+    if (!GameStartFlag) return;
+    MusicCurrentTime += engine::Time::fixedDeltaTime();
+    // In the air the clock runs on the fixed step alone.
+    if (PlayerIsJumping()) return;
+    float t = music().Time();
+    if (t > 0.0f) MusicCurrentTime = (t + MusicCurrentTime) / 2.0f;
+}
+
+bool GameController::PlayerIsJumping() const { return false; }
+
+void GameController::TouchStart(const engine::ui::PointerEventData&) {
+    if (!_allowTouch || GameStartFlag) return;
+    if (MusicCurrentTime == 0.0f) {
+        music().PlayMusic(MusicClip, false, 0.0f, [this] { StartStep(); }, false);
+    } else if (_gameRevivalFlag || _gamePauseFlag) {
+        music().Resume();
+        _gameRevivalFlag = false;
+        _gamePauseFlag = false;
+        StartStep();
+    } else {
+        music().PlayMusic(MusicClip, false, 0.0f, [this] { StartStep(); }, false);
+    }
+}
+
+void GameController::StartStep() { GameStartFlag = true; }
+
+void GameController::TouchEnd(const engine::ui::PointerEventData&) {}
+
+void GameController::TouchMove(const engine::ui::PointerEventData& data) {
+    if (!_allowTouch || !GameStartFlag) return;
+    float dx = data.delta.x;
+    float steer = dx / GetOffsetNum(dx);
+    (void)steer;  // handed to the runner once it is in the scene
+}
+
+float GameController::OffsetNum(float dx, float sensitivity) {
+    return std::clamp(50.0f - std::fabs(dx), 20.0f, 50.0f) + sensitivity * -10.0f;
+}
+
+// The profile's steering sensitivity; the profile's store comes later, until then the default 0.
+float GameController::GetOffsetNum(float dx) const { return OffsetNum(dx, 0.0f); }
+
+void GameController::ShowScore(int score) {
+    Score += score;
+}
+
+void GameController::SetCombo(int num) {
+    if (num > 0)
+        _comboNum += 1;
+    else
+        _comboNum = 0;
+}
+
+void GameController::GameWin() {
+    GameFinish = true;
+    ShowSettlement();
+}
+
+void GameController::ShowSettlement() {
+    ForbidTouch();
+    GameStartFlag = false;
+}
+
+void GameController::ShowRevivalPanel() {
+    GameStartFlag = false;
+    music().Pause();
+}
+
+void GameController::ShowSettingPanel() { PauseGame(); }
+
+void GameController::PauseGame() {
+    ForbidTouch();
+    GameStartFlag = false;
+    _gamePauseFlag = true;
+    music().Pause();
+}
+
+void GameController::ResumeGame() { AllowTouch(); }
+
+void GameController::GameRevival() {
+    _gameRevivalFlag = true;
+    AllowTouch();
+}
+
+void GameController::GameRePlay() {
+    music().Stop();
+    IsRePlay = true;
+    GameInit();
+}
+
+void GameController::AllowTouch() {
+    _allowTouch = true;
+    if (auto* image = _touchImage.get()) image->raycastTarget = true;
+}
+
+void GameController::ForbidTouch() {
+    _allowTouch = false;
+    if (auto* image = _touchImage.get()) image->raycastTarget = false;
+}
+
+void GameController::SetWindDir(const glm::quat& rotate) {
+    if (auto* wind = _magicWind.get()) wind->node()->SetRotation(rotate);
+}
+
+void GameController::SetWindSpeed(float speed) {
+    if (auto* wind = _magicWind.get()) wind->windMain = speed;
+}
+
+}  // namespace lumo

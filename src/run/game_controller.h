@@ -1,0 +1,130 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/wind_zone.h"
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "engine/ui/image.h"
+#include "engine/ui/pointer_event_data.h"
+#include "framework/core/mono_pool.h"
+#include "framework/core/singleton.h"
+#include "framework/ui/pointer_handle_event.h"
+#include "run/music_json.h"
+#include "run/run_music.h"
+
+namespace engine {
+class AudioClip;
+}
+
+namespace lumo {
+
+// Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
+// up, waits for the first touch, keeps the run clock in step with the music, turns drags into
+// steering and counts score and combo. The road, tiles, runner, camera, HUD and screens are driven
+// from here once they are part of the scene; a scene without them simply skips their steps.
+class GameController final : public framework::MonoSingleton<GameController> {
+public:
+    LUMO_COMPONENT(GameController)
+
+    // Fields, in the order the rest of the game knows them.
+    std::shared_ptr<engine::AudioClip> MusicClip;
+    std::string JsonFile;  // address of a chart text asset set by the scene; empty: the global chart
+    engine::Weak<engine::Node> Game2D;
+    engine::Weak<engine::Node> Game3D;
+    engine::Weak<engine::Node> Road;
+    engine::Weak<engine::Node> Scene;
+    float MusicCurrentTime = 0.0f;
+    float MusicDurationTime = 0.0f;
+    int Score = 0;
+    int AllScore = 0;
+    int CrashTempoNum = 0;
+    bool GameFinish = false;
+    std::string LockMusicId;
+    std::shared_ptr<MusicPointList> RoadPointList;
+    engine::Weak<engine::Node> PlayerTransform;
+    float PlayerSpeed = 100.0f;
+    bool GameStartFlag = false;
+    bool ShowBarrier = false;
+    bool IsRePlay = false;
+
+    void Fields(engine::FieldVisitor& v) override {
+        v.Field("JsonFile", JsonFile);
+        v.Field("PlayerSpeed", PlayerSpeed);
+    }
+
+    void Awake() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // Called by the tiles, the runner, the HUD and the screens.
+    void ShowScore(int score);
+    void SetCombo(int num);
+    void GameWin();
+    void ShowSettlement();
+    void ShowRevivalPanel();
+    void ShowSettingPanel();
+    void PauseGame();
+    void ResumeGame();
+    void GameRevival();
+    void GameRePlay();
+    void AllowTouch();
+    void ForbidTouch();
+    void SetWindDir(const glm::quat& rotate);
+    void SetWindSpeed(float speed);
+
+    // Steering divisor for a drag of `dx` pixels: large for slow drags, smaller for fast ones, and
+    // lowered by a higher sensitivity (-1 ... 1). Stays within 10 ... 60.
+    static float OffsetNum(float dx, float sensitivity);
+    float GetOffsetNum(float dx) const;
+
+    // The music channel the run follows. The audio manager attaches the real one; without it the
+    // controller keeps song time on its own silent channel.
+    static void AttachMusic(RunMusic* music) { attachedMusic_ = music; }
+    RunMusic& music();
+
+    int comboNum() const { return _comboNum; }
+    bool allowTouch() const { return _allowTouch; }
+    bool gameRevivalFlag() const { return _gameRevivalFlag; }
+    bool gamePauseFlag() const { return _gamePauseFlag; }
+    const std::shared_ptr<MusicPointList>& scenePointList() const { return _scenePointList; }
+    const std::shared_ptr<MusicPointList>& tempoPointList() const { return _tempoPointList; }
+    const std::shared_ptr<MusicPointList>& actionPointList() const { return _actionPointList; }
+    const std::shared_ptr<MusicPointList>& elsePointList() const { return _elsePointList; }
+    framework::MonoPool* gameScorePool() const { return _gameScorePool.get(); }
+
+private:
+    void CreatePool();
+    void Define();
+    void SetTouchListen();
+    void GameInit();
+    void DataProcess();
+    void DataInit();
+    void CompleteSetUp();
+    void StartStep();
+    void TouchStart(const engine::ui::PointerEventData& data);
+    void TouchEnd(const engine::ui::PointerEventData& data);
+    void TouchMove(const engine::ui::PointerEventData& data);
+    bool PlayerIsJumping() const;
+
+    engine::Weak<engine::WindZone> _magicWind;
+    engine::Weak<framework::MonoPool> _gameScorePool;
+    std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
+    std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run
+    engine::Weak<engine::Node> _touchArea;
+    engine::Weak<engine::ui::Image> _touchImage;
+    engine::Weak<framework::PointerHandleEvent> _pointerHandleEvent;
+    int _comboNum = 0;
+    bool _allowTouch = false;
+    bool _gameRevivalFlag = false;
+    bool _gamePauseFlag = false;
+
+    SilentRunMusic _silentMusic;
+    static inline RunMusic* attachedMusic_ = nullptr;
+};
+
+}  // namespace lumo

@@ -1,0 +1,197 @@
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/asset_catalog.h"
+#include "engine/assets/scene_loader.h"
+#include "engine/input/pointer_input.h"
+#include "engine/ui/event_system.h"
+#include "progress/diamond_manager.h"
+#include "run/game_controller.h"
+#include "run/global_manager.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "test_support.h"
+
+namespace lumo {
+namespace {
+
+// A music channel the test drives by hand.
+class FakeMusic final : public RunMusic {
+public:
+    void PlayMusic(std::shared_ptr<engine::AudioClip>, bool, float startTime, std::function<void()> onPlaying,
+                   bool) override {
+        ++plays;
+        time = startTime;
+        pending = std::move(onPlaying);
+    }
+    void Pause() override { ++pauses; paused = true; }
+    void Resume() override { ++resumes; paused = false; }
+    void Stop() override { ++stops; time = 0; }
+    bool IsPlaying() const override { return !pending && !paused; }
+    float Time() const override { return time; }
+    // The channel's first playing frame.
+    void ReportPlaying() {
+        if (auto cb = std::move(pending)) cb();
+    }
+    int plays = 0, pauses = 0, resumes = 0, stops = 0;
+    bool paused = false;
+    float time = 0;
+    std::function<void()> pending;
+};
+
+class GameControllerTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GlobalManager::ResetInstance();
+        engine::ui::EventSystem::Get().Reset();
+        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Get().Install(eng());
+        engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
+        auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab));
+        while (!load.done()) Step();
+        load.Get();
+        GlobalManager::Instance().MusicJson =
+            std::make_shared<MusicJson>(LoadMusicJsonFile(LUMO_FIXTURES "/charts/valid.json"));
+        GameController::AttachMusic(&music);
+    }
+    void TearDown() override {
+        GameController::AttachMusic(nullptr);
+        EngineTest::TearDown();
+        GlobalManager::ResetInstance();
+    }
+    GameController& OpenGame(bool throughStartUp = true) {
+        if (throughStartUp) engine::Node::Create("DiamondManager")->AddComponent<DiamondManager>();
+        engine::DontDestroyOnLoad(engine::FindNode("DiamondManager"));
+        engine::LoadScene(std::string(Scene::Game));
+        Step();
+        return GameController::Instance();
+    }
+    void Tap() {
+        auto& input = engine::input::PointerInput::Get();
+        input.QueuePress(0, {540, 960});
+        input.QueueRelease(0, {540, 960});
+        Step();
+    }
+    FakeMusic music;
+};
+
+TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
+    auto& gc = OpenGame();
+    EXPECT_TRUE(GlobalManager::Instance().IsGaming);
+    ASSERT_TRUE(gc.RoadPointList);
+    EXPECT_EQ(gc.RoadPointList.get(), GlobalManager::Instance().MusicJson->PointData[0].data.get())
+        << "the controller works on the chart's own lists";
+    EXPECT_FLOAT_EQ(gc.MusicDurationTime, 12.25f);
+    EXPECT_NE(gc.gameScorePool(), nullptr);
+    EXPECT_TRUE(gc.allowTouch());
+    EXPECT_FALSE(gc.GameStartFlag);
+    Step(5);
+    EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.0f) << "the clock waits for the first touch";
+}
+
+TEST_F(GameControllerTest, SceneOpenedWithoutStartUpStaysIdle) {
+    engine::LoadScene(std::string(Scene::Game));
+    Step();
+    EXPECT_FALSE(GameController::HasInstance());
+    EXPECT_FALSE(GlobalManager::Instance().IsGaming);
+}
+
+TEST_F(GameControllerTest, ForbiddenTouchDoesNothing) {
+    auto& gc = OpenGame();
+    gc.ForbidTouch();
+    Tap();
+    EXPECT_EQ(music.plays, 0);
+}
+
+TEST_F(GameControllerTest, RunStartsOnTheFirstPlayingFrameAndARepeatedTouchAsksAgain) {
+    auto& gc = OpenGame();
+    Tap();
+    EXPECT_EQ(music.plays, 1);
+    EXPECT_FALSE(gc.GameStartFlag) << "not before the channel plays";
+    Tap();
+    EXPECT_EQ(music.plays, 2) << "a second touch before the music starts asks again from 0";
+    music.ReportPlaying();
+    EXPECT_TRUE(gc.GameStartFlag);
+    Tap();
+    EXPECT_EQ(music.plays, 2) << "touches while running do not restart the song";
+}
+
+TEST_F(GameControllerTest, ClockFollowsTheMusicHalfwayEachStep) {
+    auto& gc = OpenGame();
+    Tap();
+    music.ReportPlaying();
+    Step();
+    EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.02f) << "a channel time of 0 does not pull the clock back";
+    music.time = 1.0f;
+    Step();
+    EXPECT_FLOAT_EQ(gc.MusicCurrentTime, (1.0f + (0.02f + 0.02f)) / 2.0f);
+}
+
+TEST_F(GameControllerTest, PauseAndResumeWaitForTheNextTouch) {
+    auto& gc = OpenGame();
+    Tap();
+    music.ReportPlaying();
+    Step(10);
+    gc.PauseGame();
+    EXPECT_TRUE(gc.gamePauseFlag());
+    EXPECT_FALSE(gc.GameStartFlag);
+    EXPECT_EQ(music.pauses, 1);
+    Tap();
+    EXPECT_EQ(music.resumes, 0) << "touch is forbidden while paused";
+    gc.ResumeGame();
+    Tap();
+    EXPECT_EQ(music.resumes, 1);
+    EXPECT_EQ(music.plays, 1) << "resuming does not restart the song";
+    EXPECT_TRUE(gc.GameStartFlag);
+    EXPECT_FALSE(gc.gamePauseFlag());
+}
+
+TEST_F(GameControllerTest, ScoreComboAndWin) {
+    auto& gc = OpenGame();
+    gc.ShowScore(50);
+    gc.ShowScore(5);
+    EXPECT_EQ(gc.Score, 55);
+    gc.SetCombo(1);
+    gc.SetCombo(1);
+    EXPECT_EQ(gc.comboNum(), 2);
+    gc.SetCombo(-1);
+    EXPECT_EQ(gc.comboNum(), 0);
+    gc.SetCombo(1);
+    EXPECT_EQ(gc.comboNum(), 1);
+    gc.GameWin();
+    EXPECT_TRUE(gc.GameFinish);
+    EXPECT_FALSE(gc.allowTouch());
+}
+
+TEST_F(GameControllerTest, ReplayStopsTheMusicAndStartsOver) {
+    auto& gc = OpenGame();
+    Tap();
+    music.ReportPlaying();
+    gc.ShowScore(100);
+    Step(20);
+    gc.GameRePlay();
+    EXPECT_EQ(music.stops, 1);
+    EXPECT_TRUE(gc.IsRePlay);
+    EXPECT_EQ(gc.Score, 0);
+    EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.0f);
+    EXPECT_FALSE(gc.GameStartFlag);
+    Tap();
+    EXPECT_EQ(music.plays, 2) << "a replay starts the song from 0 again";
+}
+
+TEST(GameControllerSteering, DragDivisor) {
+    // dx in pixels, sensitivity, divisor
+    const std::vector<std::tuple<float, float, float>> cases = {
+        {0, 0, 50}, {10, 0, 40}, {-10, 0, 40}, {30, 0, 20}, {200, 0, 20},
+        {0, 1, 40}, {30, 1, 10}, {0, -1, 60}, {30, -1, 30}, {25, 0.5f, 20},
+    };
+    for (auto [dx, s, expected] : cases)
+        EXPECT_FLOAT_EQ(GameController::OffsetNum(dx, s), expected) << "dx " << dx << " sensitivity " << s;
+}
+
+}  // namespace
+}  // namespace lumo
