@@ -7,7 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/demo.h"
 #include "app/inspect.h"
+#include "engine/log/log.h"
+#include "engine/random/random.h"
 #include "run/game_config.h"
 #include "run/music_json.h"
 
@@ -19,12 +22,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
-constexpr const char* kUsage = "usage: lumo [--content-url URL] [--data-dir DIR] [--seed N] [--log-level LEVEL] "
-                               "inspect CHART [--json]   (lumo --help for more)";
-
 void ApplyOptions(const AppOptions& options) {
     if (options.contentUrl) GameConfig::SetHeader(*options.contentUrl);
-    spdlog::set_level(spdlog::level::from_str(options.logLevel));
+    engine::log::Init({.level = engine::log::ParseLevel(options.logLevel)});
+    if (options.seed) engine::Random::Seed(*options.seed);
 }
 
 int RunInspect(const std::string& chart, bool json, std::ostream& out) {
@@ -75,8 +76,8 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     try {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, json, out);
-        out << kUsage << "\n";
-        return kExitOk;
+        // The window comes with the desktop build; until then every start is the headless demo.
+        return RunHeadlessDemo(out);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";
         return kExitBadInput;
