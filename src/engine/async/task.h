@@ -40,55 +40,43 @@ struct FinalAwaiter {
 };
 }  // namespace detail
 
-// An asynchronous operation of the main thread. It starts running when called and runs until its
-// first suspension; awaiting it resumes the awaiter when it finishes, with its value or its
-// failure. A task dropped before it finishes keeps running, and a failure that nobody awaits is
-// logged rather than lost.
-template <class T = void>
-class [[nodiscard]] Task {
+// Owns a task's coroutine frame. A task dropped before it finishes keeps running (the frame frees
+// itself when done), and a failure that nobody read is logged rather than lost.
+template <class Promise>
+class TaskFrame {
 public:
-    struct promise_type : detail::PromiseBase {
-        std::optional<T> value;
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        detail::FinalAwaiter<promise_type> final_suspend() noexcept { return {}; }
-        template <class U>
-        void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
-    };
-    using Handle = std::coroutine_handle<promise_type>;
-
-    Task() = default;
-    explicit Task(Handle h) : h_(h) {}
-    Task(Task&& o) noexcept : h_(std::exchange(o.h_, {})) {}
-    Task& operator=(Task&& o) noexcept {
+    using Handle = std::coroutine_handle<Promise>;
+    TaskFrame() = default;
+    explicit TaskFrame(Handle h) : h_(h) {}
+    TaskFrame(TaskFrame&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    TaskFrame& operator=(TaskFrame&& o) noexcept {
         if (this != &o) {
             Drop();
             h_ = std::exchange(o.h_, {});
         }
         return *this;
     }
-    ~Task() { Drop(); }
+    ~TaskFrame() { Drop(); }
 
     bool valid() const { return static_cast<bool>(h_); }
     bool done() const { return !h_ || h_.done(); }
     bool failed() const { return h_ && h_.done() && h_.promise().error; }
-    // The outcome of a finished task: its value, or its failure rethrown.
-    T& Get() {
-        if (!h_ || !h_.done()) throw std::logic_error("Task::Get on a task that has not finished");
-        auto& p = h_.promise();
-        p.observed = true;
-        if (p.error) std::rethrow_exception(p.error);
-        return *p.value;
-    }
 
     bool await_ready() const noexcept { return !h_ || h_.done(); }
     void await_suspend(std::coroutine_handle<> awaiter) { h_.promise().continuation = awaiter; }
-    T await_resume() {
-        if (!h_) throw std::logic_error("awaited an empty Task");
+
+protected:
+    // The finished promise, its outcome marked as read; its failure rethrown.
+    Promise& Outcome() {
         auto& p = h_.promise();
         p.observed = true;
         if (p.error) std::rethrow_exception(p.error);
-        return std::move(*p.value);
+        return p;
     }
+    void RequireDone() const {
+        if (!h_ || !h_.done()) throw std::logic_error("Task::Get on a task that has not finished");
+    }
+    Handle h_;
 
 private:
     void Drop() {
@@ -102,63 +90,59 @@ private:
         }
         h_ = {};
     }
-    Handle h_;
+};
+
+template <class T>
+struct TaskPromise;
+
+// An asynchronous operation of the main thread. It starts running when called and runs until its
+// first suspension; awaiting it resumes the awaiter when it finishes, with its value or its failure.
+template <class T = void>
+class [[nodiscard]] Task : public TaskFrame<TaskPromise<T>> {
+public:
+    using promise_type = TaskPromise<T>;
+    using TaskFrame<TaskPromise<T>>::TaskFrame;
+
+    // The outcome of a finished task: its value, or its failure rethrown.
+    T& Get() {
+        this->RequireDone();
+        return *this->Outcome().value;
+    }
+    T await_resume() {
+        if (!this->h_) throw std::logic_error("awaited an empty Task");
+        return std::move(*this->Outcome().value);
+    }
 };
 
 template <>
-class [[nodiscard]] Task<void> {
+class [[nodiscard]] Task<void> : public TaskFrame<TaskPromise<void>> {
 public:
-    struct promise_type : detail::PromiseBase {
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        detail::FinalAwaiter<promise_type> final_suspend() noexcept { return {}; }
-        void return_void() {}
-    };
-    using Handle = std::coroutine_handle<promise_type>;
+    using promise_type = TaskPromise<void>;
+    using TaskFrame<TaskPromise<void>>::TaskFrame;
 
-    Task() = default;
-    explicit Task(Handle h) : h_(h) {}
-    Task(Task&& o) noexcept : h_(std::exchange(o.h_, {})) {}
-    Task& operator=(Task&& o) noexcept {
-        if (this != &o) {
-            Drop();
-            h_ = std::exchange(o.h_, {});
-        }
-        return *this;
-    }
-    ~Task() { Drop(); }
-
-    bool valid() const { return static_cast<bool>(h_); }
-    bool done() const { return !h_ || h_.done(); }
-    bool failed() const { return h_ && h_.done() && h_.promise().error; }
     void Get() {
-        if (!h_ || !h_.done()) throw std::logic_error("Task::Get on a task that has not finished");
-        auto& p = h_.promise();
-        p.observed = true;
-        if (p.error) std::rethrow_exception(p.error);
+        RequireDone();
+        Outcome();
     }
-
-    bool await_ready() const noexcept { return !h_ || h_.done(); }
-    void await_suspend(std::coroutine_handle<> awaiter) { h_.promise().continuation = awaiter; }
     void await_resume() {
-        if (!h_) return;
-        auto& p = h_.promise();
-        p.observed = true;
-        if (p.error) std::rethrow_exception(p.error);
+        if (h_) Outcome();
     }
+};
 
-private:
-    void Drop() {
-        if (!h_) return;
-        if (h_.done()) {
-            auto& p = h_.promise();
-            if (p.error && !p.observed) detail::ReportUnobserved(p.error);
-            h_.destroy();
-        } else {
-            h_.promise().detached = true;
-        }
-        h_ = {};
-    }
-    Handle h_;
+template <class T>
+struct TaskPromise : detail::PromiseBase {
+    std::optional<T> value;
+    Task<T> get_return_object() { return Task<T>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
+    detail::FinalAwaiter<TaskPromise> final_suspend() noexcept { return {}; }
+    template <class U>
+    void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
+};
+
+template <>
+struct TaskPromise<void> : detail::PromiseBase {
+    Task<void> get_return_object() { return Task<void>(std::coroutine_handle<TaskPromise>::from_promise(*this)); }
+    detail::FinalAwaiter<TaskPromise> final_suspend() noexcept { return {}; }
+    void return_void() {}
 };
 
 // Lets a task run on its own; its failure, if any, is logged.
