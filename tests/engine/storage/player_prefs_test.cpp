@@ -1,0 +1,301 @@
+#include "engine/storage/player_prefs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/storage/data_folder.h"
+#include "engine/storage/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::PlayerPrefs;
+using storage_test::ReadAll;
+using storage_test::TempFolder;
+
+class PlayerPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { PlayerPrefs::Open(file_); }
+    void TearDown() override {
+        PlayerPrefs::Close();
+        engine::DataFolder::ClearOverride();
+    }
+    void Reopen() {
+        PlayerPrefs::Close();
+        PlayerPrefs::Open(file_);
+    }
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(tmp_.path()))
+            if (e.path().filename().string().starts_with("prefs.sqlite.corrupt-")) found.push_back(e.path());
+        return found;
+    }
+
+    TempFolder tmp_;
+    fs::path file_ = tmp_ / "prefs.sqlite";
+};
+
+// Sends the default logger's lines to a string while alive.
+class LogCapture {
+public:
+    LogCapture() : previous_(spdlog::default_logger()) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous_); }
+    std::string text() const { return text_.str(); }
+
+private:
+    std::shared_ptr<spdlog::logger> previous_;
+    std::ostringstream text_;
+};
+
+TEST_F(PlayerPrefsTest, SavedValuesSurviveAReopen) {
+    const std::string tricky("{\"name\":\"O'Brien\"}\n\0tail 数据", 30);
+    const std::string injection = "x'); DROP TABLE prefs; --";
+    PlayerPrefs::SetInt("CORVANE_LANGUAGE_TYPE", std::numeric_limits<std::int32_t>::min());
+    PlayerPrefs::SetInt("max", std::numeric_limits<std::int32_t>::max());
+    PlayerPrefs::SetFloat("sensitivity", 0.1f);
+    PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    PlayerPrefs::SetFloat("whole", 3.0f);
+    PlayerPrefs::SetString("userData", tricky);
+    PlayerPrefs::SetString(injection, "kept");
+    PlayerPrefs::SetString("", "empty key");
+    PlayerPrefs::Save();
+    Reopen();
+
+    EXPECT_EQ(std::numeric_limits<std::int32_t>::min(), PlayerPrefs::GetInt("CORVANE_LANGUAGE_TYPE"));
+    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), PlayerPrefs::GetInt("max"));
+    EXPECT_EQ(0.1f, PlayerPrefs::GetFloat("sensitivity"));
+    EXPECT_TRUE(std::isnan(PlayerPrefs::GetFloat("nan", 1.0f)));
+    EXPECT_EQ(3.0f, PlayerPrefs::GetFloat("whole"));
+    EXPECT_EQ(tricky, PlayerPrefs::GetString("userData"));
+    EXPECT_EQ("kept", PlayerPrefs::GetString(injection));
+    EXPECT_EQ("empty key", PlayerPrefs::GetString(""));
+    EXPECT_FALSE(PlayerPrefs::HasKey("musicData"));
+    EXPECT_EQ("fallback", PlayerPrefs::GetString("musicData", "fallback"));
+    EXPECT_EQ(file_, PlayerPrefs::Path());
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(PlayerPrefsTest, ChangesWithoutSaveAreSeenInMemoryButNotOnDisk) {
+    PlayerPrefs::SetInt("kept", 1);
+    PlayerPrefs::SetInt("gone", 1);
+    PlayerPrefs::Save();
+
+    PlayerPrefs::SetInt("kept", 2);
+    PlayerPrefs::SetString("new", "n");
+    PlayerPrefs::DeleteKey("gone");
+    EXPECT_EQ(2, PlayerPrefs::GetInt("kept"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("new"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+    Reopen();
+
+    EXPECT_EQ(1, PlayerPrefs::GetInt("kept"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("new"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("gone"));
+}
+
+TEST_F(PlayerPrefsTest, DeleteKeyAndDeleteAllReachTheDiskAtSave) {
+    for (const char* key : {"userData", "musicData", "CORVANE_LANGUAGE_TYPE", "PLAYER_PREF_LANGUAGE_FOLLOW_SYSTEM"})
+        PlayerPrefs::SetString(key, "v");
+    PlayerPrefs::Save();
+    PlayerPrefs::DeleteKey("userData");
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_FALSE(PlayerPrefs::HasKey("userData"));
+    EXPECT_TRUE(PlayerPrefs::HasKey("musicData"));
+
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("after", 7);  // a set after DeleteAll in the same save survives it
+    EXPECT_FALSE(PlayerPrefs::HasKey("musicData"));
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_FALSE(PlayerPrefs::HasKey("musicData"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("PLAYER_PREF_LANGUAGE_FOLLOW_SYSTEM"));
+    EXPECT_EQ(7, PlayerPrefs::GetInt("after"));
+}
+
+TEST_F(PlayerPrefsTest, ReadingWithAnotherTypeAnswersTheDefault) {
+    PlayerPrefs::SetInt("i", 5);
+    PlayerPrefs::SetFloat("f", 1.5f);
+    PlayerPrefs::SetString("s", "12");
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_EQ(-1.0f, PlayerPrefs::GetFloat("i", -1.0f));
+    EXPECT_EQ("d", PlayerPrefs::GetString("i", "d"));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt("f", -1));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt("s", -1));
+    EXPECT_EQ(-1.0f, PlayerPrefs::GetFloat("s", -1.0f));
+    EXPECT_TRUE(PlayerPrefs::HasKey("i"));
+
+    PlayerPrefs::SetString("i", "now text");  // a set replaces the type as well
+    EXPECT_EQ(0, PlayerPrefs::GetInt("i"));
+    EXPECT_EQ("now text", PlayerPrefs::GetString("i"));
+}
+
+// Makes an SQLite file with the given statements.
+void MakeDatabase(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(PlayerPrefsTest, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
+    // A store of ours with enough rows to span several pages, to be damaged below.
+    for (int i = 0; i < 200; ++i) PlayerPrefs::SetString("key" + std::to_string(i), std::string(100, 'v'));
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    const std::string good = ReadAll(file_);
+    ASSERT_GT(good.size(), 3 * 4096u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a few garbage bytes", [&] { storage_test::WriteRaw(file_, "hello"); }},
+        {"garbage pages", [&] { storage_test::WriteRaw(file_, std::string(8192, '\x5a')); }},
+        {"a damaged page", [&] {
+             std::string damaged = good;
+             std::fill(damaged.begin() + 4096, damaged.begin() + 8192, '\xa5');
+             storage_test::WriteRaw(file_, damaged);
+         }},
+        {"another program's database", [&] { MakeDatabase(file_, "CREATE TABLE scores(name TEXT, points INT)"); }},
+        {"our table among others", [&] {
+             storage_test::WriteRaw(file_, good);
+             MakeDatabase(file_, "CREATE TABLE extra(x)");
+         }},
+        {"a value of the wrong type", [&] {
+             storage_test::WriteRaw(file_, good);
+             MakeDatabase(file_, "UPDATE prefs SET kind = 0 WHERE key = 'key7'");
+         }},
+        {"a folder in the way", [&] { fs::create_directory(file_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : AsideFiles()) fs::remove_all(p);
+        c.make();
+        const bool isFolder = fs::is_directory(file_);
+        const std::string before = isFolder ? "" : ReadAll(file_);
+
+        LogCapture log;
+        PlayerPrefs::Open(file_);
+        EXPECT_FALSE(PlayerPrefs::HasKey("key0"));
+
+        const std::vector<fs::path> aside = AsideFiles();
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ(before, isFolder ? "" : ReadAll(aside[0]));
+        const std::string line = log.text();
+        EXPECT_NE(std::string::npos, line.find("[warning]"));
+        EXPECT_EQ(1, std::count(line.begin(), line.end(), '\n')) << line;
+        EXPECT_NE(std::string::npos, line.find("'" + file_.string() + "'")) << line;
+        EXPECT_NE(std::string::npos, line.find("'" + aside[0].string() + "'")) << line;
+
+        PlayerPrefs::SetInt("fresh", 1);
+        PlayerPrefs::Save();
+        Reopen();
+        EXPECT_EQ(1, PlayerPrefs::GetInt("fresh"));
+        PlayerPrefs::Close();
+        fs::remove(file_);
+    }
+}
+
+TEST_F(PlayerPrefsTest, ASecondDamagedFileKeepsTheFirstAsideCopy) {
+    PlayerPrefs::Close();
+    LogCapture log;
+    storage_test::WriteRaw(file_, std::string(600, '1'));
+    PlayerPrefs::Open(file_);
+    PlayerPrefs::Close();
+    storage_test::WriteRaw(file_, std::string(600, '2'));
+    PlayerPrefs::Open(file_);
+
+    std::vector<std::string> contents;
+    for (const fs::path& p : AsideFiles()) contents.push_back(ReadAll(p));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ((std::vector<std::string>{std::string(600, '1'), std::string(600, '2')}), contents);
+}
+
+TEST_F(PlayerPrefsTest, OpensInTheDataFolderByDefault) {
+    PlayerPrefs::Close();
+    engine::DataFolder::SetOverride(tmp_ / "data");
+    EXPECT_EQ(tmp_ / "data" / "prefs.sqlite", PlayerPrefs::Path());
+    PlayerPrefs::SetInt("x", 1);
+    PlayerPrefs::Save();
+    EXPECT_TRUE(fs::exists(tmp_ / "data" / "prefs.sqlite"));
+}
+
+std::string Checksum(std::int32_t counter) {
+    return std::to_string((static_cast<std::uint64_t>(counter) * 0x9E3779B97F4A7C15ull) >> 17);
+}
+
+// A writer killed at random moments: every reopen must find one whole save, never part of one.
+TEST_F(PlayerPrefsTest, AKillAtAnyMomentLeavesOneWholeSave) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> delayMicros(0, 6000);
+    std::int32_t last = 0;
+    for (int round = 0; round < 60; ++round) {
+        PlayerPrefs::Close();
+        int ready[2];
+        ASSERT_EQ(0, ::pipe(ready));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            ::alarm(20);  // never outlive a test run that lost track of us
+            try {
+                PlayerPrefs::Open(file_);
+                std::int32_t n = PlayerPrefs::GetInt("counter");
+                const char byte = 1;
+                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+                for (;;) {
+                    ++n;
+                    PlayerPrefs::SetInt("counter", n);
+                    PlayerPrefs::SetString("checksum", Checksum(n));
+                    // Enough bytes that a save spans several pages.
+                    PlayerPrefs::SetString("payload", std::string(9000, static_cast<char>('a' + n % 26)));
+                    PlayerPrefs::Save();
+                }
+            } catch (...) {
+                ::_exit(4);
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(1, ::read(ready[0], &byte, 1)) << "writer failed to start";
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(delayMicros(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited with " << WEXITSTATUS(status);
+
+        PlayerPrefs::Open(file_);
+        const std::int32_t counter = PlayerPrefs::GetInt("counter");
+        ASSERT_EQ(counter == 0 ? "" : Checksum(counter), PlayerPrefs::GetString("checksum")) << "round " << round;
+        if (counter > 0) {
+            ASSERT_EQ(std::string(9000, static_cast<char>('a' + counter % 26)), PlayerPrefs::GetString("payload"));
+        }
+        ASSERT_GE(counter, last) << "round " << round;
+        last = counter;
+    }
+    EXPECT_GT(last, 60) << "the writer hardly ever saved, so the kills proved little";
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+}  // namespace
