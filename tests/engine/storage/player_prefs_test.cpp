@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -261,8 +262,10 @@ TEST_F(PlayerPrefsTest, AKillAtAnyMomentLeavesOneWholeSave) {
             try {
                 PlayerPrefs::Open(file_);
                 std::int32_t n = PlayerPrefs::GetInt("counter");
+                // Tell the parent about every save without ever waiting on it, so the kill can
+                // land inside a save.
+                ::fcntl(ready[1], F_SETFL, O_NONBLOCK);
                 const char byte = 1;
-                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
                 for (;;) {
                     ++n;
                     PlayerPrefs::SetInt("counter", n);
@@ -270,6 +273,7 @@ TEST_F(PlayerPrefsTest, AKillAtAnyMomentLeavesOneWholeSave) {
                     // Enough bytes that a save spans several pages.
                     PlayerPrefs::SetString("payload", std::string(9000, static_cast<char>('a' + n % 26)));
                     PlayerPrefs::Save();
+                    [[maybe_unused]] auto ignored = ::write(ready[1], &byte, 1);
                 }
             } catch (...) {
                 ::_exit(4);
@@ -277,7 +281,8 @@ TEST_F(PlayerPrefsTest, AKillAtAnyMomentLeavesOneWholeSave) {
         }
         ::close(ready[1]);
         char byte = 0;
-        ASSERT_EQ(1, ::read(ready[0], &byte, 1)) << "writer failed to start";
+        // Wait for one whole save each round, however slow the machine, then kill at a random moment.
+        ASSERT_EQ(1, ::read(ready[0], &byte, 1)) << "writer failed to save";
         ::close(ready[0]);
         ::usleep(static_cast<useconds_t>(delayMicros(rng)));
         ::kill(child, SIGKILL);
@@ -294,7 +299,7 @@ TEST_F(PlayerPrefsTest, AKillAtAnyMomentLeavesOneWholeSave) {
         ASSERT_GE(counter, last) << "round " << round;
         last = counter;
     }
-    EXPECT_GT(last, 60) << "the writer hardly ever saved, so the kills proved little";
+    EXPECT_GE(last, 60) << "every round saves at least once";
     EXPECT_TRUE(AsideFiles().empty());
 }
 
