@@ -9,8 +9,11 @@
 
 #include "app/demo.h"
 #include "app/inspect.h"
+#include "app/profile_command.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/player_prefs.h"
 #include "run/game_config.h"
 #include "run/music_json.h"
 
@@ -23,6 +26,12 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 void ApplyOptions(const AppOptions& options) {
+    if (options.dataDir) {
+        // Only names the folder; nothing is made or opened until a command uses the store. A store
+        // opened earlier in this process is closed so that its next use follows the new folder.
+        engine::DataFolder::SetOverride(*options.dataDir);
+        engine::PlayerPrefs::Close();
+    }
     if (options.contentUrl) GameConfig::SetHeader(*options.contentUrl);
     engine::log::Init({.level = engine::log::ParseLevel(options.logLevel)});
     if (options.seed) engine::Random::Seed(*options.seed);
@@ -61,6 +70,13 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     bool json = false;
     inspect->add_option("CHART", chart, "chart file")->required();
     inspect->add_flag("--json", json, "print one JSON object");
+
+    auto* profile = app.add_subcommand("profile", "the stored profile and song progress, or --reset to remove them");
+    ProfileOptions profileOptions;
+    profile->add_flag("--json", profileOptions.json, "print one JSON object");
+    auto* resetOpt = profile->add_flag("--reset", profileOptions.reset, "remove every stored preference");
+    profile->add_flag("--yes", profileOptions.yes, "confirm --reset")->needs(resetOpt);
+    resetOpt->excludes("--json");
     app.require_subcommand(0, 1);
 
     try {
@@ -76,6 +92,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     try {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, json, out);
+        if (*profile) return RunProfile(profileOptions, out, err);
         // The window comes with the desktop build; until then every start is the headless demo.
         return RunHeadlessDemo(out);
     } catch (const ChartError& e) {

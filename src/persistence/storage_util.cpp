@@ -1,0 +1,95 @@
+#include "persistence/storage_util.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/storage/player_prefs.h"
+
+namespace lumo {
+
+namespace {
+
+using engine::PlayerPrefs;
+
+std::string UtcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// The aside copy made for each key, so reading the same bad text twice keeps one copy.
+struct KeptCopies {
+    std::mutex mutex;
+    std::map<std::string, std::pair<std::string, std::string>, std::less<>> byKey;  // key -> (text, aside key)
+};
+
+KeptCopies& keptCopies() {
+    static KeptCopies kept;
+    return kept;
+}
+
+}  // namespace
+
+void StorageUtil::SetlocalStorage(std::string_view key, const Json& value) {
+    // A stray invalid UTF-8 byte in a string must not make the whole save fail.
+    PlayerPrefs::SetString(key, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    PlayerPrefs::Save();
+}
+
+std::string StorageUtil::GetlocalStorage(std::string_view key) { return PlayerPrefs::GetString(key, ""); }
+
+bool StorageUtil::HasKey(std::string_view key) { return PlayerPrefs::HasKey(key); }
+
+void StorageUtil::RemoveAllStorage() {
+    spdlog::info("移除本地数据");
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::Save();
+    KeptCopies& kept = keptCopies();
+    std::lock_guard lock(kept.mutex);
+    kept.byKey.clear();
+}
+
+bool StorageUtil::ParseText(std::string_view text, Json& out) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
+    out = Json::parse(text);
+    return !out.is_null();
+}
+
+std::string StorageUtil::KeepUnreadable(std::string_view key, std::string_view text, std::string_view reason) {
+    KeptCopies& kept = keptCopies();
+    std::lock_guard lock(kept.mutex);
+
+    const auto previous = kept.byKey.find(key);
+    if (previous != kept.byKey.end() && previous->second.first == text && PlayerPrefs::HasKey(previous->second.second) &&
+        PlayerPrefs::GetString(previous->second.second) == text) {
+        spdlog::warn("stored \"{}\" is unreadable ({}); using the defaults (the text is kept under \"{}\")", key,
+                     reason, previous->second.second);
+        return previous->second.second;
+    }
+
+    const std::string base = std::string(key) + ".unreadable-" + UtcStamp();
+    std::string aside = base;
+    for (int n = 2; PlayerPrefs::HasKey(aside) && PlayerPrefs::GetString(aside) != text; ++n)
+        aside = base + "-" + std::to_string(n);
+
+    spdlog::warn("stored \"{}\" is unreadable ({}); using the defaults and keeping the text under \"{}\"", key, reason,
+                 aside);
+    PlayerPrefs::SetString(aside, text);
+    try {
+        PlayerPrefs::Save();
+    } catch (const std::exception& e) {
+        spdlog::error("could not write the copy of \"{}\" to \"{}\": {}", key, aside, e.what());
+    }
+    kept.byKey.insert_or_assign(std::string(key), std::pair{std::string(text), aside});
+    return aside;
+}
+
+}  // namespace lumo
