@@ -11,6 +11,7 @@
 #include "engine/input/pointer_input.h"
 #include "engine/time/engine.h"
 #include "engine/ui/event_system.h"
+#include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
 #include "run/global_manager.h"
@@ -37,7 +38,8 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     engine::ui::EventSystem::Get().SetScreenSize(kScreen);
     engine::input::PointerInput::Get().Install(engine);
 
-    // What start-up does before a run: the templates, the diamond counter, the song's chart.
+    // What start-up does before a run: the profile, the templates, the diamond counter, the chart.
+    DataManager::Instance().Init();
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab)));
     engine::Node* startUp = engine::Node::Create("DiamondManager");
     startUp->AddComponent<DiamondManager>();

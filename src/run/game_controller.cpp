@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/time/time.h"
+#include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "run/global_manager.h"
 #include "run/name_tables.h"
@@ -170,8 +171,9 @@ float GameController::OffsetNum(float dx, float sensitivity) {
     return std::clamp(50.0f - std::fabs(dx), 20.0f, 50.0f) + sensitivity * -10.0f;
 }
 
-// The profile's steering sensitivity; the profile's store comes later, until then the default 0.
-float GameController::GetOffsetNum(float dx) const { return OffsetNum(dx, 0.0f); }
+float GameController::GetOffsetNum(float dx) const {
+    return OffsetNum(dx, DataManager::Instance().UserData.sensitivityNum);
+}
 
 void GameController::ShowScore(int score) {
     Score += score;

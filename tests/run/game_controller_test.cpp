@@ -13,6 +13,10 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/player_prefs.h"
+#include "engine/storage/temp_folder.h"
+#include "progress/data_manager.h"
 #include "test_support.h"
 
 namespace lumo {
@@ -46,6 +50,9 @@ class GameControllerTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        engine::DataFolder::SetOverride(dataDir.path());
+        engine::PlayerPrefs::Close();
+        DataManager::ResetInstance();
         GlobalManager::ResetInstance();
         engine::ui::EventSystem::Get().Reset();
         engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
@@ -62,6 +69,9 @@ protected:
         GameController::AttachMusic(nullptr);
         EngineTest::TearDown();
         GlobalManager::ResetInstance();
+        DataManager::ResetInstance();
+        engine::PlayerPrefs::Close();
+        engine::DataFolder::ClearOverride();
     }
     GameController& OpenGame(bool throughStartUp = true) {
         if (throughStartUp) engine::Node::Create("DiamondManager")->AddComponent<DiamondManager>();
@@ -76,6 +86,7 @@ protected:
         input.QueueRelease(0, {540, 960});
         Step();
     }
+    storage_test::TempFolder dataDir;
     FakeMusic music;
 };
 
@@ -181,6 +192,13 @@ TEST_F(GameControllerTest, ReplayStopsTheMusicAndStartsOver) {
     EXPECT_FALSE(gc.GameStartFlag);
     Tap();
     EXPECT_EQ(music.plays, 2) << "a replay starts the song from 0 again";
+}
+
+TEST_F(GameControllerTest, SteeringFollowsTheProfileSensitivity) {
+    auto& gc = OpenGame();
+    EXPECT_FLOAT_EQ(gc.GetOffsetNum(0), 50.0f);
+    DataManager::Instance().UserData.sensitivityNum = 1.0f;
+    EXPECT_FLOAT_EQ(gc.GetOffsetNum(0), 40.0f);
 }
 
 TEST(GameControllerSteering, DragDivisor) {
