@@ -93,6 +93,9 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, json, out);
         if (*profile) return RunProfile(profileOptions, out, err);
+        // The game keeps a rolling log in its data folder; the tools above log to the console only.
+        engine::log::Init({.level = engine::log::ParseLevel(options.logLevel),
+                           .filePath = engine::DataFolder::Get() / "lumo.log"});
         // The window comes with the desktop build; until then every start is the headless demo.
         return RunHeadlessDemo(out);
     } catch (const ChartError& e) {
