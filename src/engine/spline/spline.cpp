@@ -120,6 +120,10 @@ void Spline::MeasureSegment(std::size_t index) {
     seg.p3 = b.position;
     seg.n0 = UnitOr(a.normal, {0.0, 1.0, 0.0});
     seg.n1 = UnitOr(b.normal, {0.0, 1.0, 0.0});
+    seg.normalAngle = std::acos(std::clamp(glm::dot(seg.n0, seg.n1), -1.0, 1.0));
+    seg.da = 3.0 * (seg.p3 - 3.0 * seg.p2 + 3.0 * seg.p1 - seg.p0);
+    seg.db = 6.0 * (seg.p2 - 2.0 * seg.p1 + seg.p0);
+    seg.dc = 3.0 * (seg.p1 - seg.p0);
     seg.size0 = a.size;
     seg.size1 = b.size;
     seg.start = segments_.empty() ? 0.0 : segments_.back().start + segments_.back().length;
@@ -131,11 +135,7 @@ void Spline::MeasureSegment(std::size_t index) {
     seg.subdivisions = std::max(sampleRate_, static_cast<int>(std::min<double>(wanted, kMaxSubdivisions)));
     seg.firstNode = static_cast<int>(nodeLength_.size());
 
-    auto speed = [&seg](double t) {
-        double u = 1.0 - t;
-        glm::dvec3 d = 3.0 * u * u * (seg.p1 - seg.p0) + 6.0 * u * t * (seg.p2 - seg.p1) + 3.0 * t * t * (seg.p3 - seg.p2);
-        return glm::length(d);
-    };
+    auto speed = [&seg](double t) { return glm::length(seg.Velocity(t)); };
     double length = 0.0;
     nodeLength_.push_back(0.0);
     nodePosition_.push_back(glm::vec3(seg.p0));
@@ -158,16 +158,9 @@ void Spline::MeasureSegment(std::size_t index) {
 
 namespace {
 
-glm::dvec3 Derivative(const glm::dvec3& p0, const glm::dvec3& p1, const glm::dvec3& p2, const glm::dvec3& p3,
-                      double t) {
-    double u = 1.0 - t;
-    return 3.0 * u * u * (p1 - p0) + 6.0 * u * t * (p2 - p1) + 3.0 * t * t * (p3 - p2);
-}
-
-glm::dvec3 SecondDerivative(const glm::dvec3& p0, const glm::dvec3& p1, const glm::dvec3& p2,
-                            const glm::dvec3& p3, double t) {
-    return 6.0 * (1.0 - t) * (p2 - 2.0 * p1 + p0) + 6.0 * t * (p3 - 2.0 * p2 + p1);
-}
+// Three-point Gauss-Legendre, for the short stretch inside one table interval.
+constexpr double kGauss3X[3] = {0.0, -0.7745966692414834, 0.7745966692414834};
+constexpr double kGauss3W[3] = {0.8888888888888889, 0.5555555555555556, 0.5555555555555556};
 
 }  // namespace
 
@@ -176,8 +169,10 @@ double Spline::LengthAt(const Segment& seg, double t) const {
     double t0 = static_cast<double>(j) / seg.subdivisions;
     double mid = 0.5 * (t0 + t), half = 0.5 * (t - t0);
     double piece = 0.0;
-    for (int k = 0; k < 5; ++k)
-        piece += kGaussW[k] * glm::length(Derivative(seg.p0, seg.p1, seg.p2, seg.p3, mid + half * kGaussX[k]));
+    for (int k = 0; k < 3; ++k) {
+        double at = mid + half * kGauss3X[k];
+        piece += kGauss3W[k] * glm::length(seg.Velocity(at));
+    }
     return nodeLength_[static_cast<std::size_t>(seg.firstNode + j)] + piece * half;
 }
 
@@ -195,9 +190,9 @@ double Spline::SolveParameter(const Segment& seg, double local) const {
     // Newton on the arc length, kept inside the bracket; the table makes the first guess close.
     for (int it = 0; it < 8; ++it) {
         double f = LengthAt(seg, t) - local;
-        if (std::fabs(f) < 1e-9) break;
+        if (std::fabs(f) < 1e-6) break;
         if (f > 0) hi = t; else lo = t;
-        double speed = glm::length(Derivative(seg.p0, seg.p1, seg.p2, seg.p3, t));
+        double speed = glm::length(seg.Velocity(t));
         double next = speed > 1e-12 ? t - f / speed : 0.5 * (lo + hi);
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
         t = next;
@@ -214,11 +209,11 @@ std::size_t Spline::SegmentAtLength(double s) const {
 }
 
 SplineSample Spline::SampleAt(const Segment& seg, double t, double local, double percent) const {
-    glm::dvec3 forward = Derivative(seg.p0, seg.p1, seg.p2, seg.p3, t);
+    glm::dvec3 forward = seg.Velocity(t);
     if (glm::dot(forward, forward) <= kTinySquared) {
         // A handle on its own point: the curve leaves (or reaches) the point along the second
         // derivative.
-        forward = SecondDerivative(seg.p0, seg.p1, seg.p2, seg.p3, t) * (t < 0.5 ? 1.0 : -1.0);
+        forward = seg.Acceleration(t) * (t < 0.5 ? 1.0 : -1.0);
         if (glm::dot(forward, forward) <= kTinySquared) forward = seg.p3 - seg.p0;
         if (glm::dot(forward, forward) <= kTinySquared) forward = {0.0, 0.0, 1.0};
     }
@@ -228,19 +223,17 @@ SplineSample Spline::SampleAt(const Segment& seg, double t, double local, double
     double w = Smooth(frac);
     // Turn the up vector from one end's to the other's along the great circle between them.
     glm::dvec3 n;
-    double cosAngle = std::clamp(glm::dot(seg.n0, seg.n1), -1.0, 1.0);
-    if (cosAngle > 0.9999) {
+    const double angle = seg.normalAngle;
+    if (angle < 0.0142) {
         n = seg.n0 + (seg.n1 - seg.n0) * w;
-    } else if (cosAngle < -0.9999) {
+    } else if (angle > math::kPi - 0.0142) {
         // Opposite ends: roll about the direction of travel.
-        double angle = math::kPi * w;
-        glm::dvec3 axis = forward;
-        n = seg.n0 * std::cos(angle) + glm::cross(axis, seg.n0) * std::sin(angle) +
-            axis * glm::dot(axis, seg.n0) * (1.0 - std::cos(angle));
+        double turn = math::kPi * w;
+        const glm::dvec3& axis = forward;
+        n = seg.n0 * std::cos(turn) + glm::cross(axis, seg.n0) * std::sin(turn) +
+            axis * glm::dot(axis, seg.n0) * (1.0 - std::cos(turn));
     } else {
-        double angle = std::acos(cosAngle);
-        double s = std::sin(angle);
-        n = (std::sin((1.0 - w) * angle) * seg.n0 + std::sin(w * angle) * seg.n1) / s;
+        n = (std::sin((1.0 - w) * angle) * seg.n0 + std::sin(w * angle) * seg.n1) / std::sin(angle);
     }
     glm::dvec3 up = n - forward * glm::dot(n, forward);
     const glm::dvec3 fallbacks[4] = {seg.n0, seg.n1, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
@@ -307,6 +300,23 @@ double Spline::Project(const glm::vec3& pointIn) const {
     std::size_t bestSeg = 0;
     int bestNode = 0;
     double bestU = 0.0;
+    // The nearest segment end bounds the answer, so the box test can skip most of a long curve.
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        glm::dvec3 q = segments_[i].p0 - point;
+        if (double d2 = glm::dot(q, q); d2 < best) {
+            best = d2;
+            bestSeg = i;
+        }
+    }
+    {
+        glm::dvec3 q = segments_.back().p3 - point;
+        if (double d2 = glm::dot(q, q); d2 < best) {
+            best = d2;
+            bestSeg = segments_.size() - 1;
+            bestNode = segments_.back().subdivisions - 1;
+            bestU = 1.0;
+        }
+    }
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         const Segment& seg = segments_[i];
         glm::dvec3 gap = glm::max(glm::max(seg.boxMin - point, point - seg.boxMax), glm::dvec3(0.0));
@@ -319,7 +329,7 @@ double Spline::Project(const glm::vec3& pointIn) const {
             double u = len2 > 0.0 ? std::clamp(glm::dot(point - a, ab) / len2, 0.0, 1.0) : 0.0;
             glm::dvec3 q = a + ab * u - point;
             double d2 = glm::dot(q, q);
-            if (d2 < best) {
+            if (d2 <= best) {
                 best = d2;
                 bestSeg = i;
                 bestNode = j;
@@ -336,8 +346,8 @@ double Spline::Project(const glm::vec3& pointIn) const {
     double t = start;
     for (int it = 0; it < 10; ++it) {
         glm::dvec3 q = Point(seg.p0, seg.p1, seg.p2, seg.p3, t) - point;
-        glm::dvec3 d1 = Derivative(seg.p0, seg.p1, seg.p2, seg.p3, t);
-        glm::dvec3 d2 = SecondDerivative(seg.p0, seg.p1, seg.p2, seg.p3, t);
+        glm::dvec3 d1 = seg.Velocity(t);
+        glm::dvec3 d2 = seg.Acceleration(t);
         double g = glm::dot(q, d1);
         double gp = glm::dot(d1, d1) + glm::dot(q, d2);
         if (gp <= 1e-18) break;

@@ -65,13 +65,18 @@ public:
 private:
     struct Segment {
         glm::dvec3 p0, p1, p2, p3;
+        glm::dvec3 da, db, dc;  // derivative as (da t + db) t + dc
         glm::dvec3 n0, n1;  // unit up vectors at both ends
+        double normalAngle = 0.0;  // radians between them
         double size0 = 1.0, size1 = 1.0;
         double start = 0.0;   // arc length from the curve's start
         double length = 0.0;
         int firstNode = 0;    // into nodeLength_/nodePosition_; subdivisions + 1 entries
         int subdivisions = 1;
         glm::dvec3 boxMin, boxMax;  // of the control points, which bound the curve
+
+        glm::dvec3 Velocity(double t) const { return (da * t + db) * t + dc; }
+        glm::dvec3 Acceleration(double t) const { return 2.0 * da * t + db; }
     };
 
     void EnsureMeasured() const;
