@@ -2,6 +2,8 @@
 
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
+#include "engine/spline/spline_computer.h"
+#include "engine/spline/spline_mesh.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -21,6 +23,8 @@ void RegisterEngineComponents() {
     r.Register<ui::Text>();
     r.Register<ui::Button>();
     r.Register<ui::CanvasGroup>();
+    r.Register<SplineComputer>();
+    r.Register<SplineMesh>();
 }
 
 }  // namespace engine
