@@ -134,8 +134,10 @@ void LanguageManager::Init() {
         spdlog::warn("stored language {} is not one of 0 to 9; using English", stored);
         stored = static_cast<std::int32_t>(LanguageType::English);
     }
-    _curLanguageType = static_cast<LanguageType>(stored);
-    LoadTable();
+    // Language and texts change together, and only when the whole table is good.
+    auto language = static_cast<LanguageType>(stored);
+    _dictionary = LoadTable(language);
+    _curLanguageType = language;
 }
 
 void LanguageManager::FollowSystemLanguageOnce() {
@@ -146,7 +148,7 @@ void LanguageManager::FollowSystemLanguageOnce() {
     engine::PlayerPrefs::Save();
 }
 
-void LanguageManager::LoadTable() {
+std::unordered_map<std::int32_t, std::string> LanguageManager::LoadTable(LanguageType language) {
     std::string text;
     try {
         auto asset = engine::LoadAssetNow<engine::TextAsset>(FILE_NAME);
@@ -156,8 +158,7 @@ void LanguageManager::LoadTable() {
         spdlog::error("language table: {}", e.what());
         throw std::runtime_error("Language读取失败！检查路径Resources/Language");
     }
-    // A fresh dictionary replaces the old one only when the whole table is good.
-    _dictionary = ParseTable(text, _curLanguageType);
+    return ParseTable(text, language);
 }
 
 std::unordered_map<std::int32_t, std::string> LanguageManager::ParseTable(std::string_view text,

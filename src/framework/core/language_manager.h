@@ -111,7 +111,7 @@ private:
     // std::runtime_error when the asset cannot be read or its rows are unusable.
     void Init();
     void FollowSystemLanguageOnce();
-    void LoadTable();
+    static std::unordered_map<std::int32_t, std::string> LoadTable(LanguageType language);
 
     static inline std::atomic<LanguageManager*> _instance{nullptr};
     static inline std::recursive_mutex _lock;
