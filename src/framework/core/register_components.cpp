@@ -3,6 +3,7 @@
 #include "engine/scene/builtin_components.h"
 #include "engine/scene/registry.h"
 #include "framework/core/mono_pool_object.h"
+#include "framework/core/translate.h"
 #include "framework/ui/pointer_handle_event.h"
 
 namespace framework {
@@ -13,6 +14,7 @@ void RegisterFrameworkComponents() {
     r.Register<MonoPoolObject>();
     r.Register<PointerHandleEvent>();
     r.Register<UILoopListPointerListener>();
+    r.Register<Translate>();
 }
 
 }  // namespace framework
