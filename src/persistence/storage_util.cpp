@@ -8,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/storage/atomic_file.h"
 #include "engine/storage/player_prefs.h"
 
 namespace lumo {
@@ -15,15 +16,6 @@ namespace lumo {
 namespace {
 
 using engine::PlayerPrefs;
-
-std::string UtcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 // The aside copy made for each key, so reading the same bad text twice keeps one copy.
 struct KeptCopies {
@@ -75,7 +67,7 @@ std::string StorageUtil::KeepUnreadable(std::string_view key, std::string_view t
         return previous->second.second;
     }
 
-    const std::string base = std::string(key) + ".unreadable-" + UtcStamp();
+    const std::string base = std::string(key) + ".unreadable-" + engine::UtcFileStamp();
     std::string aside = base;
     for (int n = 2; PlayerPrefs::HasKey(aside) && PlayerPrefs::GetString(aside) != text; ++n)
         aside = base + "-" + std::to_string(n);

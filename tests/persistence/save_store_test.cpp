@@ -18,9 +18,11 @@
 #include "persistence/save_data_tool.h"
 #include "persistence/save_data_upgrade.h"
 #include "persistence/version_info.h"
+#include "test_helpers.h"
 
 namespace lumo {
 namespace {
+using lumo::test::ScopedEnv;
 
 namespace fs = std::filesystem;
 using storage_test::ReadAll;
@@ -359,24 +361,6 @@ TEST(MD5CodeTest, HashesFileBytesAndWrapsFailures) {
     EXPECT_THAT(MessageOf<std::runtime_error>([&] { MD5Code::GetMD5HashFromFile(tmp / "absent"); }),
                 ::testing::AllOf(StartsWith("GetMD5HashFromFile() fail,error:"), HasSubstr("absent")));
 }
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SaveDataConfigTest, SecretsComeFromTheSettingsFileAndTheEnvironmentOverridesThem) {
     TempFolder tmp;

@@ -11,6 +11,7 @@
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
+#include "test_helpers.h"
 
 namespace lumo::test {
 
@@ -29,21 +30,6 @@ protected:
     static void Reopen() { engine::PlayerPrefs::Close(); }
 
     storage_test::TempFolder tmp_;
-};
-
-// Sends the default logger's lines to a string while alive.
-class LogCapture {
-public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream text_;
 };
 
 }  // namespace lumo::test

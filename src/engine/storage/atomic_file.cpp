@@ -1,5 +1,6 @@
 #include "engine/storage/atomic_file.h"
 
+#include <ctime>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -122,6 +123,15 @@ void CreateFolders(const fs::path& folder, mode_t mode) {
         if (part != folder) message += " (at '" + part.string() + "')";
         throw std::system_error(reported, std::generic_category(), message);
     }
+}
+
+std::string UtcFileStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -33,5 +34,8 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
 // fine. Throws std::system_error naming the folder and the part that could not be made (for
 // example a file in the way, or a read-only parent).
 void CreateFolders(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// The current UTC time as "YYYYMMDDTHHMMSSZ", for the names of files and records kept aside.
+std::string UtcFileStamp();
 
 }  // namespace engine

@@ -202,15 +202,6 @@ std::unique_ptr<Store> OpenFile(const fs::path& path) {
     return store;
 }
 
-std::string UtcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 bool Taken(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
@@ -219,7 +210,7 @@ bool Taken(const fs::path& p) {
 // Renames the file (with any journal SQLite left beside it, so the pair stays readable) to a free
 // "<name>.corrupt-<UTC time>" name; an earlier aside copy is never replaced.
 fs::path MoveAside(const fs::path& path) {
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
+    const std::string base = path.string() + ".corrupt-" + engine::UtcFileStamp();
     static constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
     std::string aside = base;
     for (int n = 2;; ++n) {

@@ -20,8 +20,10 @@
 
 #include "engine/storage/data_folder.h"
 #include "engine/storage/temp_folder.h"
+#include "test_helpers.h"
 
 namespace {
+using lumo::test::LogCapture;
 
 namespace fs = std::filesystem;
 using engine::PlayerPrefs;
@@ -48,21 +50,6 @@ protected:
 
     TempFolder tmp_;
     fs::path file_ = tmp_ / "prefs.sqlite";
-};
-
-// Sends the default logger's lines to a string while alive.
-class LogCapture {
-public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream text_;
 };
 
 TEST_F(PlayerPrefsTest, SavedValuesSurviveAReopen) {

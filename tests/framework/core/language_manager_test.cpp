@@ -14,8 +14,10 @@
 #include "engine/ui/text.h"
 #include "framework/core/translate.h"
 #include "test_support.h"
+#include "test_helpers.h"
 
 namespace {
+using lumo::test::ScopedEnv;
 
 using engine::PlayerPrefs;
 using framework::LanguageManager;
@@ -23,20 +25,6 @@ using framework::LanguageType;
 
 constexpr std::int32_t kVibrationOn = 1001025;
 constexpr std::int32_t kNoVideo = 1001027;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // The game's catalogue and a fresh preference store in a temporary folder.
 class LanguageManagerTest : public lumo::test::EngineTest {
