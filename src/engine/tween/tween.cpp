@@ -81,6 +81,7 @@ detail::Sequence* Sequence::sequence(const char* what) const {
     detail::Core* c = editable(what);
     if (!c) return nullptr;
     if (!c->IsSequence()) throw std::logic_error(std::string("tween: ") + what + " on a tween that is not a sequence");
+    if (c->parent) throw std::logic_error(std::string("tween: ") + what + " on a sequence inside another sequence");
     return static_cast<detail::Sequence*>(c);
 }
 

@@ -265,6 +265,11 @@ TEST_F(TweenTest, BadInputIsRefused) {
     EXPECT_THROW(FromTo(0.0f, 1.0f, 0.1f, noop).SetLoops(0), std::invalid_argument);
     EXPECT_THROW(Sequence::Create().Append(FromTo(0.0f, 1.0f, 0.1f, noop).SetLoops(-1)), std::invalid_argument);
 
+    Sequence inner = Sequence::Create().AppendInterval(0.1f);
+    Sequence outer = Sequence::Create().Append(inner);
+    EXPECT_THROW(inner.Append(outer), std::logic_error) << "a sequence inside another is not changed on its own";
+    EXPECT_THROW(outer.Append(outer), std::invalid_argument);
+
     Tween playing = FromTo(0.0f, 1.0f, 0.5f, noop);
     Sequence s = Sequence::Create().AppendInterval(1.0f);
     Step();
