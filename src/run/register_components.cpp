@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "framework/core/register_components.h"
+#include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
 
@@ -10,6 +11,7 @@ namespace lumo {
 void RegisterGameComponents() {
     framework::RegisterFrameworkComponents();
     auto& r = engine::ComponentRegistry::Get();
+    r.Register<AddDiamondPanel>();
     r.Register<DiamondManager>();
     r.Register<GameController>();
 }

@@ -1,0 +1,69 @@
+#include "progress/add_diamond_panel.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/ui/button.h"
+#include "framework/core/event_center.h"
+#include "platform/ad_manager.h"
+#include "progress/diamond_manager.h"
+#include "progress/service_stand_ins.h"
+
+namespace lumo {
+
+namespace {
+
+engine::ui::Button* FindButton(engine::Node* root, const char* path, bool required) {
+    engine::Node* n = root->Find(path);
+    auto* button = n ? n->GetComponent<engine::ui::Button>() : nullptr;
+    if (!button && required) spdlog::error("AddDiamondPanel '{}': no button at \"{}\"", root->name(), path);
+    return button;
+}
+
+}  // namespace
+
+void AddDiamondPanel::Awake() {
+    stand_in::ReportPanelView("AddDiamondPanel");
+    videoBtn = FindButton(node(), kVideoButtonPath, true);
+    closeBtn = FindButton(node(), kCloseButtonPath, true);
+    auto close = [this] {
+        stand_in::PlaySound("Button");
+        Hide();
+    };
+    if (auto* b = closeBtn.get()) b->onClick.AddListener(close);
+    if (auto* b = FindButton(node(), kBackgroundPath, false)) b->onClick.AddListener(close);
+    if (auto* b = videoBtn.get())
+        b->onClick.AddListener([this] {
+            stand_in::PlaySound("Button");
+            WatchVideo();
+        });
+}
+
+void AddDiamondPanel::OnEnable() {
+    _shown = true;
+    framework::EventCenter::Instance().Notice(framework::EventID::PauseTimeCunt);
+}
+
+void AddDiamondPanel::Show() { node()->SetActive(true); }
+
+void AddDiamondPanel::OnDisable() {
+    _shown = false;
+    framework::EventCenter::Instance().Notice(framework::EventID::ResumeTimeCunt);
+}
+
+void AddDiamondPanel::Hide() {
+    if (_shown) node()->SetActive(false);
+}
+
+void AddDiamondPanel::WatchVideo() {
+    engine::Weak<AddDiamondPanel> self(this);
+    AdManager::Instance().ShowVideo(kVideoScene, [self] {
+        if (self) self->Reward();
+    });
+}
+
+void AddDiamondPanel::Reward() {
+    DiamondManager::Instance().AddDiamond(kRewardDiamonds);
+    Hide();
+}
+
+}  // namespace lumo

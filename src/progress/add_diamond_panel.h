@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+
+namespace engine::ui {
+class Button;
+}
+
+namespace lumo {
+
+// The add-diamonds screen: a rewarded video gives kRewardDiamonds. While it is shown a revival
+// countdown underneath stands still (PauseTimeCunt on show, ResumeTimeCunt on hide).
+//
+// Buttons, found at creation: "Panel/diamondBg/bg2/videoBtn" (watch a video), "Panel/closeBtn"
+// and, when there is one, a Button on "BackGround" (the dimmer); the last two close the screen.
+class AddDiamondPanel final : public engine::Component {
+public:
+    LUMO_COMPONENT(AddDiamondPanel)
+
+    static constexpr int kRewardDiamonds = 300;
+    static constexpr const char* kVideoScene = "增加钻石";
+    static constexpr const char* kVideoButtonPath = "Panel/diamondBg/bg2/videoBtn";
+    static constexpr const char* kCloseButtonPath = "Panel/closeBtn";
+    static constexpr const char* kBackgroundPath = "BackGround";
+
+    void Awake() override;
+    void OnEnable() override;
+    // Also when the screen goes with its scene, so a countdown underneath never stays paused.
+    void OnDisable() override;
+
+    // Activates the screen; enabling it raises PauseTimeCunt.
+    void Show();
+    // Deactivates the screen; disabling it raises ResumeTimeCunt. Nothing when already hidden.
+    void Hide();
+    // What the video button does (after its click sound): asks for a rewarded video.
+    void WatchVideo();
+    // The video's completion: the award as AddDiamond gives it, then the screen closes.
+    void Reward();
+
+    bool IsShown() const { return _shown; }
+
+private:
+    engine::Weak<engine::ui::Button> videoBtn;
+    engine::Weak<engine::ui::Button> closeBtn;
+    bool _shown = false;
+};
+
+}  // namespace lumo
