@@ -4,6 +4,7 @@
 #include "framework/core/register_components.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
+#include "track/road_ctr.h"
 
 namespace lumo {
 
@@ -12,6 +13,7 @@ void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
     r.Register<DiamondManager>();
     r.Register<GameController>();
+    r.Register<RoadCtr>();
 }
 
 }  // namespace lumo
