@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -54,6 +55,10 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     auto& gc = GameController::Instance();
     out << fmt::format("lumo: headless demo, song \"{}\", {} road events, {:.1f} s\n", global.GameMusicId,
                        gc.RoadPointList->size(), gc.MusicDurationTime);
+
+    // Touch is allowed once the road is ready, a few fixed steps after the scene came up.
+    for (int wait = 0; !gc.allowTouch() && wait < 60; ++wait) engine.Tick(options.frameSeconds);
+    if (!gc.allowTouch()) throw std::runtime_error("the demo run did not finish setting up");
 
     // The first touch starts the music; the bot then weaves across the lanes with short drags.
     auto& input = engine::input::PointerInput::Get();

@@ -1,12 +1,15 @@
 #include "app/inspect.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "engine/spline/spline.h"
 #include "run/name_tables.h"
+#include "track/road_builder.h"
 
 namespace lumo::app {
 
@@ -90,9 +93,103 @@ void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector
 // The float's shortest decimal form, so JSON shows 12.3 rather than 12.300000190734863.
 double Decimal(float f) { return std::stod(fmt::format("{}", f)); }
 
+// Two decimals at most, for messages.
+std::string Short(float f) { return fmt::format("{}", std::round(static_cast<double>(f) * 100.0) / 100.0); }
+
+constexpr float kPlayerSpeed = 100.0f;
+constexpr float kDriftLimit = 1.0f;       // road units
+constexpr float kShortestBank = 1.6f;     // seconds: two 0.8 s rolls
+
+// Builds the road as the game does and notes where it parts from the music.
+RoadReport BuildRoad(MusicPointList& road, std::vector<std::string>& problems) {
+    RoadBuilder builder(kPlayerSpeed);
+    engine::Spline curve, endCurve;
+    builder.CuntRoadInform(road, curve);
+    builder.BuildEndRoad(endCurve);
+    std::vector<engine::SplineSample> samples, endSamples;
+    builder.RoadSampPoint(curve, endCurve, samples, endSamples);
+
+    RoadReport report;
+    for (std::size_t i = 0; i < road.size(); ++i) {
+        const MusicPoint& p = road[i];
+        const RoadEventRecord& r = builder.eventRecords()[i];
+        report.events.push_back({p.tag, p.startTime, p.endTime, p.longPress, p.previousDis, p.nextDis,
+                                 r.lengthAtStart, r.lengthAfter, r.targetLength, r.roadOffset});
+        const std::string event = fmt::format("road event {} (\"{}\" at {} s)", i, p.tag, p.startTime);
+        if (r.lengthAtStart) {
+            const float expected = p.startTime * kPlayerSpeed;
+            const float drift = *r.lengthAtStart - expected;
+            if (std::fabs(drift) > kDriftLimit)
+                problems.push_back(fmt::format(
+                    "{}: its first control point is {} units along the road where the music is at {}: the road and "
+                    "the music drift apart by {} units ({} s)",
+                    event, Short(*r.lengthAtStart), Short(expected), Short(drift), Short(drift / kPlayerSpeed)));
+        }
+        const bool bank = p.tag == RoadPointTag::Road_Ang90L || p.tag == RoadPointTag::Road_Ang90R;
+        if (bank && p.nextDis < kShortestBank * kPlayerSpeed)
+            problems.push_back(fmt::format("{}: the bank lasts {} s, less than 1.6 s, so its points cross", event,
+                                           Short(p.nextDis / kPlayerSpeed)));
+    }
+    report.controlPoints = builder.splinePointList();
+    report.length = builder.roadLength();
+    report.heading = builder.straightDir();
+    report.percentPoints = builder.percentPoints();
+    report.surfacePieces = builder.SurfacePieces();
+    report.samples = samples.size();
+    report.endRoadSamples = endSamples.size();
+    for (const MusicPoint& j : builder.playerJumpRoadPoint()) report.jumps.push_back({j.startTime, j.endTime});
+    for (const MusicPoint& b : builder.breakMusicPoints()) report.breaks.push_back({b.startTime, b.endTime});
+    return report;
+}
+
+nlohmann::json Vec(const glm::vec3& v) { return {Decimal(v.x), Decimal(v.y), Decimal(v.z)}; }
+
+nlohmann::json RoadJson(const RoadReport& road) {
+    nlohmann::json events = nlohmann::json::array();
+    for (const RoadEventReport& e : road.events) {
+        events.push_back({
+            {"tag", e.tag},
+            {"startTime", Decimal(e.startTime)},
+            {"endTime", Decimal(e.endTime)},
+            {"longPress", e.longPress},
+            {"previousDis", Decimal(e.previousDis)},
+            {"nextDis", Decimal(e.nextDis)},
+            {"lengthAtStart", e.lengthAtStart ? nlohmann::json(Decimal(*e.lengthAtStart)) : nlohmann::json(nullptr)},
+            {"lengthAfter", Decimal(e.lengthAfter)},
+            {"targetLength", Decimal(e.targetLength)},
+            {"roadOffset", Decimal(e.roadOffset)},
+        });
+    }
+    nlohmann::json points = nlohmann::json::array();
+    for (const RoadSplinePoint& p : road.controlPoints)
+        points.push_back({{"Pos", Vec(p.Pos)}, {"Tan1", Vec(p.Tan1)}, {"Tan2", Vec(p.Tan2)}, {"Nor", Vec(p.Nor)}});
+    nlohmann::json percents = nlohmann::json::array();
+    for (const PercentPoint& p : road.percentPoints) percents.push_back({Decimal(p.Num), p.Type});
+    nlohmann::json pieces = nlohmann::json::array();
+    for (const auto& [from, to] : road.surfacePieces) pieces.push_back({Decimal(from), Decimal(to)});
+    auto spans = [](const std::vector<TimeSpan>& list) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const TimeSpan& s : list)
+            out.push_back({{"startTime", Decimal(s.startTime)}, {"endTime", Decimal(s.endTime)}});
+        return out;
+    };
+    return {
+        {"events", events},
+        {"controlPoints", points},
+        {"length", Decimal(road.length)},
+        {"heading", road.heading},
+        {"percentPoints", percents},
+        {"surfacePieces", pieces},
+        {"samples", road.samples},
+        {"endRoadSamples", road.endRoadSamples},
+        {"jumps", spans(road.jumps)},
+        {"breaks", spans(road.breaks)},
+    };
+}
+
 }  // namespace
 
-InspectReport InspectChart(MusicJson& chart) {
+InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
     InspectReport report;
     std::map<std::string, std::vector<std::size_t>> seen;
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
@@ -103,6 +200,14 @@ InspectReport InspectChart(MusicJson& chart) {
 
     const ChartTracks tracks = SplitTracks(chart);
     if (!tracks.Road->empty()) report.musicDurationTime = tracks.Road->back().startTime;
+    try {
+        report.road = BuildRoad(*tracks.Road, report.problems);
+    } catch (const RoadError& e) {
+        // The game refuses such a road at set-up; so does inspect, naming the event.
+        ChartError::Where where{std::string(sourceName), {}, std::string(MusicPointTag::Road), e.eventIndex(), {}};
+        if (auto it = seen.find(std::string(MusicPointTag::Road)); it != seen.end()) where.track = it->second.back();
+        throw ChartError(std::move(where), e.what());
+    }
 
     const std::array<const MusicPointList*, 5> lists{tracks.Sence.get(), tracks.Tempo.get(), tracks.Road.get(),
                                                      tracks.Action.get(), tracks.Else.get()};
@@ -134,7 +239,7 @@ InspectReport InspectChart(MusicJson& chart) {
 
 InspectReport InspectChart(const std::filesystem::path& path) {
     MusicJson chart = LoadMusicJsonFile(path);
-    return InspectChart(chart);
+    return InspectChart(chart, path.string());
 }
 
 void PrintInspectText(const InspectReport& report, std::ostream& out) {
@@ -143,6 +248,12 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
         out << fmt::format("  {:<10} {}\n", fmt::format("\"{}\"", t.title), Plural(t.events, "event"));
     }
     out << fmt::format("music duration: {} s\n", report.musicDurationTime);
+    const RoadReport& road = report.road;
+    out << fmt::format("road: {} long, heading \"{}\" at the end, {}, {}, {}, {}\n", Short(road.length),
+                       road.heading, Plural(road.controlPoints.size(), "control point"),
+                       Plural(road.surfacePieces.size(), "surface piece"), Plural(road.jumps.size(), "jump"),
+                       Plural(road.breaks.size(), "break"));
+    out << fmt::format("road samples: {} on the road, {} on the end road\n", road.samples, road.endRoadSamples);
     if (report.problems.empty()) {
         out << "problems: none\n";
         return;
@@ -157,6 +268,7 @@ nlohmann::json InspectJson(const InspectReport& report) {
     return {
         {"tracks", tracks},
         {"musicDurationTime", Decimal(report.musicDurationTime)},
+        {"road", RoadJson(report.road)},
         {"problems", report.problems},
     };
 }

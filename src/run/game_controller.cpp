@@ -13,6 +13,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/road_ctr.h"
 
 namespace lumo {
 
@@ -64,6 +65,7 @@ void GameController::Define() {
     Game3D = Required(self, "Game_3D");
     Road = Required(self, "Game_3D/Road");
     Scene = Required(self, "Game_3D/Scene");
+    RoadCtr = self->GetComponent<lumo::RoadCtr>();
 }
 
 void GameController::SetTouchListen() {
@@ -119,10 +121,17 @@ void GameController::DataInit() {
     Score = 0;
     LockMusicId.clear();
     AllScore = 0;
-    // Without a road builder in the scene the run is ready at once: its length is the start of
-    // the last road event, which is what the road builder would set.
-    if (RoadPointList && !RoadPointList->empty()) MusicDurationTime = RoadPointList->back().startTime;
-    CompleteSetUp();
+    if (auto* road = RoadCtr.get()) {
+        // The road sets the run length and calls back once it is ready: a few fixed steps after a
+        // first build, at once on a replay.
+        road->RoadPointList = RoadPointList;
+        road->Init([this] { CompleteSetUp(); });
+    } else {
+        // Without a road builder in the scene the run is ready at once: its length is the start
+        // of the last road event, which is what the road builder would set.
+        if (RoadPointList && !RoadPointList->empty()) MusicDurationTime = RoadPointList->back().startTime;
+        CompleteSetUp();
+    }
 }
 
 void GameController::CompleteSetUp() { AllowTouch(); }

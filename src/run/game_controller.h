@@ -22,6 +22,8 @@ class AudioClip;
 
 namespace lumo {
 
+class RoadCtr;
+
 // Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
 // up, waits for the first touch, keeps the run clock in step with the music, turns drags into
 // steering and counts score and combo. The road, tiles, runner, camera, HUD and screens are driven
@@ -37,6 +39,7 @@ public:
     engine::Weak<engine::Node> Game3D;
     engine::Weak<engine::Node> Road;
     engine::Weak<engine::Node> Scene;
+    engine::Weak<lumo::RoadCtr> RoadCtr;
     float MusicCurrentTime = 0.0f;
     float MusicDurationTime = 0.0f;
     int Score = 0;

@@ -5,6 +5,7 @@
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
+#include "track/road_ctr.h"
 
 namespace lumo {
 
@@ -14,6 +15,7 @@ void RegisterGameComponents() {
     r.Register<AddDiamondPanel>();
     r.Register<DiamondManager>();
     r.Register<GameController>();
+    r.Register<RoadCtr>();
 }
 
 }  // namespace lumo

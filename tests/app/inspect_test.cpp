@@ -39,12 +39,29 @@ TEST(Inspect, JsonReportOfAValidChart) {
     const auto report = nlohmann::json::parse(run.out);
     std::vector<std::string> keys;
     for (const auto& [key, value] : report.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ::testing::UnorderedElementsAre("tracks", "musicDurationTime", "problems"));
+    EXPECT_THAT(keys, ::testing::UnorderedElementsAre("tracks", "musicDurationTime", "road", "problems"));
     EXPECT_EQ(report["musicDurationTime"], 12.25);
     EXPECT_EQ(report["problems"], nlohmann::json::array());
     EXPECT_EQ(report["tracks"], nlohmann::json::parse(R"([
         {"title": "Road", "events": 5}, {"title": "Tempo", "events": 4}, {"title": "Sence", "events": 3},
         {"title": "Action", "events": 2}, {"title": "Else", "events": 2}])"));
+
+    const auto& road = report["road"];
+    ASSERT_EQ(road["events"].size(), 5u);
+    EXPECT_EQ(road["events"][1], nlohmann::json::parse(R"({"tag": "Road_Jump", "startTime": 2.5, "endTime": 2.5,
+        "longPress": false, "previousDis": 250, "nextDis": 150, "lengthAtStart": 250, "lengthAfter": 250,
+        "targetLength": 250, "roadOffset": 0})"));
+    EXPECT_NEAR(road["events"][3]["lengthAtStart"].get<double>(), 700.0, 1.0) << "the turn after the loop";
+    EXPECT_EQ(road["controlPoints"].size(), 10u);
+    EXPECT_EQ(road["controlPoints"][1]["Pos"], nlohmann::json::parse("[0, 0, 250]"));
+    EXPECT_EQ(road["heading"], "-X");
+    EXPECT_EQ(road["percentPoints"].front(), nlohmann::json::parse(R"([0, "start"])"));
+    EXPECT_EQ(road["percentPoints"].back(), nlohmann::json::parse(R"([1, "end"])"));
+    EXPECT_EQ(road["surfacePieces"].size(), 5u);
+    EXPECT_EQ(road["samples"], 613);
+    EXPECT_EQ(road["endRoadSamples"], 501);
+    EXPECT_EQ(road["jumps"], nlohmann::json::parse(R"([{"startTime": 2.5, "endTime": 2.5}])"));
+    EXPECT_EQ(road["breaks"], nlohmann::json::array());
 
     const Outcome text = RunLumo({"inspect", kCharts + "valid.json"});
     EXPECT_EQ(text.code, 0);
@@ -64,7 +81,21 @@ TEST(Inspect, ReportsProblemsOfAnAcceptedChart) {
                     "track \"Tempo\": 1 event starts before the one ahead of it (first: event 2 at 3.25 s, after 3.5 s)",
                     "track \"Tempo\": 1 event ends before it starts (first: event 4, startTime 6, endTime 5)",
                     "track \"Tempo\": unknown tag \"Tempo_x\" on 2 events",
+                    "road event 2 (\"Road_Break\" at 8 s): its first control point is 300 units along the road "
+                    "where the music is at 800: the road and the music drift apart by -500 units (-5 s)",
+                    "road event 3 (\"Road_Reset\" at 20 s): its first control point is 1950 units along the road "
+                    "where the music is at 2000: the road and the music drift apart by -50 units (-0.5 s)",
                     "track \"road\" (PointData[1]) is not one of Sence, Tempo, Road, Action, Else and is ignored"));
+}
+
+TEST(Inspect, ShortBanksAndUnheldGaps) {
+    const InspectReport report = InspectChart(kCharts + "road_drift.json");
+    ASSERT_GE(report.problems.size(), 3u);
+    EXPECT_EQ(report.problems[0],
+              "road event 1 (\"Road_Ang90L\" at 1 s): the bank lasts 1 s, less than 1.6 s, so its points cross");
+    EXPECT_THAT(report.problems[2], HasSubstr("road event 3 (\"Road_Reset\" at 5 s)"));
+    EXPECT_THAT(report.problems[2], HasSubstr("drift apart by 50 units (0.5 s)"))
+        << "a gap that is not held pushes the road on by its length";
 }
 
 TEST(Inspect, ExitCodes) {
@@ -78,6 +109,8 @@ TEST(Inspect, ExitCodes) {
         {{"inspect", kCharts + "missing.json", "--json"}, 2, "missing.json: cannot open"},
         {{"--content-url", "http://x", "inspect", kCharts + "valid.json"}, 2, "content URL must end in \"/\""},
         {{"inspect"}, 2, "CHART"},
+        {{"inspect", kCharts + "minus_z.json", "--json"}, 2,
+         "minus_z.json: track \"Road\" (PointData[0]), event 2: 出现-Z方向Road_TurnR2.5"},
         {{"inspect", kCharts + "valid.json", "--log-level", "loud"}, 2, "loud"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"inspect", kCharts + "valid.json", "--seed", "7", "--data-dir", "/tmp/d"}, 0, ""},

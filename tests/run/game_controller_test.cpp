@@ -13,6 +13,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/road_ctr.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
@@ -78,8 +79,12 @@ protected:
         engine::DontDestroyOnLoad(engine::FindNode("DiamondManager"));
         engine::LoadScene(std::string(Scene::Game));
         Step();
-        return GameController::Instance();
+        if (!throughStartUp || !waitForRoad) return GameController::Instance();
+        auto& gc = GameController::Instance();
+        for (int i = 0; i < 20 && !gc.RoadCtr->isInit; ++i) Step();
+        return gc;
     }
+    bool waitForRoad = true;
     void Tap() {
         auto& input = engine::input::PointerInput::Get();
         input.QueuePress(0, {540, 960});
@@ -102,6 +107,30 @@ TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
     EXPECT_FALSE(gc.GameStartFlag);
     Step(5);
     EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.0f) << "the clock waits for the first touch";
+}
+
+TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {
+    waitForRoad = false;
+    auto& gc = OpenGame();
+    RoadCtr& road = *gc.RoadCtr;
+    EXPECT_FALSE(gc.allowTouch()) << "the road is not ready yet";
+    Tap();
+    EXPECT_EQ(music.plays, 0);
+    Step(6);
+    EXPECT_TRUE(road.isInit);
+    EXPECT_TRUE(gc.allowTouch());
+    EXPECT_FLOAT_EQ(road.MusicTime, 12.25f);
+    const auto* samples = road.roadSplineSampleList().data();
+    const auto sampleCount = road.roadSplineSampleList().size();
+    EXPECT_EQ(sampleCount, 613u);  // 12.25 s every 0.02 s, both ends included
+
+    Tap();
+    music.ReportPlaying();
+    Step(10);
+    gc.GameRePlay();
+    EXPECT_TRUE(gc.allowTouch()) << "a replay is ready at once";
+    EXPECT_EQ(road.roadSplineSampleList().data(), samples) << "the road is not built again";
+    EXPECT_EQ(road.roadSplineSampleList().size(), sampleCount);
 }
 
 TEST_F(GameControllerTest, SceneOpenedWithoutStartUpStaysIdle) {

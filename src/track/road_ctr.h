@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/animation_curve.h"
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "engine/spline/spline_computer.h"
+#include "framework/core/expand_behaviour.h"
+#include "run/music_json.h"
+#include "track/jump_ramp_layout.h"
+#include "track/road_builder.h"
+
+namespace lumo {
+
+class GameController;
+
+// Turns the chart's road track into the road curve of the game scene and answers where a moment
+// of the song lies on it. Sits on the run controller's node; the curves are the SplineComputers on
+// "Spline/roadSpline", "Spline/startRoadSpline" and "Spline/endroadSpline" under "Game_3D".
+class RoadCtr final : public framework::ExpandBehaviour {
+public:
+    LUMO_COMPONENT(RoadCtr)
+
+    static constexpr int SplineRate = RoadBuilder::SplineRate;
+
+    engine::AnimationCurve JumpCurve;  // jump height factor over the jump's elapsed fraction
+    float MusicTime = 0.0f;            // run length: start of the last road event
+    std::shared_ptr<MusicPointList> RoadPointList;
+    std::vector<engine::SplineSample> EndRoadSplineSampleList;
+    bool isInit = false;
+    float RoadOffset = 0.0f;
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    // Builds the road for RoadPointList, or on a replay keeps the first build, and runs `callback`
+    // once the road is ready: 0.1 s of fixed steps after a first build, at once on a replay. A road
+    // track that cannot be built is logged as an error and `callback` never runs.
+    void Init(std::function<void()> callback);
+    // Shows or hides the road surface pieces.
+    void SetRoadActive(bool active);
+
+    // The runner's per-step position at `musicPercent` of the run, from the precomputed samples.
+    SplineSamplePoint GetSamplePoint(float musicPercent) const;
+    engine::SplineSample GetSceneTempoSampPoint(float time) const;
+    // One sample per tile, 0.1 s ahead of its beat.
+    std::vector<engine::SplineSample> GetTempoSamplePoint(const MusicPointList& tempoPointList) const;
+    // Samples every 0.1 s along a trail's duration.
+    std::vector<engine::SplineSample> GetTempoSamplePoint(const MusicPoint& musicPoint) const;
+    // (lateral position, height, 0) of a tile at `startTime` near a jump; zero away from jumps.
+    glm::vec3 GetTempoJumpPos(float startTime) const;
+    float GetPlayerJumpPosY(int jumpTimes) const;
+    std::string_view GetJumpRoadType(int jumpTimes) const;
+    bool CheckJumpRoadPos(int jumpTimes, float localPosX) const;
+
+    // The message of a road that could not be built; empty otherwise.
+    const std::string& buildError() const { return _buildError; }
+    const RoadBuilder* builder() const { return _builder.get(); }
+    const std::vector<engine::SplineSample>& roadSplineSampleList() const { return _roadSplineSampleList; }
+    const std::vector<RoadSplinePoint>& splinePointList() const;
+    const std::vector<PercentPoint>& percentPoints() const;
+    const std::vector<JumpRampLayout>& jumpRoadList() const { return _jumpRoadList; }
+    const std::vector<engine::Weak<engine::Node>>& roadList() const { return _roadList; }
+    engine::SplineComputer* roadSpline() const { return _roadSplineComputer.get(); }
+    engine::SplineComputer* startRoadSpline() const { return _startRoadSpline.get(); }
+    engine::SplineComputer* endRoadSpline() const { return _endroadSpline.get(); }
+    int passBreakRoad() const { return _passBreakRoad; }
+
+private:
+    void FindCurves();
+    float PercentOf(float time) const { return MusicTime > 0.0f ? time / MusicTime : 0.0f; }
+    // The road curve at a percent; a default sample before the road exists.
+    engine::SplineSample RoadAt(float percent) const;
+    const JumpRampLayout& Ramp(int jumpTimes) const;
+    const MusicPoint& JumpPoint(int jumpTimes) const;
+    float PlayerSpeed() const;
+
+    engine::Weak<GameController> _gameController;
+    int _passBreakRoad = 0;
+    std::unique_ptr<RoadBuilder> _builder;
+    std::vector<engine::SplineSample> _roadSplineSampleList;
+    std::vector<engine::Weak<engine::Node>> _roadList;  // surface pieces, start and end road included
+    std::vector<JumpRampLayout> _jumpRoadList;           // one per jump, in order
+    engine::Weak<engine::SplineComputer> _roadSplineComputer;
+    engine::Weak<engine::SplineComputer> _startRoadSpline;
+    engine::Weak<engine::SplineComputer> _endroadSpline;
+    static constexpr float _tempoDtTime = 0.1f;
+    std::string _buildError;
+};
+
+}  // namespace lumo

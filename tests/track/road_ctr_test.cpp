@@ -1,0 +1,115 @@
+#include "track/road_ctr.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/random/random.h"
+#include "engine/scene/node.h"
+#include "run/game_controller.h"
+#include "test_support.h"
+
+namespace lumo {
+namespace {
+
+MusicPoint Ev(std::string tag, float start, float end = -1.0f, bool held = false) {
+    MusicPoint p;
+    p.tag = std::move(tag);
+    p.startTime = start;
+    p.endTime = end < 0.0f ? start : end;
+    p.longPress = held;
+    return p;
+}
+
+// The road controller beside an idle run controller (no start-up), with the scene's curves.
+class RoadCtrTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Random::Seed(11);
+        engine::Node* root = engine::Node::Create("GameController");
+        gc = root->AddComponent<GameController>();
+        road = root->AddComponent<RoadCtr>();
+        road->JumpCurve.SetKeys({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}});
+        engine::Node* splines = engine::Node::Create("Spline", engine::Node::Create("Game_3D", root));
+        for (const char* name : {"roadSpline", "startRoadSpline", "endroadSpline"})
+            engine::Node::Create(name, splines)->AddComponent<engine::SplineComputer>();
+    }
+    // Builds the road and steps until it is ready; false when the callback never came.
+    bool Build(MusicPointList events) {
+        road->RoadPointList = std::make_shared<MusicPointList>(std::move(events));
+        road->Init([this] { ++callbacks; });
+        Step(10);
+        return callbacks == 1;
+    }
+    GameController* gc = nullptr;
+    RoadCtr* road = nullptr;
+    int callbacks = 0;
+};
+
+TEST_F(RoadCtrTest, ReadyAfterAShortWaitWithSamplesAndRunLength) {
+    road->RoadPointList = std::make_shared<MusicPointList>(
+        MusicPointList{Ev("Road_Reset", 0), Ev("Road_Jump", 2, 2.5f, true), Ev("Road_Reset", 4)});
+    road->Init([this] { ++callbacks; });
+    EXPECT_FALSE(road->isInit);
+    EXPECT_EQ(callbacks, 0) << "the ramps and markers wait 0.1 s";
+    Step(10);
+    EXPECT_TRUE(road->isInit);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FLOAT_EQ(gc->MusicDurationTime, 4.0f);
+    EXPECT_EQ(road->roadSplineSampleList().size(), 201u);
+    EXPECT_EQ(road->EndRoadSplineSampleList.size(), 501u);
+    EXPECT_EQ(road->jumpRoadList().size(), 1u);
+    EXPECT_NEAR(road->GetSamplePoint(0.5f).Position.z, 200.0f, 1e-2f);
+    EXPECT_NEAR(road->GetSceneTempoSampPoint(1.0f).position.z, 100.0f, 1e-2f);
+}
+
+TEST_F(RoadCtrTest, JumpHeightsAndTilesNearARamp) {
+    ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Jump", 2, 2.5f, true), Ev("Road_Reset", 4)}));
+    gc->MusicCurrentTime = 2.25f;
+    EXPECT_FLOAT_EQ(road->GetPlayerJumpPosY(0), 50.0f) << "half a second at PlayerSpeed 100, peak 1";
+    gc->MusicCurrentTime = 3.0f;
+    EXPECT_FLOAT_EQ(road->GetPlayerJumpPosY(0), 0.0f);
+
+    const float tempoX = road->jumpRoadList()[0].TempoX;
+    // 0.1 s of lead: a tile 0.7 s before the jump is looked at 0.6 s before it.
+    EXPECT_EQ(road->GetTempoJumpPos(2.0f - 0.7f), glm::vec3(tempoX, 0, 0));
+    EXPECT_FLOAT_EQ(road->GetTempoJumpPos(2.15f).y, 50.0f);
+    EXPECT_EQ(road->GetTempoJumpPos(0.5f), glm::vec3(0)) << "too early for the ramp";
+    EXPECT_EQ(road->CheckJumpRoadPos(0, tempoX), true);
+    EXPECT_THROW(road->GetPlayerJumpPosY(1), std::out_of_range);
+}
+
+TEST_F(RoadCtrTest, TileSamplesAheadOfTheBeatAndAlongTrails) {
+    ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Reset", 10)}));
+    const auto tiles = road->GetTempoSamplePoint(MusicPointList{Ev("Tempo_n", 1), Ev("Tempo_n", 2)});
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_NEAR(tiles[0].position.z, 110.0f, 1e-2f);
+    // Trail lengths rounded half to even: 2.5 samples -> 2, 3.5 -> 4.
+    EXPECT_EQ(road->GetTempoSamplePoint(Ev("Tempo_tr", 1, 1.25f)).size(), 2u);
+    EXPECT_EQ(road->GetTempoSamplePoint(Ev("Tempo_tr", 0, 0.35f)).size(), 4u);
+    const auto trail = road->GetTempoSamplePoint(Ev("Tempo_tr", 3, 3.5f));
+    ASSERT_EQ(trail.size(), 5u);
+    EXPECT_NEAR(trail[0].position.z, 300.0f, 1e-2f) << "no lead along a trail";
+    EXPECT_NEAR(trail[4].position.z, 340.0f, 1e-2f);
+}
+
+TEST_F(RoadCtrTest, CurveIntoMinusZIsAnErrorNotACrash) {
+    EXPECT_FALSE(Build({Ev("Road_Reset", 0), Ev("Road_TurnR", 1), Ev("Road_TurnR", 3), Ev("Road_Reset", 5)}));
+    EXPECT_EQ(road->buildError(), "出现-Z方向Road_TurnR3");
+    EXPECT_FALSE(road->isInit);
+}
+
+TEST_F(RoadCtrTest, ReplayKeepsTheRoadAndCallsBackAtOnce) {
+    ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Reset", 4)}));
+    const auto* samples = road->roadSplineSampleList().data();
+    gc->IsRePlay = true;
+    road->RoadPointList = std::make_shared<MusicPointList>(MusicPointList{Ev("Road_Reset", 0), Ev("Road_Reset", 9)});
+    road->Init([this] { ++callbacks; });
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_FLOAT_EQ(road->MusicTime, 4.0f);
+    EXPECT_EQ(road->roadSplineSampleList().data(), samples);
+}
+
+}  // namespace
+}  // namespace lumo
