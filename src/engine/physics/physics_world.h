@@ -20,7 +20,8 @@ class Rigidbody;
 // volumes registered (the order they were last enabled), the volume's node before the body's.
 //
 // A collider that is deactivated or disabled while touching reports its exits at the next step;
-// one that is destroyed reports them as it goes, while its node can still be read. Components
+// one that is destroyed reports them as it goes, while its node can still be read (a scene being
+// unloaded is destroyed node by node, so partners destroyed later still hear them). Components
 // receive reports only while active and enabled. Volumes are tested where they are now; only the
 // bodies' motion is swept, and a body's rotation within one step is taken as linear.
 class PhysicsWorld final : public PhysicsPass {
