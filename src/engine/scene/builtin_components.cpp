@@ -1,5 +1,8 @@
 #include "engine/scene/builtin_components.h"
 
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/tube_collider.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
@@ -16,6 +19,11 @@ namespace engine {
 void RegisterEngineComponents() {
     auto& r = ComponentRegistry::Get();
     r.Register<WindZone>();
+    r.Register<BoxCollider>();
+    r.Register<SphereCollider>();
+    r.Register<CapsuleCollider>();
+    r.Register<TubeCollider>();
+    r.Register<Rigidbody>();
     r.Register<ui::RectTransform>();
     r.Register<ui::Canvas>();
     r.Register<ui::CanvasScaler>();

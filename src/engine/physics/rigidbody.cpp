@@ -1,0 +1,19 @@
+#include "engine/physics/rigidbody.h"
+
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+Rigidbody::~Rigidbody() {
+    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+}
+
+void Rigidbody::OnEnable() {
+    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+}
+
+void Rigidbody::OnDisable() {
+    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+}
+
+}  // namespace engine
