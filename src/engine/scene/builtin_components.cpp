@@ -1,5 +1,7 @@
 #include "engine/scene/builtin_components.h"
 
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
@@ -25,6 +27,8 @@ void RegisterEngineComponents() {
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();
     r.Register<SplineMesh>();
+    r.Register<Animator>();
+    r.Register<Animation>();
 }
 
 }  // namespace engine
