@@ -16,19 +16,29 @@ void Animator::Fields(FieldVisitor& v) {
     v.Field("UnscaledTime", unscaledTime_);
 }
 
-void Animator::Awake() {
+void Animator::Awake() { ResolveNamedController(); }
+
+void Animator::ResolveNamedController() const {
+    if (nameResolved_) return;
+    nameResolved_ = true;
     if (controller_ || controllerName_.empty()) return;
     auto controller = AnimationLibrary::Get().Controller(controllerName_);
     if (!controller) {
-        spdlog::error("Animator on '{}': no animator controller named '{}'", name(), controllerName_);
+        spdlog::error("Animator on '{}': no animator controller named '{}'", node() ? name() : "", controllerName_);
         return;
     }
-    SetRuntimeAnimatorController(std::move(controller));
+    const_cast<Animator*>(this)->SetRuntimeAnimatorController(std::move(controller));
+}
+
+const std::shared_ptr<RuntimeAnimatorController>& Animator::runtimeAnimatorController() const {
+    ResolveNamedController();
+    return controller_;
 }
 
 void Animator::Update() { Advance(unscaledTime_ ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
 void Animator::SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorController> controller) {
+    nameResolved_ = true;
     controller_ = std::move(controller);
     floats_.clear();
     triggers_.clear();
@@ -43,6 +53,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorContr
 }
 
 int Animator::FindStateOrWarn(std::string_view state, std::string_view caller) const {
+    ResolveNamedController();
     if (!controller_) {
         spdlog::warn("Animator.{} on '{}': no controller, cannot play '{}'", caller, node() ? name() : "", state);
         return -1;
@@ -82,6 +93,7 @@ void Animator::Enter(int state, float fadeSeconds, float normalizedTime) {
 }
 
 bool Animator::KnownTrigger(std::string_view name, std::string_view caller) const {
+    ResolveNamedController();
     if (controller_ && controller_->graph().HasTrigger(name)) return true;
     spdlog::warn("Animator.{} on '{}': controller '{}' has no trigger '{}'", caller, node() ? this->name() : "",
                  controller_ ? controller_->name() : "(none)", name);
@@ -103,6 +115,7 @@ bool Animator::IsTriggerSet(std::string_view name) const {
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
+    ResolveNamedController();
     auto it = floats_.find(name);
     if (it == floats_.end()) {
         spdlog::warn("Animator.SetFloat on '{}': controller '{}' has no float '{}'", node() ? this->name() : "",
@@ -113,6 +126,7 @@ void Animator::SetFloat(std::string_view name, float value) {
 }
 
 float Animator::GetFloat(std::string_view name) const {
+    ResolveNamedController();
     auto it = floats_.find(name);
     if (it != floats_.end()) return it->second;
     spdlog::warn("Animator.GetFloat on '{}': controller '{}' has no float '{}'", node() ? this->name() : "",
@@ -121,6 +135,7 @@ float Animator::GetFloat(std::string_view name) const {
 }
 
 const AnimatorState* Animator::currentState() const {
+    ResolveNamedController();
     return controller_ && current_.state >= 0 ? &controller_->graph().states()[current_.state] : nullptr;
 }
 
@@ -145,6 +160,7 @@ double Animator::EffectiveSpeed(const Playing& p) const {
 }
 
 void Animator::Advance(float seconds) {
+    ResolveNamedController();
     if (!controller_ || current_.state < 0 || !(seconds >= 0.0f)) return;
     const double dt = seconds;
 

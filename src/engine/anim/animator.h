@@ -33,11 +33,16 @@ public:
     LUMO_COMPONENT(Animator)
     void Fields(FieldVisitor& v) override;
 
-    const std::shared_ptr<RuntimeAnimatorController>& runtimeAnimatorController() const { return controller_; }
+    // A controller named by the file field is fetched on first need (Awake, or any earlier call),
+    // so components woken before this one already find it.
+    const std::shared_ptr<RuntimeAnimatorController>& runtimeAnimatorController() const;
     // Restarts in the default state with the parameters at their defaults; null detaches.
     void SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorController> controller);
     const std::string& controllerName() const { return controllerName_; }
-    void SetControllerName(std::string name) { controllerName_ = std::move(name); }
+    void SetControllerName(std::string name) {
+        controllerName_ = std::move(name);
+        nameResolved_ = false;
+    }
 
     // Switches at once, or fades over `fadeSeconds`, starting at `normalizedTime` of the state.
     void Play(std::string_view state, float normalizedTime = 0.0f);
@@ -85,15 +90,18 @@ private:
     bool TakeTransition();
     void ApplyPose();
     bool KnownTrigger(std::string_view name, std::string_view caller) const;
+    void ResolveNamedController() const;
 
     std::string controllerName_;
     float speed_ = 1.0f;
     bool unscaledTime_ = false;
 
-    std::shared_ptr<RuntimeAnimatorController> controller_;
-    std::map<std::string, float, std::less<>> floats_;
+    // Mutable so that the first look at the controller may fetch the named one.
+    mutable std::shared_ptr<RuntimeAnimatorController> controller_;
+    mutable bool nameResolved_ = false;
+    mutable std::map<std::string, float, std::less<>> floats_;
     std::vector<std::string> triggers_;  // set, not yet taken
-    Playing current_;
+    mutable Playing current_;
     Playing source_;  // the state fading out
     bool fading_ = false;
     double fadeElapsed_ = 0.0;

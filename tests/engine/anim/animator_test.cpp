@@ -209,6 +209,12 @@ TEST_F(AnimatorInScene, UpdateAdvancesByTheFrameAndFileFieldsNameALibraryControl
     Step(50);  // one second of frames
     EXPECT_NEAR(0.5f, animator->normalizedTime(), 1e-3);  // Idle is 2 s long
 
+    // Asked before its own Awake (a parent woken first), the named controller is already there.
+    auto detached = engine::Node::CreateDetached("Template");
+    auto* early = detached->AddComponent<Animator>();
+    early->SetControllerName("Runner");
+    EXPECT_EQ(animator->runtimeAnimatorController(), early->runtimeAnimatorController());
+
     lumo::test::LogCapture log;
     engine::Node* other = engine::Node::Create("Other");
     auto* lost = other->AddComponent<Animator>();
