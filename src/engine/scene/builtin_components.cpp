@@ -3,6 +3,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/tube_collider.h"
+#include "engine/anim/animation.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
@@ -33,6 +35,8 @@ void RegisterEngineComponents() {
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();
     r.Register<SplineMesh>();
+    r.Register<Animator>();
+    r.Register<Animation>();
 }
 
 }  // namespace engine
