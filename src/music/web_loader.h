@@ -23,9 +23,16 @@ public:
     engine::Task<std::shared_ptr<WebLoadHandler>>& task() { return task_; }
     bool done() const { return task_.done(); }
 
-    bool await_ready() const noexcept { return task_.await_ready(); }
-    void await_suspend(std::coroutine_handle<> h) { task_.await_suspend(h); }
-    std::shared_ptr<WebLoadHandler> await_resume() { return task_.await_resume(); }
+    // Awaited through a pointer: GCC 12 copies an awaited lvalue, and a load cannot be copied.
+    auto operator co_await() noexcept {
+        struct Awaiter {
+            WebLoadTask* load;
+            bool await_ready() const noexcept { return load->task_.await_ready(); }
+            void await_suspend(std::coroutine_handle<> h) { load->task_.await_suspend(h); }
+            std::shared_ptr<WebLoadHandler> await_resume() { return load->task_.await_resume(); }
+        };
+        return Awaiter{this};
+    }
 
 private:
     std::shared_ptr<WebLoadHandler> handler_;

@@ -84,8 +84,17 @@ TEST_F(WebLoaderTest, ReleasedBeforeCompletionRunsNoCallback) {
 TEST_F(WebLoaderTest, ACallbackExceptionFailsTheLoad) {
     auto load = WebLoader::LoadAsync(server_.Url("/text"),
                                      [](const WebRequestResult&) { throw std::runtime_error("bad table"); });
-    ASSERT_TRUE(StepUntil([&] { return load.done(); }));
-    EXPECT_THROW(load.task().Get(), std::runtime_error);
+    auto awaitIt = [&]() -> engine::Task<std::string> {
+        try {
+            co_await load;
+        } catch (const std::runtime_error& e) {
+            co_return e.what();
+        }
+        co_return "no failure";
+    };
+    auto outer = awaitIt();
+    ASSERT_TRUE(StepUntil([&] { return outer.done(); }));
+    EXPECT_EQ(outer.Get(), "bad table");
 }
 
 TEST_F(WebLoaderTest, ACallbackMayReleaseItsHandler) {
