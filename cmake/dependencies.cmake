@@ -8,7 +8,12 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+# Debian builds cpp-httplib as a library; its pkg-config file carries the feature macros that must
+# match that build.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 add_library(lumo_deps INTERFACE)
-target_link_libraries(lumo_deps INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt glm::glm Threads::Threads SQLite::SQLite3 OpenSSL::Crypto)
+target_link_libraries(lumo_deps INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt glm::glm Threads::Threads SQLite::SQLite3 OpenSSL::Crypto CURL::libcurl)
 target_compile_definitions(lumo_deps INTERFACE GLM_ENABLE_EXPERIMENTAL SPDLOG_FMT_EXTERNAL)

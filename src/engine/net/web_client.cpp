@@ -1,0 +1,267 @@
+#include "engine/net/web_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/time/engine.h"
+
+namespace engine {
+
+namespace {
+
+CURLM* Multi(void* m) { return static_cast<CURLM*>(m); }
+CURL* Easy(void* e) { return static_cast<CURL*>(e); }
+
+std::string SchemeOf(const std::string& url) {
+    auto colon = url.find("://");
+    if (colon == std::string::npos) return {};
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
+}
+
+bool HasControlCharacters(const std::string& url) {
+    return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+}  // namespace
+
+// Lives in the engine's posted work until the pump runs. Dropped unrun, the engine has gone away
+// and so have the waiters it would have resumed.
+struct WebClient::PumpTicket {
+    explicit PumpTicket(WebClient* c) : client(c) {}
+    WebClient* client;
+    bool ran = false;
+    ~PumpTicket() {
+        if (!ran) client->EngineGone();
+    }
+};
+
+WebRequest::WebRequest(std::string url, WebRequestOptions options) : options_(options) {
+    response_.url = std::move(url);
+}
+
+void WebRequest::Abort() { WebClient::Instance().Abort(*this); }
+
+WebClient& WebClient::Instance() {
+    static WebClient client;
+    return client;
+}
+
+WebClient::WebClient() {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
+    multi_ = curl_multi_init();
+    if (!multi_) throw std::runtime_error("libcurl failed to create its transfer set");
+}
+
+WebClient::~WebClient() {
+    for (auto& r : running_) Detach(*r);
+    curl_multi_cleanup(Multi(multi_));
+    curl_global_cleanup();
+}
+
+std::shared_ptr<WebRequest> WebClient::Start(std::string url, WebRequestOptions options) {
+    Engine::Get();  // completions need a frame to run in
+    auto request = std::make_shared<WebRequest>(std::move(url), options);
+    WebResponse& r = request->response_;
+    r.finalUrl = r.url;
+
+    const std::string scheme = SchemeOf(r.url);
+    std::string refusal;
+    if (r.url.empty())
+        refusal = "GET refused: the address is empty";
+    else if (HasControlCharacters(r.url))
+        refusal = fmt::format("GET {} refused: the address holds control characters", r.url);
+    else if (scheme != "http" && scheme != "https" && scheme != "file")
+        refusal = fmt::format("GET {} refused: only http, https and file addresses are allowed", r.url);
+    if (!refusal.empty()) {
+        r.error = std::move(refusal);
+        r.networkError = true;
+        request->done_ = true;
+        request->deliveryPending_ = true;
+        finished_.push_back(request);
+        Schedule();
+        return request;
+    }
+
+    CURL* easy = curl_easy_init();
+    if (!easy) throw std::runtime_error("libcurl failed to create a transfer");
+    request->easy_ = easy;
+    const auto& o = request->options_;
+    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->curlError_.data());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A server must not be able to send us to a local file.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, o.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(std::max(o.maxRedirects, 0)));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<long long>(o.connectTimeout.count(), 1)));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(o.totalTimeout.count(), 1)));
+    // Refuses an announced size up front; the body callback catches the rest.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "lumo");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        request->easy_ = nullptr;
+        throw std::runtime_error(fmt::format("GET {}: libcurl refused the transfer", r.url));
+    }
+    running_.push_back(request);
+    Schedule();
+    return request;
+}
+
+Task<WebResponse> WebClient::Get(std::string url, WebRequestOptions options) {
+    auto request = Start(std::move(url), options);
+    co_return co_await *request;
+}
+
+size_t WebClient::OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<WebRequest*>(user);
+    const size_t n = size * count;
+    auto& body = request.response_.body;
+    if (n > request.options_.maxBytes - std::min(body.size(), request.options_.maxBytes)) {
+        request.tooLarge_ = true;
+        return 0;  // aborts the transfer
+    }
+    body.insert(body.end(), data, data + n);
+    return n;
+}
+
+bool WebClient::Schedule() {
+    if (scheduled_) return true;
+    Engine* engine = Engine::TryGet();
+    if (!engine) return false;
+    scheduled_ = true;
+    auto ticket = std::make_shared<PumpTicket>(this);
+    engine->Post([this, ticket] {
+        ticket->ran = true;
+        scheduled_ = false;
+        Pump();
+    });
+    return true;
+}
+
+void WebClient::Pump() {
+    int stillRunning = 0;
+    curl_multi_perform(Multi(multi_), &stillRunning);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* owner = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
+        auto it = std::find_if(running_.begin(), running_.end(), [&](auto& r) { return r.get() == owner; });
+        if (it == running_.end()) continue;
+        auto request = *it;
+        running_.erase(it);
+        Finish(*request, msg->data.result);
+        finished_.push_back(std::move(request));
+    }
+
+    // Waiters may start new requests; those are delivered on a later frame.
+    delivering_.swap(finished_);
+    for (auto& request : delivering_) {
+        request->deliveryPending_ = false;
+        if (auto h = std::exchange(request->waiter_, {})) h.resume();
+    }
+    delivering_.clear();
+    if (!running_.empty() || !finished_.empty()) Schedule();
+}
+
+void WebClient::Finish(WebRequest& request, int code) {
+    WebResponse& r = request.response_;
+    CURL* easy = Easy(request.easy_);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) r.finalUrl = effective;
+    r.status = status;
+
+    const auto result = static_cast<CURLcode>(code);
+    if (request.tooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
+        r.networkError = true;
+        r.error = fmt::format("GET {} failed: the response is larger than the limit of {} bytes", r.url,
+                              request.options_.maxBytes);
+    } else if (result == CURLE_UNSUPPORTED_PROTOCOL && r.finalUrl != r.url) {
+        r.networkError = true;
+        r.error = fmt::format("GET {} failed: redirected to {}, which is not an http or https address", r.url,
+                              r.finalUrl);
+    } else if (result != CURLE_OK) {
+        r.networkError = true;
+        const char* detail = request.curlError_[0] ? request.curlError_.data() : curl_easy_strerror(result);
+        r.error = fmt::format("GET {} failed: {}", r.url, detail);
+    } else if (status >= 400) {
+        r.httpError = true;
+        r.error = fmt::format("GET {} answered HTTP {}", r.url, status);
+    }
+    if (r.networkError) {
+        r.body.clear();
+        r.body.shrink_to_fit();
+    } else if (request.options_.expect == WebExpect::Text) {
+        std::size_t skip = 0;
+        if (r.body.size() >= 3 && r.body[0] == 0xEF && r.body[1] == 0xBB && r.body[2] == 0xBF) skip = 3;
+        r.text.assign(reinterpret_cast<const char*>(r.body.data()) + skip, r.body.size() - skip);
+    }
+    Detach(request);
+    request.done_ = true;
+    request.deliveryPending_ = true;
+}
+
+void WebClient::Detach(WebRequest& request) {
+    if (!request.easy_) return;
+    curl_multi_remove_handle(Multi(multi_), Easy(request.easy_));
+    curl_easy_cleanup(Easy(request.easy_));
+    request.easy_ = nullptr;
+}
+
+void WebClient::Abort(WebRequest& request) {
+    auto it = std::find_if(running_.begin(), running_.end(), [&](auto& r) { return r.get() == &request; });
+    if (it == running_.end()) return;  // finished already
+    auto owned = *it;
+    running_.erase(it);
+    Detach(request);
+    WebResponse& r = request.response_;
+    r.body.clear();
+    r.body.shrink_to_fit();
+    r.text.clear();
+    r.status = 0;
+    r.networkError = true;
+    r.httpError = false;
+    r.error = fmt::format("GET {} was cancelled", r.url);
+    request.done_ = true;
+    // With no engine there is no frame to resume a waiter in.
+    if (!Schedule()) return;
+    request.deliveryPending_ = true;
+    finished_.push_back(std::move(owned));
+}
+
+void WebClient::EngineGone() {
+    scheduled_ = false;
+    // Nothing is left to resume the waiters on: stop the transfers and forget them.
+    for (auto& r : running_) {
+        Detach(*r);
+        r->response_.networkError = true;
+        r->response_.error = fmt::format("GET {} was cancelled: the engine stopped", r->response_.url);
+        r->done_ = true;
+    }
+    for (auto* list : {&running_, &finished_}) {
+        for (auto& r : *list) {
+            r->deliveryPending_ = false;
+            r->waiter_ = {};
+        }
+        list->clear();
+    }
+}
+
+}  // namespace engine
