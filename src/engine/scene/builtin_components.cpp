@@ -1,5 +1,6 @@
 #include "engine/scene/builtin_components.h"
 
+#include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
@@ -16,6 +17,7 @@ namespace engine {
 void RegisterEngineComponents() {
     auto& r = ComponentRegistry::Get();
     r.Register<WindZone>();
+    r.Register<AudioChannel>();
     r.Register<ui::RectTransform>();
     r.Register<ui::Canvas>();
     r.Register<ui::CanvasScaler>();
