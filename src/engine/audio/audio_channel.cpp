@@ -96,13 +96,15 @@ void AudioChannel::SetMute(bool mute) {
 void AudioChannel::StartPlay(std::int64_t delayFrames) {
     if (!clip_) return;
     const bool restart = !timeSetSincePlay_;
+    double from = 0.0;
     mixer_.Update([&] {
         AudioVoice& v = *voice_;
         if (v.paused && delayFrames == 0) {  // a paused channel carries on where it stopped
             v.paused = false;
+            from = v.pos;
             return;
         }
-        double from = v.pos;
+        from = v.pos;
         if (v.playing && restart) from = v.pitch < 0.0f ? static_cast<double>(clip_->frames()) : 0.0;
         if (!v.playing && from >= static_cast<double>(clip_->frames()) && v.pitch >= 0.0f) from = 0.0;
         v.MoveTo(from);
@@ -112,6 +114,8 @@ void AudioChannel::StartPlay(std::int64_t delayFrames) {
         v.delay = delayFrames;
     });
     timeSetSincePlay_ = false;
+    // Outside the lock: decoding may take a few milliseconds the device must not wait for.
+    clip_->Prefetch(static_cast<std::int64_t>(from));
 }
 
 void AudioChannel::Play() { StartPlay(0); }

@@ -15,7 +15,7 @@ class SpectrumAnalyzer;
 
 // A sound source on a node: one clip, its position and settings, plus overlapping one-shots.
 // Changes take effect at once for the main thread (a time just set reads back) and reach the
-// listener with the device's next buffer. Times are seconds into the clip.
+// listener with the device's next buffer. Times are seconds into the clip. Main thread only.
 class AudioChannel final : public Component {
 public:
     LUMO_COMPONENT(AudioChannel)

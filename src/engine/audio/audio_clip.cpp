@@ -38,6 +38,12 @@ void AudioClip::ReadFrames(std::int64_t first, int count, float* out, bool mayBl
     std::fill(out + 2 * (head + body), out + 2 * static_cast<std::size_t>(count), 0.0f);
 }
 
+void AudioClip::Prefetch(std::int64_t frame) const {
+    if (!stream_ || frame < 0 || frame >= frames_) return;
+    float pair[2];
+    stream_->Read(frame, 1, pair, true);
+}
+
 std::vector<float> ConvertToMixerFormat(std::span<const float> in, int channels, int rate) {
     const std::size_t frames = in.size() / static_cast<std::size_t>(channels);
     auto at = [&](std::size_t frame, int ch) {
@@ -102,8 +108,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
     in.read(reinterpret_cast<char*>(magic), 4);
     const bool wav = in.gcount() == 4 && IsRiff(magic);
     if (!wav && mode != LoadMode::Decompress) {
-        const bool stream = mode == LoadMode::Stream || audio_detail::Mp3FileSeconds(path, where) > kStreamAfterSeconds;
-        if (stream) return audio_detail::OpenMp3Stream(path, std::move(name));
+        const double minSeconds = mode == LoadMode::Stream ? -1.0 : kStreamAfterSeconds;
+        if (auto clip = audio_detail::OpenMp3Stream(path, name, minSeconds)) return clip;
     }
     in.seekg(0);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

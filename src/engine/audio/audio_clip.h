@@ -45,6 +45,9 @@ public:
     // read as silence. With mayBlock false (the device thread) a streamed clip never waits for
     // its decoder: frames not decoded yet read as silence and are asked for.
     void ReadFrames(std::int64_t first, int count, float* out, bool mayBlock = true) const;
+    // Has a streamed clip decode the samples around `frame` now, so a play from there does not
+    // start with a gap; nothing for a clip in memory.
+    void Prefetch(std::int64_t frame) const;
 
     // PCM of any rate, mono or stereo, converted to the mixer's format (linear interpolation).
     static std::shared_ptr<AudioClip> FromPcm(std::string name, std::span<const float> interleaved,

@@ -21,9 +21,8 @@ struct DecodedPcm {
 DecodedPcm DecodeWav(std::span<const std::uint8_t> bytes, const std::string& name);
 DecodedPcm DecodeMp3(std::span<const std::uint8_t> bytes, const std::string& name);
 
-// Length in seconds of an MP3 file (exact after a scan of its frames).
-double Mp3FileSeconds(const std::filesystem::path& path, const std::string& name);
-// A clip that decodes the file on demand on its own thread.
-std::shared_ptr<AudioClip> OpenMp3Stream(const std::filesystem::path& path, std::string name);
+// A clip that decodes the MP3 file on demand on its own thread, when the file is longer than
+// minSeconds (exactly, after a scan of its frames); null for a shorter one.
+std::shared_ptr<AudioClip> OpenMp3Stream(const std::filesystem::path& path, std::string name, double minSeconds);
 
 }  // namespace engine::audio_detail

@@ -286,13 +286,9 @@ DecodedPcm DecodeMp3(std::span<const std::uint8_t> bytes, const std::string& nam
     return out;
 }
 
-double Mp3FileSeconds(const std::filesystem::path& path, const std::string& name) {
-    auto info = OpenFile(path, name);
-    return static_cast<double>(info.frames) / info.rate;
-}
-
-std::shared_ptr<AudioClip> OpenMp3Stream(const std::filesystem::path& path, std::string name) {
+std::shared_ptr<AudioClip> OpenMp3Stream(const std::filesystem::path& path, std::string name, double minSeconds) {
     auto info = OpenFile(path, path.string());
+    if (static_cast<double>(info.frames) / info.rate <= minSeconds) return nullptr;
     const double ratio = static_cast<double>(info.rate) / kAudioSampleRate;
     const auto outFrames = static_cast<std::int64_t>(std::llround(static_cast<double>(info.frames) / ratio));
     if (outFrames <= 0) throw AudioError(path.string(), NoFrames());
