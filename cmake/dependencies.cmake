@@ -17,3 +17,10 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(lumo_deps INTERFACE)
 target_link_libraries(lumo_deps INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt glm::glm Threads::Threads SQLite::SQLite3 OpenSSL::Crypto CURL::libcurl)
 target_compile_definitions(lumo_deps INTERFACE GLM_ENABLE_EXPERIMENTAL SPDLOG_FMT_EXTERNAL)
+
+# Audio: SDL for the sound card, libmpg123 for MP3, kissfft for spectra.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+target_link_libraries(lumo_deps INTERFACE PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::KISSFFT)

@@ -5,6 +5,7 @@
 #include "engine/physics/tube_collider.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
@@ -26,6 +27,7 @@ void RegisterEngineComponents() {
     r.Register<CapsuleCollider>();
     r.Register<TubeCollider>();
     r.Register<Rigidbody>();
+    r.Register<AudioChannel>();
     r.Register<ui::RectTransform>();
     r.Register<ui::Canvas>();
     r.Register<ui::CanvasScaler>();

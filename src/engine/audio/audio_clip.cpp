@@ -1,0 +1,121 @@
+#include "engine/audio/audio_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/audio_error.h"
+#include "engine/audio/decoders.h"
+
+namespace engine {
+
+AudioClip::AudioClip(std::string name, std::vector<float> stereo)
+    : name_(std::move(name)), frames_(static_cast<std::int64_t>(stereo.size() / 2)), pcm_(std::move(stereo)) {}
+
+AudioClip::AudioClip(std::string name, std::int64_t frames, std::unique_ptr<AudioStream> stream)
+    : name_(std::move(name)), frames_(frames), stream_(std::move(stream)) {}
+
+AudioClip::~AudioClip() = default;
+
+void AudioClip::ReadFrames(std::int64_t first, int count, float* out, bool mayBlock) const {
+    if (count <= 0) return;
+    // Silence before and after the clip; only the overlap is read.
+    const std::int64_t lo = std::max<std::int64_t>(first, 0);
+    const std::int64_t hi = std::min<std::int64_t>(first + count, frames_);
+    if (hi <= lo) {
+        std::fill(out, out + 2 * count, 0.0f);
+        return;
+    }
+    const auto head = static_cast<std::size_t>(lo - first);
+    const auto body = static_cast<std::size_t>(hi - lo);
+    std::fill(out, out + 2 * head, 0.0f);
+    if (stream_)
+        stream_->Read(lo, static_cast<int>(body), out + 2 * head, mayBlock);
+    else
+        std::memcpy(out + 2 * head, pcm_.data() + 2 * lo, body * 2 * sizeof(float));
+    std::fill(out + 2 * (head + body), out + 2 * static_cast<std::size_t>(count), 0.0f);
+}
+
+void AudioClip::Prefetch(std::int64_t frame) const {
+    if (!stream_ || frame < 0 || frame >= frames_) return;
+    float pair[2];
+    stream_->Read(frame, 1, pair, true);
+}
+
+std::vector<float> ConvertToMixerFormat(std::span<const float> in, int channels, int rate) {
+    const std::size_t frames = in.size() / static_cast<std::size_t>(channels);
+    auto at = [&](std::size_t frame, int ch) {
+        return in[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channels == 1 ? 0 : ch)];
+    };
+    if (rate == kAudioSampleRate) {
+        std::vector<float> out(frames * 2);
+        for (std::size_t i = 0; i < frames; ++i) {
+            out[2 * i] = at(i, 0);
+            out[2 * i + 1] = at(i, 1);
+        }
+        return out;
+    }
+    const double ratio = static_cast<double>(rate) / kAudioSampleRate;  // source frames per output frame
+    const auto outFrames = static_cast<std::size_t>(std::llround(static_cast<double>(frames) / ratio));
+    std::vector<float> out(outFrames * 2);
+    if (frames == 0) return out;
+    for (std::size_t k = 0; k < outFrames; ++k) {
+        const double p = static_cast<double>(k) * ratio;
+        const auto i = std::min(static_cast<std::size_t>(p), frames - 1);
+        const std::size_t j = std::min(i + 1, frames - 1);
+        const auto f = static_cast<float>(p - static_cast<double>(i));
+        for (int ch = 0; ch < 2; ++ch) out[2 * k + static_cast<std::size_t>(ch)] = at(i, ch) + (at(j, ch) - at(i, ch)) * f;
+    }
+    return out;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::span<const float> interleaved, int channels,
+                                              int rate) {
+    if (channels != 1 && channels != 2)
+        throw AudioError(name, std::to_string(channels) + " channels (only mono and stereo are supported)");
+    if (rate <= 0) throw AudioError(name, "sample rate " + std::to_string(rate) + " is not positive");
+    return std::make_shared<AudioClip>(std::move(name), ConvertToMixerFormat(interleaved, channels, rate));
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromWav(std::span<const std::uint8_t> bytes, std::string name) {
+    auto pcm = audio_detail::DecodeWav(bytes, name);
+    return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromMp3(std::span<const std::uint8_t> bytes, std::string name) {
+    auto pcm = audio_detail::DecodeMp3(bytes, name);
+    return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
+}
+
+namespace {
+bool IsRiff(std::span<const std::uint8_t> b) {
+    return b.size() >= 4 && std::memcmp(b.data(), "RIFF", 4) == 0;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::FromBytes(std::span<const std::uint8_t> bytes, std::string name) {
+    return IsRiff(bytes) ? FromWav(bytes, std::move(name)) : FromMp3(bytes, std::move(name));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name, LoadMode mode) {
+    if (name.empty()) name = path.stem().string();
+    const std::string where = path.string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AudioError(where, "cannot open the file");
+    std::uint8_t magic[4] = {};
+    in.read(reinterpret_cast<char*>(magic), 4);
+    const bool wav = in.gcount() == 4 && IsRiff(magic);
+    if (!wav && mode != LoadMode::Decompress) {
+        const double minSeconds = mode == LoadMode::Stream ? -1.0 : kStreamAfterSeconds;
+        if (auto clip = audio_detail::OpenMp3Stream(path, name, minSeconds)) return clip;
+    }
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Errors name the file; the clip keeps the name it was asked to carry.
+    auto pcm = wav ? audio_detail::DecodeWav(bytes, where) : audio_detail::DecodeMp3(bytes, where);
+    return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
+}
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+#include "engine/audio/audio_mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr double kMaxPitch = 3.0;
+// Source frames one block can touch at the highest pitch, plus the interpolation neighbour.
+constexpr int kSourceFrames = AudioMixer::kBlock * 3 + 4;
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+double AudioVoice::Snapshot::At(double heardFrame) const {
+    const double moved = heardFrame - static_cast<double>(frameStart) - startOffset;
+    if (moved <= 0.0) return posStart;
+    if (endOffset >= 0 && heardFrame >= static_cast<double>(frameStart + endOffset)) return 0.0;
+    double p = posStart + std::min(moved, static_cast<double>(frames - startOffset)) * step;
+    if (length <= 0.0) return 0.0;
+    if (loop) {
+        p = std::fmod(p, length);
+        if (p < 0.0) p += length;
+        return p;
+    }
+    return std::clamp(p, 0.0, length);
+}
+
+AudioMixer& AudioMixer::Get() {
+    static AudioMixer mixer;
+    return mixer;
+}
+
+AudioMixer::AudioMixer()
+    : clock_(kAudioSampleRate), acc_(2 * kBlock), chan_(2 * kBlock), src_(2 * kSourceFrames) {
+    voices_.reserve(256);
+}
+
+AudioMixer::~AudioMixer() { device_.reset(); }
+
+void AudioMixer::SetDevice(std::unique_ptr<AudioDevice> device) {
+    device_.reset();  // a threaded device stops calling back before it goes
+    if (!device) device = std::make_unique<NullAudioDevice>();
+    {
+        std::lock_guard lock(mutex_);
+        threaded_ = device->threaded();
+        clock_.Reset();
+        device_ = std::move(device);
+    }
+    device_->Start(*this);
+}
+
+AudioDevice& AudioMixer::device() {
+    if (!device_) SetDevice(nullptr);
+    return *device_;
+}
+
+float AudioMixer::masterVolume() const {
+    std::lock_guard lock(mutex_);
+    return master_;
+}
+
+void AudioMixer::SetMasterVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+std::int64_t AudioMixer::renderedFrames() const {
+    std::lock_guard lock(mutex_);
+    return rendered_;
+}
+
+AudioVoice* AudioMixer::AddVoice(std::unique_ptr<AudioVoice> voice) {
+    std::lock_guard lock(mutex_);
+    voices_.push_back(voice.get());
+    return voice.release();
+}
+
+std::unique_ptr<AudioVoice> AudioMixer::RemoveVoice(AudioVoice* voice) {
+    std::lock_guard lock(mutex_);
+    voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
+    return std::unique_ptr<AudioVoice>(voice);
+}
+
+void AudioMixer::Render(float* out, int frames) {
+    std::lock_guard lock(mutex_);
+    MixLocked(out, frames, true, true);
+}
+
+void AudioMixer::RenderFromDevice(float* out, int frames, double latencySeconds) {
+    std::lock_guard lock(mutex_);
+    MixLocked(out, frames, true, false);
+    clock_.OnCallback(SteadySeconds(), rendered_, latencySeconds);
+}
+
+void AudioMixer::Skip(std::int64_t frames) {
+    std::lock_guard lock(mutex_);
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<std::int64_t>(frames, kBlock));
+        MixBlockLocked(nullptr, n, false, true);
+        frames -= n;
+    }
+}
+
+void AudioMixer::MixLocked(float* out, int frames, bool produce, bool mayBlock) {
+    while (frames > 0) {
+        const int n = std::min(frames, kBlock);
+        MixBlockLocked(out, n, produce, mayBlock);
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) {
+    if (produce) std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
+    for (AudioVoice* v : voices_) {
+        AudioVoice::Snapshot s;
+        s.frameStart = rendered_;
+        s.frames = n;
+        s.posStart = v->pos;
+        s.gen = v->gen;
+        s.loop = v->loop;
+        s.length = v->clip ? static_cast<double>(v->clip->frames()) : 0.0;
+        if (produce) std::fill(chan_.begin(), chan_.begin() + 2 * n, 0.0f);
+        const float gain = v->mute ? 0.0f : v->volume;
+        const double step = std::clamp(static_cast<double>(v->pitch), -kMaxPitch, kMaxPitch);
+        if (v->clip && v->playing && !v->paused) {
+            int i = 0;
+            if (v->delay > 0) {
+                i = static_cast<int>(std::min<std::int64_t>(v->delay, n));
+                v->delay -= i;
+            }
+            s.startOffset = i;
+            s.step = step;
+            if (i < n) {
+                if (!v->started) {
+                    v->started = true;
+                    v->startFrame = rendered_ + i;
+                }
+                const int end = RenderClip(*v->clip, v->pos, step, v->loop, i, n, gain, produce, mayBlock);
+                if (end >= 0) {
+                    s.endOffset = end;
+                    v->playing = false;
+                    v->pos = 0.0;
+                }
+            }
+        }
+        if (!v->paused) {
+            for (auto& shot : v->shots) {
+                if (!shot.active) continue;
+                const int end = RenderClip(*shot.clip, shot.pos, step, false, 0, n, gain * shot.volume, produce, mayBlock);
+                if (end >= 0) shot.active = false;
+            }
+        }
+        if (produce) {
+            for (int k = 0; k < 2 * n; ++k) acc_[static_cast<std::size_t>(k)] += chan_[static_cast<std::size_t>(k)];
+            for (int k = 0; k < n; ++k) {
+                const auto slot = static_cast<std::size_t>((v->ringWritten + k) % AudioVoice::kRingFrames);
+                v->ring[2 * slot] = chan_[2 * static_cast<std::size_t>(k)];
+                v->ring[2 * slot + 1] = chan_[2 * static_cast<std::size_t>(k) + 1];
+            }
+            v->ringWritten += n;
+        }
+        v->snaps[static_cast<std::size_t>(v->snapNext)] = s;
+        v->snapNext = (v->snapNext + 1) % AudioVoice::kSnapshots;
+        v->snapCount = std::min(v->snapCount + 1, AudioVoice::kSnapshots);
+    }
+    if (produce && out) {
+        for (int k = 0; k < 2 * n; ++k) out[k] = std::clamp(acc_[static_cast<std::size_t>(k)] * master_, -1.0f, 1.0f);
+    }
+    rendered_ += n;
+}
+
+int AudioMixer::RenderClip(const AudioClip& clip, double& pos, double step, bool loop, int i, int n, float gain,
+                           bool produce, bool mayBlock) {
+    const auto len = static_cast<double>(clip.frames());
+    if (len <= 0.0) return i;
+    const bool audible = produce && gain != 0.0f;
+    while (i < n) {
+        if (step == 0.0) {  // pitch 0 holds the position
+            if (audible) Interpolate(clip, pos, 0.0, n - i, chan_.data() + 2 * i, gain, mayBlock);
+            return -1;
+        }
+        double left;  // output frames before the position leaves the clip
+        if (step > 0.0)
+            left = pos >= len ? 0.0 : std::ceil((len - pos) / step);
+        else
+            left = pos < 0.0 ? 0.0 : std::floor(pos / -step) + 1.0;
+        const int m = static_cast<int>(std::min(left, static_cast<double>(n - i)));
+        if (m > 0) {
+            if (audible) Interpolate(clip, pos, step, m, chan_.data() + 2 * i, gain, mayBlock);
+            pos += m * step;
+            i += m;
+        }
+        const bool outside = pos >= len || pos < 0.0;
+        if (!outside) break;
+        if (!loop) return i;
+        pos = std::fmod(pos, len);
+        if (pos < 0.0) pos += len;
+    }
+    return -1;
+}
+
+void AudioMixer::Interpolate(const AudioClip& clip, double pos, double step, int m, float* dst, float gain,
+                             bool mayBlock) {
+    const double lastPos = pos + (m - 1) * step;
+    const auto first = static_cast<std::int64_t>(std::floor(std::min(pos, lastPos)));
+    const auto last = static_cast<std::int64_t>(std::floor(std::max(pos, lastPos))) + 1;
+    const int count = static_cast<int>(last - first + 1);
+    clip.ReadFrames(first, count, src_.data(), mayBlock);
+    for (int k = 0; k < m; ++k) {
+        const double p = pos + k * step;
+        const double fl = std::floor(p);
+        const auto j = static_cast<std::size_t>(static_cast<std::int64_t>(fl) - first);
+        const auto f = static_cast<float>(p - fl);
+        const float l = src_[2 * j] + (src_[2 * j + 2] - src_[2 * j]) * f;
+        const float r = src_[2 * j + 1] + (src_[2 * j + 3] - src_[2 * j + 1]) * f;
+        dst[2 * k] += l * gain;
+        dst[2 * k + 1] += r * gain;
+    }
+}
+
+double AudioMixer::HeardFrameLocked() {
+    return threaded_ ? clock_.HeardFrame(SteadySeconds()) : static_cast<double>(rendered_);
+}
+
+double AudioMixer::VoiceFramesLocked(const AudioVoice& v) {
+    if (!v.clip) return 0.0;
+    if (v.snapCount == 0) return v.pos;
+    const double heard = HeardFrameLocked();
+    for (int k = 0; k < v.snapCount; ++k) {
+        const auto& s = v.snaps[static_cast<std::size_t>((v.snapNext - 1 - k + AudioVoice::kSnapshots) % AudioVoice::kSnapshots)];
+        if (static_cast<double>(s.frameStart) <= heard || k == v.snapCount - 1)
+            return s.gen == v.gen ? s.At(heard) : v.anchor;
+    }
+    return v.pos;
+}
+
+bool AudioMixer::VoiceStartedLocked(const AudioVoice& v) {
+    return v.started && HeardFrameLocked() >= static_cast<double>(v.startFrame);
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#include "engine/audio/sdl_audio_device.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+
+namespace engine {
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw std::runtime_error(std::string("SDL audio cannot start: ") + SDL_GetError());
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice());
+    SDL_AudioSpec want{};
+    want.freq = kAudioSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(bufferFrames);
+    want.callback = &SdlAudioDevice::Callback;
+    want.userdata = dev.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts whatever the hardware wants from our format.
+    dev->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev->device_ == 0) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw std::runtime_error("no audio output device: " + reason);
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    dev->name_ = std::string("sdl (") + (driver ? driver : "?") + ")";
+    // The buffer being played when SDL asks for the next one, then the new buffer itself.
+    dev->latency_ = 2.0 * have.samples / have.freq;
+    return dev;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);  // waits for a running callback
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlAudioDevice::Start(AudioMixer& mixer) {
+    SDL_LockAudioDevice(device_);
+    mixer_ = &mixer;
+    SDL_UnlockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
+    auto* dev = static_cast<SdlAudioDevice*>(self);
+    auto* out = reinterpret_cast<float*>(stream);
+    const int frames = bytes / static_cast<int>(2 * sizeof(float));
+    if (!dev->mixer_) {
+        SDL_memset(stream, 0, static_cast<std::size_t>(bytes));
+        return;
+    }
+    dev->mixer_->RenderFromDevice(out, frames, dev->latency_);
+}
+
+std::unique_ptr<AudioDevice> OpenAudioOutput() {
+    try {
+        auto dev = SdlAudioDevice::Open();
+        spdlog::info("audio: output on {}", dev->name());
+        return dev;
+    } catch (const std::exception& e) {
+        spdlog::warn("audio: {}; sound is off and playback keeps real time", e.what());
+        return NullAudioDevice::RealTime();
+    }
+}
+
+}  // namespace engine

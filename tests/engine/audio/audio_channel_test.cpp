@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/audio_channel.h"
+#include "engine/audio/audio_mixer.h"
+#include "test_support.h"
+
+namespace {
+
+using engine::AudioChannel;
+using engine::AudioClip;
+using engine::AudioMixer;
+using engine::kAudioSampleRate;
+
+std::shared_ptr<AudioClip> Constant(double seconds, float value, const char* name = "dc") {
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * kAudioSampleRate));
+    return std::make_shared<AudioClip>(name, std::vector<float>(2 * frames, value));
+}
+
+std::shared_ptr<AudioClip> Sine(double hz, double seconds, float amplitude) {
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * kAudioSampleRate));
+    std::vector<float> pcm(2 * frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        pcm[2 * i] = pcm[2 * i + 1] =
+            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * hz * double(i) / kAudioSampleRate));
+    return std::make_shared<AudioClip>("sine", std::move(pcm));
+}
+
+// Each test starts from a fresh null device on the engine's virtual clock.
+class AudioChannelTest : public lumo::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        AudioMixer::Get().SetDevice(nullptr);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        AudioMixer::Get().SetDevice(nullptr);
+    }
+    AudioChannel* NewChannel(std::shared_ptr<AudioClip> clip) {
+        auto* c = engine::Node::Create("Audio")->AddComponent<AudioChannel>();
+        c->SetClip(std::move(clip));
+        return c;
+    }
+};
+
+TEST_F(AudioChannelTest, TimeFollowsTheVirtualClockExactly) {
+    auto* c = NewChannel(Constant(3.0, 0.1f));
+    c->Play();
+    EXPECT_TRUE(c->isPlaying());
+    EXPECT_FALSE(c->hasStartedPlaying()) << "nothing has been heard yet";
+    EXPECT_EQ(c->time(), 0.0f);
+    Step(50);
+    EXPECT_TRUE(c->hasStartedPlaying());
+    EXPECT_FLOAT_EQ(c->time(), 1.0f);
+    EXPECT_FLOAT_EQ(c->clipLength(), 3.0f);
+}
+
+TEST_F(AudioChannelTest, PauseResumeAndStop) {
+    auto* c = NewChannel(Constant(3.0, 0.1f));
+    c->Play();
+    Step(25);
+    c->Pause();
+    EXPECT_FALSE(c->isPlaying());
+    Step(25);
+    EXPECT_FLOAT_EQ(c->time(), 0.5f) << "paused time stands still";
+    c->UnPause();
+    Step(25);
+    EXPECT_FLOAT_EQ(c->time(), 1.0f);
+    c->Pause();
+    c->Play();  // play on a paused channel carries on
+    Step(25);
+    EXPECT_FLOAT_EQ(c->time(), 1.5f);
+    c->Stop();
+    EXPECT_FALSE(c->isPlaying());
+    EXPECT_EQ(c->time(), 0.0f);
+    Step(10);
+    EXPECT_EQ(c->time(), 0.0f);
+}
+
+TEST_F(AudioChannelTest, PlayRestartsAPlayingChannelAndStartsAStoppedOneAtItsTime) {
+    auto* c = NewChannel(Constant(3.0, 0.1f));
+    c->SetTime(2.0f);
+    EXPECT_FLOAT_EQ(c->time(), 2.0f) << "a time just set reads back";
+    c->Play();
+    Step(25);
+    EXPECT_FLOAT_EQ(c->time(), 2.5f);
+    c->Play();  // a second press cuts the sound off and starts over
+    EXPECT_EQ(c->time(), 0.0f);
+    Step(25);
+    EXPECT_FLOAT_EQ(c->time(), 0.5f);
+    c->SetTime(9.0f);
+    EXPECT_FLOAT_EQ(c->time(), 3.0f) << "kept within the clip";
+}
+
+TEST_F(AudioChannelTest, LoopWrapsAndAClipWithoutLoopEnds) {
+    auto* looped = NewChannel(Constant(0.5, 0.1f));
+    looped->SetLoop(true);
+    auto* once = NewChannel(Constant(0.5, 0.1f));
+    looped->Play();
+    once->Play();
+    Step(40);
+    EXPECT_NEAR(looped->time(), 0.3f, 1e-5);
+    EXPECT_TRUE(looped->isPlaying());
+    EXPECT_FALSE(once->isPlaying());
+    EXPECT_EQ(once->time(), 0.0f);
+}
+
+TEST_F(AudioChannelTest, PitchSetsRateAndDirection) {
+    auto* fast = NewChannel(Constant(3.0, 0.1f));
+    fast->SetPitch(2.0f);
+    auto* back = NewChannel(Constant(3.0, 0.1f));
+    back->SetPitch(-1.0f);
+    back->SetTime(1.0f);
+    fast->Play();
+    back->Play();
+    Step(25);
+    EXPECT_FLOAT_EQ(fast->time(), 1.0f);
+    EXPECT_FLOAT_EQ(back->time(), 0.5f);
+    fast->SetPitch(10.0f);
+    EXPECT_EQ(fast->pitch(), 3.0f);
+}
+
+TEST_F(AudioChannelTest, PlayDelayedStartsAfterTheDelay) {
+    auto* c = NewChannel(Constant(3.0, 0.1f));
+    c->PlayDelayed(0.2f);
+    Step(5);
+    EXPECT_TRUE(c->isPlaying()) << "a pending start counts as playing";
+    EXPECT_FALSE(c->hasStartedPlaying());
+    EXPECT_EQ(c->time(), 0.0f);
+    Step(10);
+    EXPECT_TRUE(c->hasStartedPlaying());
+    EXPECT_NEAR(c->time(), 0.1f, 1e-5);
+}
+
+// Output is rendered by the test itself.
+class ManualDevice final : public engine::AudioDevice {
+public:
+    std::string name() const override { return "manual"; }
+    void Start(AudioMixer&) override {}
+};
+
+class AudioMixTest : public AudioChannelTest {
+protected:
+    void SetUp() override {
+        AudioChannelTest::SetUp();
+        AudioMixer::Get().SetDevice(std::make_unique<ManualDevice>());
+    }
+    std::vector<float> Render(int frames) {
+        std::vector<float> out(2 * static_cast<std::size_t>(frames));
+        AudioMixer::Get().Render(out.data(), frames);
+        return out;
+    }
+};
+
+TEST_F(AudioMixTest, VolumeMuteAndOneShotsShapeTheMix) {
+    auto* a = NewChannel(Constant(1.0, 0.5f));
+    a->SetVolume(0.5f);
+    auto* muted = NewChannel(Constant(1.0, 0.3f));
+    muted->SetMute(true);
+    a->Play();
+    muted->Play();
+    auto out = Render(64);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[127], 0.25f);
+
+    a->PlayOneShot(Constant(100.0 / kAudioSampleRate, 0.4f, "blip"), 0.5f);  // 100 frames at 0.2
+    a->PlayOneShot(Constant(100.0 / kAudioSampleRate, 0.4f, "blip"), 0.5f);  // overlapping copy
+    out = Render(200);
+    EXPECT_FLOAT_EQ(out[0], 0.25f + 2 * 0.1f);
+    EXPECT_FLOAT_EQ(out[2 * 99], 0.25f + 2 * 0.1f);
+    EXPECT_FLOAT_EQ(out[2 * 100], 0.25f);
+
+    muted->SetMute(false);
+    a->SetVolume(0.0f);
+    out = Render(1);
+    EXPECT_FLOAT_EQ(out[0], 0.3f);
+    EXPECT_FLOAT_EQ(muted->time() * kAudioSampleRate, 265.0f) << "a muted channel keeps moving";
+}
+
+TEST_F(AudioMixTest, OneShotKeepsTheChannelPlayingUntilItEnds) {
+    auto* c = NewChannel(nullptr);
+    c->PlayOneShot(Constant(100.0 / kAudioSampleRate, 0.4f), 1.0f);
+    EXPECT_TRUE(c->isPlaying());
+    auto out = Render(150);
+    EXPECT_FLOAT_EQ(out[2 * 50], 0.4f);
+    EXPECT_FALSE(c->isPlaying());
+    c->PlayOneShot(Constant(1.0, 0.4f), 1.0f);
+    c->Stop();
+    EXPECT_FALSE(c->isPlaying());
+    EXPECT_EQ(Render(1)[0], 0.0f);
+}
+
+TEST_F(AudioChannelTest, SpectrumOfASinePeaksAtItsBinForEverySize) {
+    for (int bins = 64; bins <= 8192; bins *= 2) {
+        const int k = bins / 8 + 1;  // a frequency centred on bin k
+        const double hz = k * double(kAudioSampleRate) / (2.0 * bins);
+        auto* c = NewChannel(Sine(hz, 1.0, 0.5f));
+        c->Play();
+        Step(20);  // 0.4 s: more than the 16384 frames the largest spectrum reads
+        std::vector<float> spectrum(static_cast<std::size_t>(bins));
+        c->GetSpectrumData(spectrum, 0);
+        const auto peak = std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin();
+        EXPECT_EQ(peak, k) << bins << " bins";
+        EXPECT_NEAR(spectrum[static_cast<std::size_t>(k)], 0.5f, 0.05f) << bins << " bins";
+        EXPECT_LT(spectrum[static_cast<std::size_t>(k + 4)], 0.01f) << "window leakage stays near the peak";
+        eng().DestroyImmediate(c->node());
+    }
+    auto* c = NewChannel(Sine(440, 1.0, 0.5f));
+    for (std::size_t bad : {32u, 100u, 16384u}) {
+        std::vector<float> spectrum(bad);
+        EXPECT_THROW(c->GetSpectrumData(spectrum, 0), std::invalid_argument) << bad;
+    }
+    std::vector<float> spectrum(64);
+    EXPECT_THROW(c->GetSpectrumData(spectrum, 2), std::invalid_argument);
+}
+
+}  // namespace
