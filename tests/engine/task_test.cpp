@@ -95,3 +95,23 @@ TEST_F(TaskTest, PostedWorkRunsOnTheMainThreadAtTheNextTick) {
 }
 
 }  // namespace
+
+namespace {
+
+engine::Task<int> WaitsForever() {
+    for (;;) co_await engine::NextFrame{};
+}
+
+TEST(TaskShutdown, WaitingTaskUnwindsWhenTheEngineStops) {
+    engine::Task<int> pending;
+    {
+        engine::Engine eng;
+        pending = WaitsForever();
+        eng.Tick(0.02);
+        EXPECT_FALSE(pending.done());
+    }
+    ASSERT_TRUE(pending.done()) << "the stop ends the wait";
+    EXPECT_THROW(pending.Get(), engine::EngineStopped);
+}
+
+}  // namespace

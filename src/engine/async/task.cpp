@@ -20,4 +20,9 @@ void ReportUnobserved(std::exception_ptr error) {
 
 void NextFrame::await_suspend(std::coroutine_handle<> h) const { Engine::Get().ResumeNextFrame(h); }
 
+void NextFrame::await_resume() const {
+    Engine* e = Engine::TryGet();
+    if (!e || e->stopping()) throw EngineStopped();
+}
+
 }  // namespace engine

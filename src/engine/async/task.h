@@ -152,10 +152,17 @@ void Spawn(Task<T> task) {
 }
 
 // Suspends until the async point of the next frame.
+// The failure a waiting task sees when the engine stops before its next frame.
+struct EngineStopped : std::runtime_error {
+    EngineStopped() : std::runtime_error("the engine stopped before the next frame") {}
+};
+
+// Suspends until the async point of the next frame. When the engine stops first, the wait ends
+// with EngineStopped, so the task unwinds and its owner can still release it safely.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) const;
-    void await_resume() const noexcept {}
+    void await_resume() const;
 };
 
 // A one-shot value that a task can wait for; completed on the main thread by whoever owns it.

@@ -34,6 +34,14 @@ Engine::~Engine() {
     scene_->Clear();
     persistent_->Clear();
     FlushDestroys();
+    // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; a task
+    // that keeps waiting regardless is given a few rounds, then its frame is freed.
+    stopping_ = true;
+    for (int round = 0; round < 8 && !nextFrame_.empty(); ++round) {
+        nextFrameRun_.swap(nextFrame_);
+        for (auto h : nextFrameRun_) h.resume();
+        nextFrameRun_.clear();
+    }
     for (auto h : nextFrame_) h.destroy();
     nextFrame_.clear();
     scene_.reset();

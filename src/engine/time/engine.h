@@ -51,6 +51,8 @@ public:
     void RunFor(double seconds, double frameSeconds = 1.0 / 60.0);
 
     bool headless() const { return options_.headless; }
+    // True while the engine is being torn down.
+    bool stopping() const { return stopping_; }
     Scene& scene() { return *scene_; }
     Scene& persistentScene() { return *persistent_; }
     // Replaces the open scene: every node of the old one is destroyed at once.
@@ -111,6 +113,7 @@ private:
     std::vector<std::function<void()>> endOfFrame_;
     double fixedAccumulator_ = 0.0;
     bool focused_ = true;
+    bool stopping_ = false;
     FramePass* input_ = nullptr;
     PhysicsPass* physics_ = nullptr;
     FramePass* render_ = nullptr;
