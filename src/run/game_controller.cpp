@@ -13,7 +13,9 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/else_ctr.h"
 #include "track/road_ctr.h"
+#include "track/scene_ctr.h"
 
 namespace lumo {
 
@@ -24,6 +26,8 @@ engine::Node* Required(engine::Node* root, std::string_view path) {
     return n;
 }
 }  // namespace
+
+SceneCtr* GameController::sceneCtr() const { return _sceneCtr.get(); }
 
 RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
 
@@ -66,6 +70,8 @@ void GameController::Define() {
     Road = Required(self, "Game_3D/Road");
     Scene = Required(self, "Game_3D/Scene");
     RoadCtr = self->GetComponent<lumo::RoadCtr>();
+    ElseCtr = self->GetComponent<lumo::ElseCtr>();
+    _sceneCtr = self->GetComponent<lumo::SceneCtr>();
 }
 
 void GameController::SetTouchListen() {
@@ -134,7 +140,17 @@ void GameController::DataInit() {
     }
 }
 
-void GameController::CompleteSetUp() { AllowTouch(); }
+void GameController::CompleteSetUp() {
+    if (auto* scenery = _sceneCtr.get()) {
+        scenery->ScenePointList = _scenePointList;
+        scenery->Init();
+    }
+    if (auto* switches = ElseCtr.get()) {
+        switches->ElseTempoList = _elsePointList;
+        switches->Init();
+    }
+    AllowTouch();
+}
 
 void GameController::Update() {
     if (!attachedMusic_) _silentMusic.Advance(engine::Time::deltaTime());

@@ -22,7 +22,9 @@ class AudioClip;
 
 namespace lumo {
 
+class ElseCtr;
 class RoadCtr;
+class SceneCtr;
 
 // Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
 // up, waits for the first touch, keeps the run clock in step with the music, turns drags into
@@ -40,6 +42,7 @@ public:
     engine::Weak<engine::Node> Road;
     engine::Weak<engine::Node> Scene;
     engine::Weak<lumo::RoadCtr> RoadCtr;
+    engine::Weak<lumo::ElseCtr> ElseCtr;
     float MusicCurrentTime = 0.0f;
     float MusicDurationTime = 0.0f;
     int Score = 0;
@@ -99,6 +102,7 @@ public:
     const std::shared_ptr<MusicPointList>& actionPointList() const { return _actionPointList; }
     const std::shared_ptr<MusicPointList>& elsePointList() const { return _elsePointList; }
     framework::MonoPool* gameScorePool() const { return _gameScorePool.get(); }
+    lumo::SceneCtr* sceneCtr() const;
 
 private:
     void CreatePool();
@@ -115,6 +119,7 @@ private:
     bool PlayerIsJumping() const;
 
     engine::Weak<engine::WindZone> _magicWind;
+    engine::Weak<lumo::SceneCtr> _sceneCtr;
     engine::Weak<framework::MonoPool> _gameScorePool;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
     std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run

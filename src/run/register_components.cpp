@@ -5,7 +5,10 @@
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
+#include "track/else_ctr.h"
 #include "track/road_ctr.h"
+#include "track/scene_ctr.h"
+#include "track/scenes_tempo.h"
 
 namespace lumo {
 
@@ -16,6 +19,9 @@ void RegisterGameComponents() {
     r.Register<DiamondManager>();
     r.Register<GameController>();
     r.Register<RoadCtr>();
+    r.Register<SceneCtr>();
+    r.Register<ScenesTempo>();
+    r.Register<ElseCtr>();
 }
 
 }  // namespace lumo

@@ -91,8 +91,15 @@ void RoadCtr::Init(std::function<void()> callback) {
 }
 
 void RoadCtr::SetRoadActive(bool active) {
+    _roadActive = active;
     for (const auto& piece : _roadList)
         if (engine::Node* n = piece.get()) n->SetActive(active);
+}
+
+void RoadCtr::CreatePip(const MusicPoint& point) {
+    if (_pipPoint) return;
+    // A copy: the pipe keeps its stretch even if the chart's list is refilled on a later song.
+    _pipPoint = point;
 }
 
 const std::vector<RoadSplinePoint>& RoadCtr::splinePointList() const {

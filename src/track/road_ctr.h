@@ -44,6 +44,12 @@ public:
     void Init(std::function<void()> callback);
     // Shows or hides the road surface pieces.
     void SetRoadActive(bool active);
+    bool roadActive() const { return _roadActive; }
+    // The pipe around the road for a special scenery stretch, clipped to the event's start and end.
+    // Only the first request makes a pipe; later ones do nothing.
+    void CreatePip(const MusicPoint& point);
+    // The stretch the pipe was asked for; empty until then.
+    const std::optional<MusicPoint>& pipPoint() const { return _pipPoint; }
 
     // The runner's per-step position at `musicPercent` of the run, from the precomputed samples.
     SplineSamplePoint GetSamplePoint(float musicPercent) const;
@@ -91,6 +97,8 @@ private:
     engine::Weak<engine::SplineComputer> _endroadSpline;
     static constexpr float _tempoDtTime = 0.1f;
     std::string _buildError;
+    bool _roadActive = true;
+    std::optional<MusicPoint> _pipPoint;
 };
 
 }  // namespace lumo

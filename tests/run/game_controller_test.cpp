@@ -13,7 +13,9 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/else_ctr.h"
 #include "track/road_ctr.h"
+#include "track/scene_ctr.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
@@ -107,6 +109,17 @@ TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
     EXPECT_FALSE(gc.GameStartFlag);
     Step(5);
     EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.0f) << "the clock waits for the first touch";
+
+    // The scenery and the switches got their tracks once the road was ready.
+    ASSERT_NE(gc.sceneCtr(), nullptr);
+    EXPECT_TRUE(gc.sceneCtr()->isInit());
+    EXPECT_EQ(gc.sceneCtr()->ScenePointList, gc.scenePointList());
+    EXPECT_EQ(gc.sceneCtr()->sceneTempoSampleList().size(), 5u) << "0.5 s to 5 s of Sence_Pre";
+    ASSERT_TRUE(gc.RoadCtr->pipPoint());
+    EXPECT_FLOAT_EQ(gc.RoadCtr->pipPoint()->endTime, 12.25f);
+    ASSERT_TRUE(gc.ElseCtr);
+    EXPECT_TRUE(gc.ElseCtr->isInit());
+    EXPECT_EQ(gc.ElseCtr->ElseTempoList, gc.elsePointList());
 }
 
 TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {

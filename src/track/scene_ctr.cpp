@@ -1,0 +1,122 @@
+#include "track/scene_ctr.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "framework/core/event_center.h"
+#include "run/game_controller.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "track/road_ctr.h"
+#include "track/scenes_tempo.h"
+
+namespace lumo {
+
+using framework::EventCenter;
+using framework::EventID;
+
+void SceneCtr::Init() {
+    _currentNum = 0;
+    if (_isInit) return;  // a replay: positions, objects and pipe stay
+    _gameController = GetComponent<GameController>();
+    _roadCtr = GetComponent<RoadCtr>();
+    if (!_gameController || !_roadCtr)
+        throw std::runtime_error("SceneCtr on \"" + node()->name() + "\" needs a GameController and a RoadCtr beside it");
+    _sceneTempoFab = FabManager::Instance().GetFabByName(FolderLabel::GameFab, GameFabName::ScenesTempo);
+    if (!_sceneTempoFab) throw std::runtime_error("SceneCtr: the template store has no \"GameFab\" folder");
+    if (!_sceneTempoFab->GetComponent<ScenesTempo>())
+        throw std::runtime_error("SceneCtr: template \"ScenesTempo\" carries no ScenesTempo component");
+    _sceneTempoPool = framework::MonoPool::BuildPool(_sceneTempoFab, false, "MonoPool");
+    ComputePositions();
+    _isInit = true;
+}
+
+void SceneCtr::ComputePositions() {
+    _sceneTempoSampleList.clear();
+    if (!ScenePointList) return;
+    RoadCtr& road = *_roadCtr;
+    MusicPointList& events = *ScenePointList;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        MusicPoint& ev = events[i];
+        const float t0 = ev.startTime;
+        const float t1 = i + 1 < events.size() ? events[i + 1].startTime : road.MusicTime;
+        if (ev.tag == SceneTag::Sence_Pre) {
+            // The tolerance keeps a stretch of a whole number of steps (2.4 s) from losing its
+            // last position to float rounding.
+            const double steps = (static_cast<double>(t1) - t0) / SceneTempoDt + 1e-5;
+            const int n = steps > 0.0 ? static_cast<int>(std::floor(steps)) : 0;
+            for (int j = 0; j < n; ++j)
+                _sceneTempoSampleList.push_back(road.GetSceneTempoSampPoint(t0 + static_cast<float>(j) * SceneTempoDt));
+        } else if (ev.tag == SceneTag::Sence_Ref) {
+            ev.endTime = t1;
+            road.CreatePip(ev);
+        }
+    }
+}
+
+float SceneCtr::runClock() const {
+    const GameController* gc = _gameController.get();
+    return gc ? gc->MusicCurrentTime : 0.0f;
+}
+
+void SceneCtr::Update() {
+    if (!_isInit || !_gameController || !_roadCtr) return;
+    const float clock = _gameController->MusicCurrentTime;
+    MakeObjects(clock);
+    HandleSceneEvent(clock);
+}
+
+void SceneCtr::MakeObjects(float clock) {
+    framework::MonoPool* pool = _sceneTempoPool.get();
+    if (!pool) return;
+    const float musicTime = _roadCtr->MusicTime;
+    engine::Node* parent = _gameController->Scene.get();
+    for (std::size_t i = _sceneTempoList.size(); i < _sceneTempoSampleList.size(); ++i) {
+        const engine::SplineSample& sample = _sceneTempoSampleList[i];
+        const float x = static_cast<float>(sample.percent) * musicTime;
+        if (clock < x - MakeAhead) break;
+        framework::IMonoPoolObject* pooled = pool->GetObjectFromPool();
+        if (!pooled) return;
+        engine::Node* n = pooled->OwnerTransform();
+        n->SetParent(parent, true);
+        n->SetPositionAndRotation(sample.position, sample.rotation);
+        auto* tempo = n->GetComponent<ScenesTempo>();
+        tempo->SceeCtr = this;
+        tempo->TempoTime = x;
+        tempo->Number = static_cast<int>(i);
+        tempo->Init();
+        _sceneTempoList.emplace_back(tempo);
+    }
+}
+
+void SceneCtr::EndSpecialLook() {
+    auto& center = EventCenter::Instance();
+    center.Notice(EventID::ChangeRoadMaterial, 0);
+    center.Notice(EventID::EndChangeRoadColor);
+    center.Notice(EventID::EndSence_Ref);
+}
+
+void SceneCtr::HandleSceneEvent(float clock) {
+    if (!ScenePointList || _currentNum >= static_cast<int>(ScenePointList->size())) return;
+    const MusicPoint& ev = (*ScenePointList)[static_cast<std::size_t>(_currentNum)];
+    if (clock < ev.startTime) return;
+    // The runner's particles (Vfx_Ref on in a special stretch, the transition particle while a
+    // "Sence_Tra" lasts) follow these events once the runner is part of the scene.
+    if (ev.tag == SceneTag::Sence_Ref) {
+        auto& center = EventCenter::Instance();
+        center.Notice(EventID::ChangeRoadMaterial, 1);
+        center.Notice(EventID::StartChangeRoadColor);
+        center.Notice(EventID::StartSence_Ref);
+        _gameController->ShowBarrier = true;
+    } else if (ev.tag == SceneTag::Sence_Tra) {
+        EndSpecialLook();
+        // A transition holds the cursor until its end, repeating its notices each frame.
+        if (clock < ev.endTime) return;
+    } else if (ev.tag == SceneTag::Sence_Pre || ev.tag == SceneTag::Sence_Ver) {
+        EndSpecialLook();
+    }
+    ++_currentNum;
+}
+
+}  // namespace lumo
