@@ -5,7 +5,14 @@
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
+#include "track/break_line.h"
+#include "track/game_percent.h"
+#include "track/jump_road.h"
+#include "track/load_road.h"
+#include "track/pip_road.h"
+#include "track/road.h"
 #include "track/road_ctr.h"
+#include "track/road_side.h"
 
 namespace lumo {
 
@@ -16,6 +23,13 @@ void RegisterGameComponents() {
     r.Register<DiamondManager>();
     r.Register<GameController>();
     r.Register<RoadCtr>();
+    r.Register<Road>();
+    r.Register<RoadSide>();
+    r.Register<PipRoad>();
+    r.Register<JumpRoad>();
+    r.Register<BreakLine>();
+    r.Register<GamePercent>();
+    r.Register<LoadRoad>();
 }
 
 }  // namespace lumo

@@ -42,8 +42,14 @@ public:
     // once the road is ready: 0.1 s of fixed steps after a first build, at once on a replay. A road
     // track that cannot be built is logged as an error and `callback` never runs.
     void Init(std::function<void()> callback);
-    // Shows or hides the road surface pieces.
+    // Shows or hides the road surface pieces (start and end road included; edges, pipe, ramps
+    // and lines stay as they are).
     void SetRoadActive(bool active);
+    // The pipe around the road for a special stretch of the scenery track; only the first call
+    // makes one.
+    void CreatePip(const MusicPoint& point);
+    // Plays the burst of the next break line the runner passes.
+    void ShowBreakRoadParticle();
 
     // The runner's per-step position at `musicPercent` of the run, from the precomputed samples.
     SplineSamplePoint GetSamplePoint(float musicPercent) const;
@@ -66,6 +72,11 @@ public:
     const std::vector<PercentPoint>& percentPoints() const;
     const std::vector<JumpRampLayout>& jumpRoadList() const { return _jumpRoadList; }
     const std::vector<engine::Weak<engine::Node>>& roadList() const { return _roadList; }
+    const std::vector<engine::Weak<engine::Node>>& roadSideList() const { return _roadSideList; }
+    const std::vector<engine::Weak<engine::Node>>& jumpRoads() const { return _jumpRoadNodes; }
+    const std::vector<engine::Weak<engine::Node>>& breakRoadLineList() const { return _breakRoadLineList; }
+    const std::vector<engine::Weak<engine::Node>>& percentList() const { return _percentList; }
+    engine::Node* roadPip() const { return _roadPip.get(); }
     engine::SplineComputer* roadSpline() const { return _roadSplineComputer.get(); }
     engine::SplineComputer* startRoadSpline() const { return _startRoadSpline.get(); }
     engine::SplineComputer* endRoadSpline() const { return _endroadSpline.get(); }
@@ -73,6 +84,15 @@ public:
 
 private:
     void FindCurves();
+    void TakeTemplates();
+    engine::Node* MakePiece(const engine::Node* fab) const;
+    void CreateRoad();
+    void CreateRoadSide(float clipFrom, float clipTo);
+    void CreateStartRoad();
+    void CreateEndRoad();
+    void CreateJumpRoad();
+    void CreatePercentNum();
+    void CreateBreakRoadLine();
     float PercentOf(float time) const { return MusicTime > 0.0f ? time / MusicTime : 0.0f; }
     // The road curve at a percent; a default sample before the road exists.
     engine::SplineSample RoadAt(float percent) const;
@@ -85,7 +105,20 @@ private:
     std::unique_ptr<RoadBuilder> _builder;
     std::vector<engine::SplineSample> _roadSplineSampleList;
     std::vector<engine::Weak<engine::Node>> _roadList;  // surface pieces, start and end road included
+    std::vector<engine::Weak<engine::Node>> _roadSideList;
     std::vector<JumpRampLayout> _jumpRoadList;           // one per jump, in order
+    std::vector<engine::Weak<engine::Node>> _jumpRoadNodes;  // the ramps of _jumpRoadList
+    std::vector<engine::Weak<engine::Node>> _breakRoadLineList;
+    std::vector<engine::Weak<engine::Node>> _percentList;
+    engine::Weak<engine::Node> _roadPip;
+    engine::Weak<engine::Node> _roadRoot;  // where the pieces go: the run controller's Road
+    // From "GameFab"; the template store keeps them alive.
+    const engine::Node* _roadFab = nullptr;
+    const engine::Node* _jumpRoadFab = nullptr;
+    const engine::Node* _pipRoadFab = nullptr;
+    const engine::Node* _roadSideFab = nullptr;
+    const engine::Node* _gamePercentFab = nullptr;
+    const engine::Node* _breakLineFab = nullptr;
     engine::Weak<engine::SplineComputer> _roadSplineComputer;
     engine::Weak<engine::SplineComputer> _startRoadSpline;
     engine::Weak<engine::SplineComputer> _endroadSpline;

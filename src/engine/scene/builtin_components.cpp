@@ -4,6 +4,9 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/tube_collider.h"
 #include "engine/physics/wind_zone.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -33,6 +36,9 @@ void RegisterEngineComponents() {
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();
     r.Register<SplineMesh>();
+    r.Register<MeshFilter>();
+    r.Register<MeshRenderer>();
+    r.Register<ParticleEmitter>();
 }
 
 }  // namespace engine
