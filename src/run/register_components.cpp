@@ -9,6 +9,13 @@
 #include "track/road_ctr.h"
 #include "track/scene_ctr.h"
 #include "track/scenes_tempo.h"
+#include "track/break_line.h"
+#include "track/game_percent.h"
+#include "track/jump_road.h"
+#include "track/load_road.h"
+#include "track/pip_road.h"
+#include "track/road.h"
+#include "track/road_side.h"
 
 namespace lumo {
 
@@ -22,6 +29,13 @@ void RegisterGameComponents() {
     r.Register<SceneCtr>();
     r.Register<ScenesTempo>();
     r.Register<ElseCtr>();
+    r.Register<Road>();
+    r.Register<RoadSide>();
+    r.Register<PipRoad>();
+    r.Register<JumpRoad>();
+    r.Register<BreakLine>();
+    r.Register<GamePercent>();
+    r.Register<LoadRoad>();
 }
 
 }  // namespace lumo

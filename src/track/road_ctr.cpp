@@ -6,7 +6,16 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/math/math.h"
+#include "engine/spline/spline_mesh.h"
 #include "run/game_controller.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "track/break_line.h"
+#include "track/game_percent.h"
+#include "track/jump_road.h"
+#include "track/pip_road.h"
+#include "track/road.h"
+#include "track/road_side.h"
 
 namespace lumo {
 
@@ -22,6 +31,19 @@ engine::SplineComputer* RequiredCurve(engine::Node* root, std::string_view path)
         throw std::runtime_error("game scene: \"" + std::string(path) + "\" under \"" + root->name() +
                                  "\" needs a SplineComputer");
     return curve;
+}
+
+engine::SplineMesh* RequiredMesh(engine::Node* piece) {
+    auto* mesh = piece->GetComponent<engine::SplineMesh>();
+    if (!mesh) throw std::runtime_error("road piece \"" + piece->name() + "\" needs a SplineMesh");
+    return mesh;
+}
+
+template <class T>
+T* RequiredPart(engine::Node* piece, const char* type) {
+    auto* part = piece->GetComponent<T>();
+    if (!part) throw std::runtime_error("road piece \"" + piece->name() + "\" needs a " + type);
+    return part;
 }
 
 }  // namespace
@@ -44,6 +66,143 @@ void RoadCtr::FindCurves() {
     _roadSplineComputer = RequiredCurve(game3D, "Spline/roadSpline");
     _startRoadSpline = RequiredCurve(game3D, "Spline/startRoadSpline");
     _endroadSpline = RequiredCurve(game3D, "Spline/endroadSpline");
+    engine::Node* road = nullptr;
+    if (auto* gc = _gameController.get()) road = gc->Road.get();
+    if (!road) road = game3D->Find("Road");
+    if (!road) throw std::runtime_error("game scene: the road pieces need \"Road\" under \"" + game3D->name() + "\"");
+    _roadRoot = road;
+}
+
+void RoadCtr::TakeTemplates() {
+    auto& fabs = FabManager::Instance();
+    _roadFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::Road);
+    _jumpRoadFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::JumpRoad);
+    _pipRoadFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::PipRoad);
+    _roadSideFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::RoadSide);
+    _gamePercentFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::GamePercent);
+    _breakLineFab = fabs.GetFabByName(FolderLabel::GameFab, GameFabName::BreakLine);
+}
+
+engine::Node* RoadCtr::MakePiece(const engine::Weak<engine::Node>& fab) const {
+    if (!fab) throw std::runtime_error("road: a road piece template is gone from the template store");
+    return fab->Instantiate(_roadRoot.get());
+}
+
+void RoadCtr::CreateRoad() {
+    for (const auto& [from, to] : _builder->SurfacePieces()) {
+        engine::Node* piece = MakePiece(_roadFab);
+        RequiredPart<Road>(piece, "Road")->RoadCtr = this;
+        engine::SplineMesh* mesh = RequiredMesh(piece);
+        mesh->SetSpline(_roadSplineComputer.get());
+        mesh->SetClipRange(from, to);
+        _roadList.push_back(piece);
+        CreateRoadSide(from, to);
+    }
+}
+
+void RoadCtr::CreateRoadSide(float clipFrom, float clipTo) {
+    struct Edge {
+        float nodeRoll;
+        glm::vec2 offset;
+        float crossRoll;
+    };
+    static constexpr Edge kEdges[2] = {{-10.0f, {-17.0f, -22.0f}, -10.0f}, {0.0f, {17.0f, -20.0f}, 10.0f}};
+    for (const Edge& e : kEdges) {
+        engine::Node* piece = MakePiece(_roadSideFab);
+        RequiredPart<RoadSide>(piece, "RoadSide")->RoadCtr = this;
+        if (e.nodeRoll != 0.0f)
+            piece->SetLocalRotation(piece->localRotation() * engine::math::Euler(0.0f, 0.0f, e.nodeRoll));
+        engine::SplineMesh* mesh = RequiredMesh(piece);
+        mesh->SetSpline(_roadSplineComputer.get());
+        mesh->SetSourceRotation({-90.0f, 0.0f, 0.0f});
+        mesh->SetOffset(e.offset);
+        mesh->SetCrossRotation({0.0f, 0.0f, e.crossRoll});
+        mesh->SetClipRange(clipFrom, clipTo);
+        _roadSideList.push_back(piece);
+    }
+}
+
+void RoadCtr::CreateStartRoad() {
+    engine::Node* piece = MakePiece(_roadFab);
+    RequiredPart<Road>(piece, "Road");
+    engine::SplineMesh* mesh = RequiredMesh(piece);
+    mesh->SetSpline(_startRoadSpline.get());
+    mesh->SetClipRange(0.0, 1.0);
+    _roadList.push_back(piece);
+}
+
+void RoadCtr::CreateEndRoad() {
+    // The end road's curve was laid by the builder: from the last control point 1000 units on.
+    engine::Node* piece = MakePiece(_roadFab);
+    RequiredPart<Road>(piece, "Road");
+    engine::SplineMesh* mesh = RequiredMesh(piece);
+    mesh->SetSpline(_endroadSpline.get());
+    mesh->SetClipRange(0.0, 1.0);
+    _roadList.push_back(piece);
+}
+
+void RoadCtr::CreateJumpRoad() {
+    spdlog::info("创建跳台");
+    _jumpRoadList.clear();
+    _jumpRoadNodes.clear();
+    const float s = PlayerSpeed();
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    for (const MusicPoint& jump : _builder->playerJumpRoadPoint()) {
+        const engine::SplineSample a = RoadAt(PercentOf(jump.startTime));
+        const engine::SplineSample b = RoadAt(PercentOf(jump.startTime + 0.2f));
+        engine::Node* piece = MakePiece(_jumpRoadFab);
+        piece->SetPosition(a.position);
+        const glm::vec3 facing = (b.position + up * JumpCurve.Evaluate(0.2f) * s) - a.position;
+        piece->SetRotation(engine::math::LookRotation(facing, up));
+        auto* ramp = RequiredPart<JumpRoad>(piece, "JumpRoad");
+        ramp->Init();
+        _jumpRoadList.push_back(ramp->layout());
+        _jumpRoadNodes.push_back(piece);
+    }
+}
+
+void RoadCtr::CreatePercentNum() {
+    static constexpr float kPercents[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    _percentList.clear();
+    for (int k = 0; k < 4; ++k) {
+        const engine::SplineSample sample = RoadAt(kPercents[k]);
+        engine::Node* piece = MakePiece(_gamePercentFab);
+        piece->SetPositionAndRotation(sample.position + sample.up * 9.0f, sample.rotation);
+        RequiredPart<GamePercent>(piece, "GamePercent")->SetPercentNum(k);
+        _percentList.push_back(piece);
+    }
+}
+
+void RoadCtr::CreateBreakRoadLine() {
+    _breakRoadLineList.clear();
+    for (const MusicPoint& gap : _builder->breakMusicPoints()) {
+        const engine::SplineSample sample = RoadAt(PercentOf(gap.startTime));
+        engine::Node* piece = MakePiece(_breakLineFab);
+        piece->SetPositionAndRotation(sample.position, sample.rotation);
+        _breakRoadLineList.push_back(piece);
+    }
+}
+
+void RoadCtr::CreatePip(const MusicPoint& point) {
+    if (_roadPip.get() || _pipPoint) return;
+    if (!_pipRoadFab || !_roadRoot.get())
+        throw std::logic_error("road: the pipe is made after the road is built");
+    // A copy: the pipe keeps its stretch even if the chart's list is refilled on a later song.
+    _pipPoint = point;
+    engine::Node* piece = MakePiece(_pipRoadFab);
+    _roadPip = piece;
+    RequiredPart<PipRoad>(piece, "PipRoad")->Init(this, point, _roadSplineComputer.get(), MusicTime);
+}
+
+void RoadCtr::ShowBreakRoadParticle() {
+    const auto n = static_cast<std::size_t>(_passBreakRoad);
+    if (n >= _breakRoadLineList.size()) {
+        spdlog::warn("road: break line {} passed, but the road has {}", n, _breakRoadLineList.size());
+        return;
+    }
+    if (engine::Node* line = _breakRoadLineList[n].get())
+        if (auto* b = line->GetComponent<BreakLine>()) b->PlayParticle();
+    ++_passBreakRoad;
 }
 
 void RoadCtr::Init(std::function<void()> callback) {
@@ -64,6 +223,13 @@ void RoadCtr::Init(std::function<void()> callback) {
     }
     MusicTime = RoadPointList->back().startTime;
     if (auto* gc = _gameController.get()) gc->MusicDurationTime = MusicTime;
+    try {
+        TakeTemplates();
+    } catch (const std::out_of_range& e) {
+        _buildError = e.what();
+        spdlog::error("road: {}", _buildError);
+        return;
+    }
 
     _builder = std::make_unique<RoadBuilder>(PlayerSpeed());
     _builder->RoadOffset = RoadOffset;
@@ -78,13 +244,22 @@ void RoadCtr::Init(std::function<void()> callback) {
     }
     RoadOffset = _builder->RoadOffset;
     _builder->BuildEndRoad(_endroadSpline->spline());
+    try {
+        CreateRoad();
+        CreateStartRoad();
+        CreateEndRoad();
+    } catch (const std::exception& e) {
+        _buildError = e.what();
+        spdlog::error("road: {}", _buildError);
+        return;
+    }
     _builder->RoadSampPoint(_roadSplineComputer->spline(), _endroadSpline->spline(), _roadSplineSampleList,
                             EndRoadSplineSampleList);
 
     WaitFixedUpdateTimeToDo(0.1f, [this, callback = std::move(callback)] {
-        _jumpRoadList.clear();
-        for (std::size_t j = 0; j < _builder->playerJumpRoadPoint().size(); ++j)
-            _jumpRoadList.push_back(JumpRampLayout::Draw());
+        CreateJumpRoad();
+        CreatePercentNum();
+        CreateBreakRoadLine();
         if (callback) callback();
         isInit = true;
     });
@@ -94,12 +269,6 @@ void RoadCtr::SetRoadActive(bool active) {
     _roadActive = active;
     for (const auto& piece : _roadList)
         if (engine::Node* n = piece.get()) n->SetActive(active);
-}
-
-void RoadCtr::CreatePip(const MusicPoint& point) {
-    if (_pipPoint) return;
-    // A copy: the pipe keeps its stretch even if the chart's list is refilled on a later song.
-    _pipPoint = point;
 }
 
 const std::vector<RoadSplinePoint>& RoadCtr::splinePointList() const {

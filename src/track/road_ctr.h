@@ -42,14 +42,17 @@ public:
     // once the road is ready: 0.1 s of fixed steps after a first build, at once on a replay. A road
     // track that cannot be built is logged as an error and `callback` never runs.
     void Init(std::function<void()> callback);
-    // Shows or hides the road surface pieces.
+    // Shows or hides the road surface pieces (start and end road included; edges, pipe, ramps
+    // and lines stay as they are).
     void SetRoadActive(bool active);
     bool roadActive() const { return _roadActive; }
-    // The pipe around the road for a special scenery stretch, clipped to the event's start and end.
-    // Only the first request makes a pipe; later ones do nothing.
+    // The pipe around the road for a special stretch of the scenery track, clipped to the event's
+    // start and end; only the first call makes one.
     void CreatePip(const MusicPoint& point);
     // The stretch the pipe was asked for; empty until then.
     const std::optional<MusicPoint>& pipPoint() const { return _pipPoint; }
+    // Plays the burst of the next break line the runner passes.
+    void ShowBreakRoadParticle();
 
     // The runner's per-step position at `musicPercent` of the run, from the precomputed samples.
     SplineSamplePoint GetSamplePoint(float musicPercent) const;
@@ -72,6 +75,11 @@ public:
     const std::vector<PercentPoint>& percentPoints() const;
     const std::vector<JumpRampLayout>& jumpRoadList() const { return _jumpRoadList; }
     const std::vector<engine::Weak<engine::Node>>& roadList() const { return _roadList; }
+    const std::vector<engine::Weak<engine::Node>>& roadSideList() const { return _roadSideList; }
+    const std::vector<engine::Weak<engine::Node>>& jumpRoads() const { return _jumpRoadNodes; }
+    const std::vector<engine::Weak<engine::Node>>& breakRoadLineList() const { return _breakRoadLineList; }
+    const std::vector<engine::Weak<engine::Node>>& percentList() const { return _percentList; }
+    engine::Node* roadPip() const { return _roadPip.get(); }
     engine::SplineComputer* roadSpline() const { return _roadSplineComputer.get(); }
     engine::SplineComputer* startRoadSpline() const { return _startRoadSpline.get(); }
     engine::SplineComputer* endRoadSpline() const { return _endroadSpline.get(); }
@@ -79,6 +87,15 @@ public:
 
 private:
     void FindCurves();
+    void TakeTemplates();
+    engine::Node* MakePiece(const engine::Weak<engine::Node>& fab) const;
+    void CreateRoad();
+    void CreateRoadSide(float clipFrom, float clipTo);
+    void CreateStartRoad();
+    void CreateEndRoad();
+    void CreateJumpRoad();
+    void CreatePercentNum();
+    void CreateBreakRoadLine();
     float PercentOf(float time) const { return MusicTime > 0.0f ? time / MusicTime : 0.0f; }
     // The road curve at a percent; a default sample before the road exists.
     engine::SplineSample RoadAt(float percent) const;
@@ -91,7 +108,20 @@ private:
     std::unique_ptr<RoadBuilder> _builder;
     std::vector<engine::SplineSample> _roadSplineSampleList;
     std::vector<engine::Weak<engine::Node>> _roadList;  // surface pieces, start and end road included
+    std::vector<engine::Weak<engine::Node>> _roadSideList;
     std::vector<JumpRampLayout> _jumpRoadList;           // one per jump, in order
+    std::vector<engine::Weak<engine::Node>> _jumpRoadNodes;  // the ramps of _jumpRoadList
+    std::vector<engine::Weak<engine::Node>> _breakRoadLineList;
+    std::vector<engine::Weak<engine::Node>> _percentList;
+    engine::Weak<engine::Node> _roadPip;
+    engine::Weak<engine::Node> _roadRoot;  // where the pieces go: the run controller's Road
+    // From "GameFab"; held weakly, since the template store may replace them between runs.
+    engine::Weak<engine::Node> _roadFab;
+    engine::Weak<engine::Node> _jumpRoadFab;
+    engine::Weak<engine::Node> _pipRoadFab;
+    engine::Weak<engine::Node> _roadSideFab;
+    engine::Weak<engine::Node> _gamePercentFab;
+    engine::Weak<engine::Node> _breakLineFab;
     engine::Weak<engine::SplineComputer> _roadSplineComputer;
     engine::Weak<engine::SplineComputer> _startRoadSpline;
     engine::Weak<engine::SplineComputer> _endroadSpline;

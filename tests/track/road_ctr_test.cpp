@@ -4,48 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/random/random.h"
-#include "engine/scene/node.h"
-#include "run/game_controller.h"
-#include "test_support.h"
+#include "road_scene_fixture.h"
 
 namespace lumo {
 namespace {
 
-MusicPoint Ev(std::string tag, float start, float end = -1.0f, bool held = false) {
-    MusicPoint p;
-    p.tag = std::move(tag);
-    p.startTime = start;
-    p.endTime = end < 0.0f ? start : end;
-    p.longPress = held;
-    return p;
-}
+using test::Ev;
 
-// The road controller beside an idle run controller (no start-up), with the scene's curves.
-class RoadCtrTest : public test::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        engine::Random::Seed(11);
-        engine::Node* root = engine::Node::Create("GameController");
-        gc = root->AddComponent<GameController>();
-        road = root->AddComponent<RoadCtr>();
-        road->JumpCurve.SetKeys({{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 0, 0, 0}});
-        engine::Node* splines = engine::Node::Create("Spline", engine::Node::Create("Game_3D", root));
-        for (const char* name : {"roadSpline", "startRoadSpline", "endroadSpline"})
-            engine::Node::Create(name, splines)->AddComponent<engine::SplineComputer>();
-    }
-    // Builds the road and steps until it is ready; false when the callback never came.
-    bool Build(MusicPointList events) {
-        road->RoadPointList = std::make_shared<MusicPointList>(std::move(events));
-        road->Init([this] { ++callbacks; });
-        Step(10);
-        return callbacks == 1;
-    }
-    GameController* gc = nullptr;
-    RoadCtr* road = nullptr;
-    int callbacks = 0;
-};
+class RoadCtrTest : public test::RoadSceneTest {};
 
 TEST_F(RoadCtrTest, ReadyAfterAShortWaitWithSamplesAndRunLength) {
     road->RoadPointList = std::make_shared<MusicPointList>(

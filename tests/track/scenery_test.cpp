@@ -51,11 +51,7 @@ class SceneryTest : public test::TrackTest {
 protected:
     void SetUp() override {
         EventCenter::ResetForTests();
-        TrackTest::SetUp();
-        engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
-        auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab));
-        while (!load.done()) Step();
-        load.Get();
+        TrackTest::SetUp();  // loads the game's templates too
         log = std::make_unique<NoticeLog>();
     }
     void TearDown() override {

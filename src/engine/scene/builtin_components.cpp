@@ -7,6 +7,9 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -39,6 +42,9 @@ void RegisterEngineComponents() {
     r.Register<SplineMesh>();
     r.Register<Animator>();
     r.Register<Animation>();
+    r.Register<MeshFilter>();
+    r.Register<MeshRenderer>();
+    r.Register<ParticleEmitter>();
 }
 
 }  // namespace engine

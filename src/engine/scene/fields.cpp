@@ -144,6 +144,12 @@ void JsonFieldWriter::Field(std::string_view name, std::vector<glm::vec3>& v) {
     for (auto& x : v) a.push_back({x.x, x.y, x.z});
     object_[std::string(name)] = std::move(a);
 }
+void JsonFieldReader::Field(std::string_view name, json& v) {
+    if (auto* j = Find(name)) v = *j;
+}
+
+void JsonFieldWriter::Field(std::string_view name, json& v) { object_[std::string(name)] = v; }
+
 void JsonFieldWriter::Field(std::string_view name, std::vector<glm::vec4>& v) {
     json a = json::array();
     for (auto& x : v) a.push_back({x.x, x.y, x.z, x.w});

@@ -28,6 +28,8 @@ public:
     virtual void Field(std::string_view name, std::vector<std::string>& v) = 0;
     virtual void Field(std::string_view name, std::vector<glm::vec3>& v) = 0;
     virtual void Field(std::string_view name, std::vector<glm::vec4>& v) = 0;
+    // Structured data (a material, a list of materials) kept as it stands in the file.
+    virtual void Field(std::string_view name, nlohmann::json& v) = 0;
 };
 
 // Reads fields present in a JSON object; absent fields keep their values. A value of the wrong
@@ -49,6 +51,7 @@ public:
     void Field(std::string_view name, std::vector<std::string>& v) override;
     void Field(std::string_view name, std::vector<glm::vec3>& v) override;
     void Field(std::string_view name, std::vector<glm::vec4>& v) override;
+    void Field(std::string_view name, nlohmann::json& v) override;
 
 private:
     const nlohmann::json* Find(std::string_view name) const;
@@ -72,6 +75,7 @@ public:
     void Field(std::string_view name, std::vector<std::string>& v) override;
     void Field(std::string_view name, std::vector<glm::vec3>& v) override;
     void Field(std::string_view name, std::vector<glm::vec4>& v) override;
+    void Field(std::string_view name, nlohmann::json& v) override;
 
 private:
     nlohmann::json object_ = nlohmann::json::object();

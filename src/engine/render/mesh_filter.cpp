@@ -1,0 +1,54 @@
+#include "engine/render/mesh_filter.h"
+
+#include <stdexcept>
+
+#include "engine/math/math.h"
+
+namespace engine {
+
+namespace {
+
+Mesh Make(const MeshFilter::Shape& s) {
+    Mesh m;
+    if (s.shape == "Strip")
+        m = MeshFactory::Strip(s.width, s.depth, s.lengthSegments, s.widthSegments);
+    else if (s.shape == "Tube")
+        m = MeshFactory::Tube(s.radius, s.depth, s.sides, s.lengthSegments, s.facingInward);
+    else if (s.shape == "Quad")
+        m = MeshFactory::Quad(s.width, s.height);
+    else
+        throw std::invalid_argument("MeshFilter shape \"" + s.shape + "\" is not one of Strip, Tube, Quad");
+    if (s.rotation != glm::vec3(0.0f)) {
+        const glm::quat q = math::Euler(s.rotation);
+        for (auto& p : m.vertices) p = q * p;
+        for (auto& n : m.normals) n = q * n;
+    }
+    return m;
+}
+
+}  // namespace
+
+void MeshFilter::SetShape(const Shape& shape) {
+    if (shape.shape.empty())
+        mesh_.reset();
+    else
+        mesh_ = std::make_shared<const Mesh>(Make(shape));
+    shape_ = shape;
+}
+
+void MeshFilter::Fields(FieldVisitor& v) {
+    Shape s = shape_;
+    v.Field("shape", s.shape);
+    v.Field("width", s.width);
+    v.Field("depth", s.depth);
+    v.Field("height", s.height);
+    v.Field("radius", s.radius);
+    v.Field("lengthSegments", s.lengthSegments);
+    v.Field("widthSegments", s.widthSegments);
+    v.Field("sides", s.sides);
+    v.Field("facingInward", s.facingInward);
+    v.Field("rotation", s.rotation);
+    if (!(s == shape_)) SetShape(s);
+}
+
+}  // namespace engine
