@@ -13,6 +13,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "tiles/tempo_ctr.h"
 #include "track/road_ctr.h"
 
 namespace lumo {
@@ -24,6 +25,8 @@ engine::Node* Required(engine::Node* root, std::string_view path) {
     return n;
 }
 }  // namespace
+
+lumo::TempoCtr* GameController::tempoCtr() const { return _tempoCtr.get(); }
 
 RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
 
@@ -66,6 +69,7 @@ void GameController::Define() {
     Road = Required(self, "Game_3D/Road");
     Scene = Required(self, "Game_3D/Scene");
     RoadCtr = self->GetComponent<lumo::RoadCtr>();
+    _tempoCtr = self->GetComponent<lumo::TempoCtr>();
 }
 
 void GameController::SetTouchListen() {
@@ -134,7 +138,13 @@ void GameController::DataInit() {
     }
 }
 
-void GameController::CompleteSetUp() { AllowTouch(); }
+void GameController::CompleteSetUp() {
+    if (auto* tiles = _tempoCtr.get()) {
+        tiles->TempoPointList = _tempoPointList;
+        tiles->Init();
+    }
+    AllowTouch();
+}
 
 void GameController::Update() {
     if (!attachedMusic_) _silentMusic.Advance(engine::Time::deltaTime());
@@ -222,6 +232,11 @@ void GameController::PauseGame() {
 void GameController::ResumeGame() { AllowTouch(); }
 
 void GameController::GameRevival() {
+    if (auto* tiles = _tempoCtr.get()) {
+        tiles->ClearCrashTempo(CrashTempoNum);
+        const float posX = tiles->GetLocalPosX(CrashTempoNum + 1);
+        (void)posX;  // handed to the runner's revival once it is in the scene
+    }
     _gameRevivalFlag = true;
     AllowTouch();
 }

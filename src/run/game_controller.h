@@ -23,6 +23,7 @@ class AudioClip;
 namespace lumo {
 
 class RoadCtr;
+class TempoCtr;
 
 // Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
 // up, waits for the first touch, keeps the run clock in step with the music, turns drags into
@@ -99,6 +100,7 @@ public:
     const std::shared_ptr<MusicPointList>& actionPointList() const { return _actionPointList; }
     const std::shared_ptr<MusicPointList>& elsePointList() const { return _elsePointList; }
     framework::MonoPool* gameScorePool() const { return _gameScorePool.get(); }
+    lumo::TempoCtr* tempoCtr() const;
 
 private:
     void CreatePool();
@@ -115,6 +117,7 @@ private:
     bool PlayerIsJumping() const;
 
     engine::Weak<engine::WindZone> _magicWind;
+    engine::Weak<lumo::TempoCtr> _tempoCtr;
     engine::Weak<framework::MonoPool> _gameScorePool;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
     std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run

@@ -4,6 +4,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/tube_collider.h"
 #include "engine/physics/wind_zone.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -33,6 +35,8 @@ void RegisterEngineComponents() {
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();
     r.Register<SplineMesh>();
+    r.Register<MeshRenderer>();
+    r.Register<ParticleSystem>();
 }
 
 }  // namespace engine
