@@ -72,8 +72,8 @@ void TempoBase::RaisePlayTempoAim() const {
 }
 
 glm::vec3 TempoBase::PlaceBody(engine::Node* body) {
-    auto* gc = Game();
-    lumo::RoadCtr* road = gc ? gc->RoadCtr.get() : nullptr;
+    auto* tiles = Tiles();
+    lumo::RoadCtr* road = tiles ? tiles->roadCtr() : nullptr;
     glm::vec3 pos = road ? road->GetTempoJumpPos(MusicPoint.startTime) : glm::vec3(0.0f);
     // Away from jumps the tile sits on the road surface in its lane.
     if (pos == glm::vec3(0.0f)) pos = glm::vec3(LaneOffset(MusicPoint.roadNum), 0.0f, 0.0f);

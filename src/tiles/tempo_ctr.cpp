@@ -207,6 +207,8 @@ void TempoCtr::SpawnTempo(int i) {
     }
 }
 
+lumo::RoadCtr* TempoCtr::roadCtr() const { return _roadCtr.get(); }
+
 bool TempoCtr::Holds(int num) const {
     return num >= 0 && static_cast<std::size_t>(num) < _tempoTransformList.size() &&
            static_cast<bool>(_tempoTransformList[static_cast<std::size_t>(num)]);

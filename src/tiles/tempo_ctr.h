@@ -71,6 +71,7 @@ public:
     int colorNum() const { return _colorNum; }
     int cuntNum() const { return _cuntNum; }
     bool isInit() const { return _isInit; }
+    lumo::RoadCtr* roadCtr() const;
     // The live tile in slot `num`, or null.
     engine::Node* TileAt(int num) const;
     const std::vector<engine::SplineSample>& tempoPointSampleList() const { return _tempoPointSampleList; }

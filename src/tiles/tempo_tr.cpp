@@ -94,8 +94,9 @@ void TempoTr::AddMeshCollider() {
 
 double TempoTr::ProjectRoadAhead(float ahead) const {
     auto* gc = Game();
-    lumo::RoadCtr* road = gc ? gc->RoadCtr.get() : nullptr;
-    if (!road) return 0.0;
+    auto* tiles = Tiles();
+    lumo::RoadCtr* road = tiles ? tiles->roadCtr() : nullptr;
+    if (!gc || !road) return 0.0;
     const float p = engine::math::InverseLerp(0.0f, gc->MusicDurationTime, gc->MusicCurrentTime + ahead);
     return _tempoSplineComputer->Project(road->GetSamplePoint(p).Position);
 }
