@@ -42,6 +42,7 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     // What start-up does before a run: the profile, the templates, the diamond counter, the chart.
     DataManager::Instance().Init();
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab)));
+    Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::TempoFab)));
     engine::Node* startUp = engine::Node::Create("DiamondManager");
     startUp->AddComponent<DiamondManager>();
     engine::DontDestroyOnLoad(startUp);

@@ -14,6 +14,7 @@
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
 #include "track/else_ctr.h"
+#include "tiles/tempo_ctr.h"
 #include "track/road_ctr.h"
 #include "track/scene_ctr.h"
 
@@ -28,6 +29,7 @@ engine::Node* Required(engine::Node* root, std::string_view path) {
 }  // namespace
 
 SceneCtr* GameController::sceneCtr() const { return _sceneCtr.get(); }
+lumo::TempoCtr* GameController::tempoCtr() const { return _tempoCtr.get(); }
 
 RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
 
@@ -72,6 +74,7 @@ void GameController::Define() {
     RoadCtr = self->GetComponent<lumo::RoadCtr>();
     ElseCtr = self->GetComponent<lumo::ElseCtr>();
     _sceneCtr = self->GetComponent<lumo::SceneCtr>();
+    _tempoCtr = self->GetComponent<lumo::TempoCtr>();
 }
 
 void GameController::SetTouchListen() {
@@ -141,6 +144,10 @@ void GameController::DataInit() {
 }
 
 void GameController::CompleteSetUp() {
+    if (auto* tiles = _tempoCtr.get()) {
+        tiles->TempoPointList = _tempoPointList;
+        tiles->Init();
+    }
     if (auto* scenery = _sceneCtr.get()) {
         scenery->ScenePointList = _scenePointList;
         scenery->Init();
@@ -238,6 +245,11 @@ void GameController::PauseGame() {
 void GameController::ResumeGame() { AllowTouch(); }
 
 void GameController::GameRevival() {
+    if (auto* tiles = _tempoCtr.get()) {
+        tiles->ClearCrashTempo(CrashTempoNum);
+        const float posX = tiles->GetLocalPosX(CrashTempoNum + 1);
+        (void)posX;  // handed to the runner's revival once it is in the scene
+    }
     _gameRevivalFlag = true;
     AllowTouch();
 }

@@ -25,6 +25,7 @@ namespace lumo {
 class ElseCtr;
 class RoadCtr;
 class SceneCtr;
+class TempoCtr;
 
 // Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
 // up, waits for the first touch, keeps the run clock in step with the music, turns drags into
@@ -103,6 +104,7 @@ public:
     const std::shared_ptr<MusicPointList>& elsePointList() const { return _elsePointList; }
     framework::MonoPool* gameScorePool() const { return _gameScorePool.get(); }
     lumo::SceneCtr* sceneCtr() const;
+    lumo::TempoCtr* tempoCtr() const;
 
 private:
     void CreatePool();
@@ -120,6 +122,7 @@ private:
 
     engine::Weak<engine::WindZone> _magicWind;
     engine::Weak<lumo::SceneCtr> _sceneCtr;
+    engine::Weak<lumo::TempoCtr> _tempoCtr;
     engine::Weak<framework::MonoPool> _gameScorePool;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
     std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run

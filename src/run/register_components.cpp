@@ -6,6 +6,11 @@
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
 #include "track/else_ctr.h"
+#include "tiles/tempo_common.h"
+#include "tiles/tempo_ctr.h"
+#include "tiles/tempo_fff.h"
+#include "tiles/tempo_flash.h"
+#include "tiles/tempo_tr.h"
 #include "track/road_ctr.h"
 #include "track/scene_ctr.h"
 #include "track/scenes_tempo.h"
@@ -36,6 +41,11 @@ void RegisterGameComponents() {
     r.Register<BreakLine>();
     r.Register<GamePercent>();
     r.Register<LoadRoad>();
+    r.Register<TempoCtr>();
+    r.Register<TempoCommon>();
+    r.Register<TempoTr>();
+    r.Register<Tempo_fff>();
+    r.Register<TempoFlash>();
 }
 
 }  // namespace lumo

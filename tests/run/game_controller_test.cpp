@@ -61,9 +61,11 @@ protected:
         engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
         engine::input::PointerInput::Get().Install(eng());
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
-        auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab));
-        while (!load.done()) Step();
-        load.Get();
+        for (auto label : {FolderLabel::GameFab, FolderLabel::TempoFab}) {
+            auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(label));
+            while (!load.done()) Step();
+            load.Get();
+        }
         GlobalManager::Instance().MusicJson =
             std::make_shared<MusicJson>(LoadMusicJsonFile(LUMO_FIXTURES "/charts/valid.json"));
         GameController::AttachMusic(&music);

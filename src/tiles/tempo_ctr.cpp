@@ -1,0 +1,275 @@
+#include "tiles/tempo_ctr.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/math/math.h"
+#include "engine/random/random.h"
+#include "framework/core/event_center.h"
+#include "framework/core/mono_pool.h"
+#include "framework/core/timer_manager.h"
+#include "run/game_controller.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "tiles/tempo_base.h"
+#include "track/road_ctr.h"
+
+namespace lumo {
+
+void TempoCtr::Awake() { ChangeColor(); }
+
+void TempoCtr::Init() {
+    _gameController = GetComponent<lumo::GameController>();
+    _roadCtr = GetComponent<lumo::RoadCtr>();
+    if (!_gameController || !_roadCtr)
+        throw std::runtime_error("tiles: \"" + node()->name() + "\" needs a GameController and a RoadCtr beside the TempoCtr");
+    if (!TempoPointList) throw std::runtime_error("tiles: no tempo track was handed over before Init");
+
+    DealTempoPointList();
+    ClearTempo();
+    _tempoTransformList.clear();
+    _tempoPointSampleList = _roadCtr->GetTempoSamplePoint(*TempoPointList);
+    _tempoTransformList.resize(_tempoPointSampleList.size());
+    _colorNum = 0;
+    _passedNum = 0;
+    _cuntNum = 0;
+    CreatePool();
+    CreateLongTempo();
+    _isInit = true;
+}
+
+int TempoCtr::ScoreOf(const MusicPoint& point) {
+    const std::string& tag = point.tag;
+    if (tag == TempoTag::Tempo_n) return 5;
+    if (tag == TempoTag::Tempo_p || tag == TempoTag::Tempo_f) return 50;
+    if (tag == TempoTag::Tempo_sf || tag == TempoTag::Tempo_flash) return 100;
+    if (tag == TempoTag::Tempo_fff) return 200;
+    if (tag == TempoTag::Tempo_tr) return 10;
+    return 0;
+}
+
+int TempoCtr::MaxScoreOf(const MusicPoint& point) {
+    if (point.tag != TempoTag::Tempo_tr) return ScoreOf(point);
+    // One payout every 0.075 s of the trail, whole payouts only.
+    const float payouts = (point.endTime - point.startTime) / SubTileStep;
+    return 10 * static_cast<int>(payouts);
+}
+
+int TempoCtr::NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, bool isFlash, int& cuntNum,
+                       const std::function<int()>& draw) {
+    // One lane sideways, the outer lanes always inward.
+    auto drift = [](int lane, int r) { return lane == 0 ? 1 : lane == 3 ? 2 : lane + r; };
+    int lane = prevLane;
+    if (prevIsFlash) {
+        // The runner comes out of the other portal, two lanes over.
+        lane = prevLane <= 1 ? prevLane + 2 : prevLane - 2;
+    } else {
+        bool moved = false;
+        if (gap > 0.4f) {
+            const int candidate = drift(prevLane, draw());
+            if (candidate != prevLane) {
+                lane = candidate;
+                moved = true;
+            }
+        }
+        if (!moved) {
+            int p = prevLane;
+            if (!isTrail) {
+                ++cuntNum;
+                if (gap >= 0.4f && cuntNum >= 10) {
+                    p = drift(p, draw());
+                    cuntNum = 0;
+                }
+            }
+            lane = p;
+        }
+    }
+    // A portal stands in the runner's lane.
+    if (isFlash) lane = prevLane;
+    return lane;
+}
+
+void TempoCtr::DealTempoPointList() {
+    auto* gc = _gameController.get();
+    if (!gc) throw std::logic_error("tiles: DealTempoPointList needs the run controller; call Init");
+    MusicPointList& list = *TempoPointList;
+
+    // Held normal tiles become a row of sub-tiles.
+    MusicPointList made;
+    for (const MusicPoint& held : list) {
+        if (held.tag != TempoTag::Tempo_n || !held.longPress) continue;
+        const int n = engine::math::RoundToInt((held.endTime - held.startTime) / SubTileStep);
+        for (int k = 0; k < n; ++k) {
+            MusicPoint sub;
+            sub.startTime = held.startTime + static_cast<float>(k) * SubTileStep;
+            sub.endTime = held.endTime;
+            sub.nextDis = held.nextDis;
+            sub.previousDis = held.previousDis;
+            sub.tag = held.tag;
+            sub.keyName = held.keyName;
+            sub.logoId = held.logoId;
+            sub.longTempo_n = true;
+            sub.longPress = false;
+            made.push_back(std::move(sub));
+        }
+    }
+    std::erase_if(list, [](const MusicPoint& p) { return p.tag == TempoTag::Tempo_n && p.longPress; });
+    list.reserve(list.size() + made.size());
+    for (MusicPoint& sub : made) {
+        // After the last earlier event, so it lands before any event of the same time.
+        std::size_t at = list.size();
+        while (at > 0 && !(list[at - 1].startTime < sub.startTime)) --at;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(sub));
+    }
+
+    const auto draw = [] { return engine::Random::Range(-1, 2); };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        MusicPoint& p = list[i];
+        if (i == 0) {
+            p.roadNum = engine::Random::Range(1, 3);
+        } else {
+            const MusicPoint& prev = list[i - 1];
+            p.roadNum = NextLane(prev.roadNum, prev.tag == TempoTag::Tempo_flash, p.startTime - prev.startTime,
+                                 p.tag == TempoTag::Tempo_tr, p.tag == TempoTag::Tempo_flash, _cuntNum, draw);
+        }
+        p.score = ScoreOf(p);
+        gc->AllScore += MaxScoreOf(p);
+    }
+}
+
+void TempoCtr::CreatePool() {
+    if (_tempoPoolGroup) _tempoPoolGroup->DisposeAllPool(true);
+    _tempoPoolGroup = std::make_unique<framework::PoolGroup<std::string>>();
+    _tempoFab = FabManager::Instance().GetDictionaryValues(FolderLabel::TempoFab);
+    for (engine::Node* fab : _tempoFab)
+        _tempoPoolGroup->AddPool(fab->name(), framework::MonoPool::BuildPool(fab, false, "MonoPool"));
+
+    // A kind without a template is reported once and its tiles are left out.
+    _spawnable.assign(TempoPointList->size(), 0);
+    std::map<std::string, int> missing;
+    for (std::size_t i = 0; i < TempoPointList->size(); ++i) {
+        const std::string& tag = (*TempoPointList)[i].tag;
+        if (_tempoPoolGroup->HasPool(tag))
+            _spawnable[i] = 1;
+        else
+            ++missing[tag];
+    }
+    for (const auto& [tag, count] : missing)
+        spdlog::error("tiles: no template \"{}\" in the \"{}\" folder; its {} tile(s) are not shown", tag,
+                      FolderLabel::TempoFab, count);
+}
+
+void TempoCtr::CreateLongTempo() {
+    for (std::size_t i = 0; i < TempoPointList->size(); ++i)
+        if ((*TempoPointList)[i].longPress && _spawnable[i]) SpawnTempo(static_cast<int>(i));
+}
+
+void TempoCtr::FixedUpdate() {
+    if (!_isInit) return;
+    auto* road = _roadCtr.get();
+    auto* gc = _gameController.get();
+    if (!road || !road->isInit || !gc || !gc->PlayerTransform) return;
+    CreateTempo();
+}
+
+void TempoCtr::CreateTempo() {
+    const float now = _gameController->MusicCurrentTime;
+    const MusicPointList& list = *TempoPointList;
+    for (std::size_t i = static_cast<std::size_t>(_passedNum); i < list.size(); ++i) {
+        const MusicPoint& p = list[i];
+        if (!(now > p.startTime - SpawnLead) || !_spawnable[i] || _tempoTransformList[i]) continue;
+        // Trails are laid at set-up only.
+        if (p.tag == TempoTag::Tempo_tr) continue;
+        SpawnTempo(static_cast<int>(i));
+    }
+}
+
+void TempoCtr::SpawnTempo(int i) {
+    const auto index = static_cast<std::size_t>(i);
+    MusicPoint& point = (*TempoPointList)[index];
+    auto* object = dynamic_cast<framework::IMonoPoolObject*>(_tempoPoolGroup->GetPoolObjectFromPool(point.tag));
+    if (!object) throw std::logic_error("tiles: the pool for \"" + point.tag + "\" gave no scene object");
+    engine::Node* tile = object->OwnerGameObject();
+    _tempoTransformList[index] = tile;
+    auto* gc = _gameController.get();
+    tile->SetParent(gc->Game3D.get(), true);
+    const engine::SplineSample& sample = _tempoPointSampleList[index];
+    tile->SetPositionAndRotation(sample.position, sample.rotation);
+    if (auto* component = tile->GetComponent<TempoBase>()) {
+        component->GameController = gc;
+        component->TempoCtr = this;
+        component->Number = i;
+        component->MusicPoint = point;
+        component->Initialization();
+    }
+}
+
+lumo::RoadCtr* TempoCtr::roadCtr() const { return _roadCtr.get(); }
+
+bool TempoCtr::Holds(int num) const {
+    return num >= 0 && static_cast<std::size_t>(num) < _tempoTransformList.size() &&
+           static_cast<bool>(_tempoTransformList[static_cast<std::size_t>(num)]);
+}
+
+engine::Node* TempoCtr::TileAt(int num) const {
+    return Holds(num) ? _tempoTransformList[static_cast<std::size_t>(num)].get() : nullptr;
+}
+
+void TempoCtr::GetTempo(int num) {
+    ++_passedNum;
+    engine::Weak<TempoCtr> self(this);
+    engine::Weak<engine::Node> tile(TileAt(num));
+    framework::TimerManager::WaitFixedUpdateTimeToDo(RecycleDelay, [self, tile, num] {
+        // Only the tile that was met: a replay in the meantime may have put a new one in the slot.
+        TempoCtr* ctr = self.get();
+        if (ctr && tile && ctr->TileAt(num) == tile.get()) ctr->RecycleTempo(num);
+    });
+}
+
+void TempoCtr::MissTempo() { ++_passedNum; }
+
+void TempoCtr::ClearCrashTempo(int num) {
+    ++_passedNum;
+    RecycleTempo(num);
+}
+
+void TempoCtr::RecycleTempo(int num) {
+    engine::Node* tile = TileAt(num);
+    if (!tile) return;
+    if (auto* pooled = tile->GetComponent<framework::IMonoPoolObject>()) pooled->RecycleToPool();
+    _tempoTransformList[static_cast<std::size_t>(num)] = nullptr;
+}
+
+void TempoCtr::ClearTempo() {
+    for (std::size_t i = 0; i < _tempoTransformList.size(); ++i)
+        if (_tempoTransformList[i]) RecycleTempo(static_cast<int>(i));
+}
+
+float TempoCtr::GetLocalPosX(int num) const {
+    if (engine::Node* tile = TileAt(num)) {
+        const auto* component = tile->GetComponent<TempoBase>();
+        return component ? component->LocalPosX : 0.0f;
+    }
+    // Not on the road (yet, or any more): where its lane is; past the last tile, the centre.
+    if (TempoPointList && num >= 0 && static_cast<std::size_t>(num) < TempoPointList->size()) {
+        const int lane = (*TempoPointList)[static_cast<std::size_t>(num)].roadNum;
+        if (lane >= 0 && lane < 4) return TempoBase::offsetxArr[static_cast<std::size_t>(lane)];
+    }
+    return 0.0f;
+}
+
+std::vector<engine::SplineSample> TempoCtr::GetSamplePoint(const MusicPoint& musicPoint) const {
+    auto* road = _roadCtr.get();
+    return road ? road->GetTempoSamplePoint(musicPoint) : std::vector<engine::SplineSample>{};
+}
+
+void TempoCtr::ChangeColor() {
+    _colorNum = _colorNum + 1 > 2 ? 0 : _colorNum + 1;
+    framework::EventCenter::Instance().Notice(framework::EventID::ChangeColor, _colorNum);
+    WaitUpdateTimeToDo(ColorPeriod, [this] { ChangeColor(); });
+}
+
+}  // namespace lumo

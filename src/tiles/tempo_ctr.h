@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "engine/spline/spline.h"
+#include "framework/core/expand_behaviour.h"
+#include "framework/core/pool_group.h"
+#include "run/music_json.h"
+
+namespace engine {
+class Node;
+}
+
+namespace lumo {
+
+class GameController;
+class RoadCtr;
+
+// Turns the chart's tempo track into beat tiles: at set-up it cuts held normal tiles into short
+// sub-tiles, gives every tile a lane and a score and sums the run's maximum; during the run it
+// takes tiles from pools 4 s before their time and keeps count of the tiles already resolved.
+// Sits on the run controller's node beside the road builder.
+class TempoCtr final : public framework::ExpandBehaviour {
+public:
+    LUMO_COMPONENT(TempoCtr)
+
+    // The sideways distance within which the runner meets a tile.
+    static constexpr float TempoGetOffsetX = 1.5f;
+    static constexpr float SubTileStep = 0.075f;  // spacing of a held tile's sub-tiles
+    static constexpr float SpawnLead = 4.0f;       // tiles appear this long before their time
+    static constexpr float RecycleDelay = 1.0f;    // a met tile leaves the road this long after
+    static constexpr float ColorPeriod = 0.1f;
+
+    std::shared_ptr<MusicPointList> TempoPointList;
+
+    // Prepares the track and the pools for a run; needs the run controller and the built road.
+    void Init();
+    void GetTempo(int num);
+    void MissTempo();
+    void ClearCrashTempo(int num);
+    void RecycleTempo(int num);
+    void ClearTempo();
+    // The sideways offset of tile `num`, for putting the runner back after a crash.
+    float GetLocalPosX(int num) const;
+    // Road samples every 0.1 s along an event's duration.
+    std::vector<engine::SplineSample> GetSamplePoint(const MusicPoint& musicPoint) const;
+    void ChangeColor();
+
+    // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run
+    // controller's AllScore. The run controller must be found first (Init does).
+    void DealTempoPointList();
+    // The lane of a tile after one in `prevLane`, `gap` seconds later. `draw` yields -1, 0 or 1;
+    // `cuntNum` counts tiles kept in the previous lane.
+    static int NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, bool isFlash, int& cuntNum,
+                        const std::function<int()>& draw);
+    // The score of a tile and what it adds to the run's maximum.
+    static int ScoreOf(const MusicPoint& point);
+    static int MaxScoreOf(const MusicPoint& point);
+
+    void Awake() override;
+    // Spawning. The base's fixed-step waits are not run here; the controller schedules only
+    // per-frame waits.
+    void FixedUpdate() override;
+
+    int passedNum() const { return _passedNum; }
+    int colorNum() const { return _colorNum; }
+    int cuntNum() const { return _cuntNum; }
+    bool isInit() const { return _isInit; }
+    lumo::RoadCtr* roadCtr() const;
+    // The live tile in slot `num`, or null.
+    engine::Node* TileAt(int num) const;
+    const std::vector<engine::SplineSample>& tempoPointSampleList() const { return _tempoPointSampleList; }
+    const framework::PoolGroup<std::string>& tempoPoolGroup() const { return *_tempoPoolGroup; }
+
+private:
+    void CreatePool();
+    void CreateLongTempo();
+    void CreateTempo();
+    void SpawnTempo(int i);
+    bool Holds(int num) const;
+
+    std::vector<engine::SplineSample> _tempoPointSampleList;
+    std::vector<engine::Weak<engine::Node>> _tempoTransformList;
+    std::vector<engine::Node*> _tempoFab;
+    int _colorNum = 0;
+    engine::Weak<lumo::GameController> _gameController;
+    engine::Weak<lumo::RoadCtr> _roadCtr;
+    std::unique_ptr<framework::PoolGroup<std::string>> _tempoPoolGroup;
+    int _passedNum = 0;
+    int _cuntNum = 0;
+    bool _isInit = false;
+    // Per tile: its kind has a pool (tiles of an unknown kind are never shown).
+    std::vector<char> _spawnable;
+};
+
+}  // namespace lumo

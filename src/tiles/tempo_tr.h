@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "tiles/tempo_base.h"
+
+namespace engine {
+class Material;
+class MeshRenderer;
+class Node;
+class SplineComputer;
+class SplineMesh;
+class TubeCollider;
+}  // namespace engine
+
+namespace lumo {
+
+// The "Tempo_tr" trail: a line along the road that pays while the runner rides it. The ridden part
+// disappears behind the runner; riding it to its end completes it.
+class TempoTr final : public TempoBase {
+public:
+    LUMO_COMPONENT(TempoTr)
+
+    static constexpr float LongScoreTime = 0.075f;  // payout period
+    static constexpr float TrailHeight = 1.6f;      // above the road surface
+    static constexpr float TrailRadius = 1.5f;      // of the trail's volume
+    static constexpr double CompleteAt = 0.99;
+
+    engine::Material* _material = nullptr;
+    engine::Weak<engine::Node> _model;
+    engine::Weak<engine::Node> _trParticle;
+    float _offSetX = 0.0f;
+    engine::Weak<engine::SplineComputer> _tempoSplineComputer;
+    engine::Weak<engine::SplineMesh> _tempoSplineMesh;
+    engine::Weak<engine::SplineMesh> _channel;  // the mesh's one channel: its clip hides the ridden part
+    bool _isShorting = false;
+    engine::Weak<engine::TubeCollider> _meshCollider;
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void Initialization() override;
+    void CheckPos() override;
+    void CheckExitPos() override;
+    void ChangeColor(int data) override;
+
+private:
+    void LongPointGetScore();
+    void ShortTempo(double d);
+    void AddMeshCollider();
+    // Percent of the trail nearest the road point `ahead` seconds past the run clock.
+    double ProjectRoadAhead(float ahead) const;
+    engine::Weak<engine::MeshRenderer> _renderer;
+    bool _colliderPending = false;
+};
+
+}  // namespace lumo

@@ -1,0 +1,255 @@
+#include "tiles/tempo_ctr.h"
+
+#include <array>
+#include <cstdlib>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/mesh_renderer.h"
+#include "framework/core/event_listener.h"
+#include "tile_fixture.h"
+#include "tiles/tempo_base.h"
+
+namespace lumo::tiles_test {
+namespace {
+
+std::vector<float> StartTimes(const MusicPointList& list) {
+    std::vector<float> out;
+    for (const auto& p : list) out.push_back(p.startTime);
+    return out;
+}
+
+TEST_F(TileTest, HeldNormalTilesBecomeSubTilesCountedInFloatHalvesToEven) {
+    struct Case {
+        float length;
+        std::size_t subTiles;
+    };
+    // 0.1875 / 0.075 is exactly 2.5 and 0.0375 / 0.075 exactly 0.5 (halves go to even); in float
+    // 0.1125 / 0.075 falls just short of 1.5.
+    const Case cases[] = {{0.3f, 4}, {1.0f, 13}, {0.03f, 0}, {0.1875f, 2}, {0.0375f, 0}, {0.1125f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        MusicPoint held = Ev("Tempo_n", 0.0f, c.length, true);
+        held.keyName = "k";
+        held.logoId = "logo";
+        held.nextDis = 7.0f;
+        Start({held, Ev("Tempo_p", 5.0f)});
+        ASSERT_EQ(list().size(), c.subTiles + 1);
+        for (std::size_t k = 0; k < c.subTiles; ++k) {
+            const MusicPoint& sub = list()[k];
+            EXPECT_FLOAT_EQ(sub.startTime, static_cast<float>(k) * 0.075f);
+            EXPECT_EQ(sub.endTime, c.length);
+            EXPECT_TRUE(sub.longTempo_n);
+            EXPECT_FALSE(sub.longPress);
+            EXPECT_EQ(sub.keyName, "k");
+            EXPECT_EQ(sub.logoId, "logo");
+            EXPECT_EQ(sub.nextDis, 7.0f);
+        }
+        EXPECT_EQ(list().back().tag, "Tempo_p");
+    }
+}
+
+TEST_F(TileTest, SubTilesLandAfterTheLastEarlierEventAndBeforeEqualTimes) {
+    Start({Ev("Tempo_p", 0.5f), Ev("Tempo_n", 1.0f, 1.3f, true), Ev("Tempo_f", 1.15f)});
+    EXPECT_EQ(StartTimes(list()), (std::vector<float>{0.5f, 1.0f, 1.075f, 1.15f, 1.15f, 1.225f}));
+    EXPECT_TRUE(list()[3].longTempo_n) << "the sub-tile at 1.15 comes before the tile already at 1.15";
+    EXPECT_EQ(list()[4].tag, "Tempo_f");
+
+    // The scan runs from the end: in an unsorted track a sub-tile goes after the last earlier event.
+    Start({Ev("Tempo_p", 2.0f), Ev("Tempo_f", 0.5f), Ev("Tempo_n", 1.0f, 1.15f, true)});
+    EXPECT_EQ(StartTimes(list()), (std::vector<float>{2.0f, 0.5f, 1.0f, 1.075f}));
+}
+
+TEST_F(TileTest, LaneRules) {
+    struct Case {
+        const char* what;
+        int prev;
+        bool prevFlash;
+        float gap;
+        bool isTrail, isFlash;
+        int counterBefore;
+        std::vector<int> draws;
+        int lane;
+        int counterAfter;
+    };
+    const Case cases[] = {
+        {"after a flash in lane 1, two lanes over", 1, true, 0.1f, false, false, 0, {}, 3, 0},
+        {"after a flash in lane 2", 2, true, 0.1f, false, false, 0, {}, 0, 0},
+        {"after a flash in lane 3", 3, true, 2.0f, false, false, 0, {}, 1, 0},
+        {"slow: drifts by the draw", 1, false, 0.5f, false, false, 0, {1}, 2, 0},
+        {"slow from lane 0: steps in", 0, false, 0.5f, false, false, 0, {-1}, 1, 0},
+        {"slow from lane 3: steps in", 3, false, 0.5f, false, false, 0, {1}, 2, 0},
+        {"slow, draw 0: stays and counts", 2, false, 0.5f, false, false, 3, {0}, 2, 4},
+        {"quick: stays whatever the counter", 1, false, 0.3f, false, false, 20, {}, 1, 21},
+        {"exactly 0.4 is quick", 1, false, 0.4f, false, false, 0, {}, 1, 1},
+        {"exactly 0.4 with a full counter drifts", 1, false, 0.4f, false, false, 9, {-1}, 0, 0},
+        {"lane 3 steps in before the counter is looked at", 3, false, 0.5f, false, false, 9, {}, 2, 9},
+        {"slow, zero draw, full counter", 1, false, 0.6f, false, false, 9, {0, 1}, 2, 0},
+        {"a trail does not count", 2, false, 0.3f, true, false, 9, {}, 2, 9},
+        {"a flash keeps the previous lane", 1, false, 0.5f, false, true, 0, {1}, 1, 0},
+        {"a flash after a flash keeps it too", 1, true, 0.5f, false, true, 0, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<int> draws(c.draws.begin(), c.draws.end());
+        int counter = c.counterBefore;
+        const int lane = TempoCtr::NextLane(c.prev, c.prevFlash, c.gap, c.isTrail, c.isFlash, counter, [&] {
+            if (draws.empty()) return 0;
+            int r = draws.front();
+            draws.pop_front();
+            return r;
+        });
+        EXPECT_EQ(lane, c.lane);
+        EXPECT_EQ(counter, c.counterAfter);
+        EXPECT_TRUE(draws.empty()) << "draws left over";
+    }
+}
+
+TEST_F(TileTest, LanesOverAWholeTrackStayInRangeAndFollowTheirNeighbours) {
+    MusicPointList events;
+    float t = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        const char* tag = i % 17 == 5 ? "Tempo_flash" : i % 3 == 0 ? "Tempo_p" : "Tempo_n";
+        events.push_back(Ev(tag, t));
+        t += i % 4 == 0 ? 0.6f : 0.3f;
+    }
+    Start(events);
+    const MusicPointList& l = list();
+    EXPECT_TRUE(l[0].roadNum == 1 || l[0].roadNum == 2);
+    for (std::size_t i = 1; i < l.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(l[i].roadNum, 0);
+        ASSERT_LE(l[i].roadNum, 3);
+        const int step = std::abs(l[i].roadNum - l[i - 1].roadNum);
+        if (l[i].tag == "Tempo_flash")
+            EXPECT_EQ(step, 0);
+        else if (l[i - 1].tag == "Tempo_flash")
+            EXPECT_EQ(step, 2);
+        else
+            EXPECT_LE(step, 1);
+    }
+}
+
+TEST_F(TileTest, ScoresAndTheRunMaximum) {
+    Start({Ev("Tempo_n", 1), Ev("Tempo_p", 2), Ev("Tempo_f", 3), Ev("Tempo_sf", 4), Ev("Tempo_fff", 5),
+           Ev("Tempo_flash", 6), Ev("Tempo_tr", 7, 8, true), Ev("Tempo_tr", 9, 9.3f, false), Ev("Odd", 10)});
+    std::vector<int> scores;
+    for (const auto& p : list()) scores.push_back(p.score);
+    EXPECT_EQ(scores, (std::vector<int>{5, 50, 50, 100, 200, 100, 10, 10, 0}));
+    // A 1 s trail pays 13 whole times (1 / 0.075 is 13.33), a 0.3 s one 4 times, held or not.
+    EXPECT_EQ(gc->AllScore, 5 + 50 + 50 + 100 + 200 + 100 + 130 + 40);
+
+    Start(list());
+    EXPECT_EQ(gc->AllScore, 5 + 50 + 50 + 100 + 200 + 100 + 130 + 40) << "a replay sums afresh";
+}
+
+TEST_F(TileTest, SpawnsFourSecondsAheadFromTheResolvedCountWithoutStopping) {
+    Start({Ev("Tempo_p", 9.0f), Ev("Tempo_p", 2.0f), Ev("Tempo_tr", 3.0f, 4.0f, true), Ev("Tempo_tr", 5.0f, 6.0f),
+           Ev("Tempo_sf", 6.0f)});
+    ASSERT_NE(tiles->TileAt(2), nullptr) << "a held trail is laid at set-up";
+    EXPECT_EQ(tiles->TileAt(2)->parent(), gc->Game3D.get());
+    EXPECT_EQ(tiles->TileAt(1), nullptr) << "nothing before the first fixed step";
+
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    ASSERT_NE(tiles->TileAt(1), nullptr) << "the scan does not stop at the later tile before it";
+    EXPECT_EQ(tiles->TileAt(3), nullptr) << "a trail that is not held is never spawned";
+    EXPECT_EQ(tiles->TileAt(4), nullptr);
+    const engine::SplineSample& at = tiles->tempoPointSampleList()[1];
+    EXPECT_LT(glm::distance(tiles->TileAt(1)->position(), at.position), 1e-4f);
+    EXPECT_NEAR(at.position.z, 210.0f, 0.05f) << "0.1 s past its time at 100 units a second";
+    EXPECT_EQ(Tile<TempoBase>(1)->Number, 1);
+    EXPECT_EQ(Tile<TempoBase>(1)->MusicPoint.startTime, 2.0f);
+
+    gc->MusicCurrentTime = 2.0f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(4), nullptr) << "6 s is not yet less than 4 s ahead";
+    gc->MusicCurrentTime = 2.01f;
+    Step();
+    EXPECT_NE(tiles->TileAt(4), nullptr);
+
+    // Resolved tiles are no longer scanned: with two counted, index 0 is never looked at.
+    tiles->MissTempo();
+    tiles->MissTempo();
+    gc->MusicCurrentTime = 5.5f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_EQ(tiles->passedNum(), 2);
+}
+
+TEST_F(TileTest, NothingSpawnsWithoutARunner) {
+    gc->PlayerTransform = nullptr;
+    Start({Ev("Tempo_p", 1.0f)});
+    Step(3);
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+}
+
+TEST_F(TileTest, RecyclingAndTheRevivalQueries) {
+    Start({Ev("Tempo_p", 1.0f), Ev("Tempo_sf", 1.5f), Ev("Tempo_p", 20.0f)});
+    Step();
+    engine::Node* first = tiles->TileAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tiles->GetLocalPosX(0), TempoBase::offsetxArr[static_cast<std::size_t>(list()[0].roadNum)]);
+    EXPECT_EQ(tiles->GetLocalPosX(2), TempoBase::offsetxArr[static_cast<std::size_t>(list()[2].roadNum)])
+        << "a tile not on the road yet answers its lane";
+    EXPECT_EQ(tiles->GetLocalPosX(3), 0.0f) << "past the last tile: the centre";
+
+    tiles->GetTempo(0);
+    EXPECT_EQ(tiles->passedNum(), 1);
+    Step(45);
+    EXPECT_EQ(tiles->TileAt(0), first) << "a met tile stays for a second";
+    Step(10);
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_FALSE(first->activeSelf()) << "back in its pool";
+
+    tiles->ClearCrashTempo(1);
+    EXPECT_EQ(tiles->passedNum(), 2);
+    EXPECT_EQ(tiles->TileAt(1), nullptr);
+
+    // A replay re-uses the pooled objects.
+    Start(list());
+    Step();
+    EXPECT_EQ(tiles->passedNum(), 0);
+    EXPECT_NE(tiles->TileAt(0), nullptr);
+}
+
+TEST_F(TileTest, AReplayWithinTheRecycleDelayKeepsTheNewTile) {
+    Start({Ev("Tempo_p", 1.0f)});
+    Step();
+    tiles->GetTempo(0);
+    Start(list());
+    Step();
+    engine::Node* fresh = tiles->TileAt(0);
+    ASSERT_NE(fresh, nullptr);
+    Step(60);
+    EXPECT_EQ(tiles->TileAt(0), fresh);
+}
+
+TEST_F(TileTest, ColourCycleEveryTenthOfASecond) {
+    struct Recorder final : framework::IHandleEvent {
+        std::span<const framework::EventID> EventList() const override { return ids; }
+        void HandleEvent(framework::EventID, const framework::EventData& data) override { seen.push_back(*data.AsInt()); }
+        std::array<framework::EventID, 1> ids{framework::EventID::ChangeColor};
+        std::vector<int> seen;
+    } recorder;
+    framework::EventListener listener(&recorder, true);
+    Start({Ev("Tempo_p", 1.0f)});
+    Step();
+    auto* tile = Tile<TempoBase>(0);
+    ASSERT_NE(tile, nullptr);
+    recorder.seen.clear();
+    Step(30);  // 0.6 s of frames
+    ASSERT_GE(recorder.seen.size(), 5u);
+    ASSERT_LE(recorder.seen.size(), 6u);
+    for (std::size_t i = 1; i < recorder.seen.size(); ++i)
+        EXPECT_EQ(recorder.seen[i], (recorder.seen[i - 1] + 1) % 3);
+    const auto* renderer = tile->node()->Find("model")->GetComponent<engine::MeshRenderer>();
+    EXPECT_EQ(renderer->material().GetColor("_Color"), TempoBase::colors()[static_cast<std::size_t>(recorder.seen.back())]);
+    EXPECT_EQ(tiles->colorNum(), recorder.seen.back());
+}
+
+}  // namespace
+}  // namespace lumo::tiles_test
