@@ -6,7 +6,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_system.h"
+#include "engine/render/particle_emitter.h"
 #include "framework/core/vibration_util.h"
 #include "run/game_controller.h"
 #include "run/name_tables.h"
@@ -33,7 +33,7 @@ void TempoCommon::Awake() {
     boxCollider = self->GetComponent<engine::BoxCollider>();
     model = RequiredChild(self, "model");
     engine::Node* effect = RequiredChild(self, "model/particle");
-    particleSystem = effect->GetComponent<engine::ParticleSystem>();
+    particleSystem = effect->GetComponent<engine::ParticleEmitter>();
     // The burst plays ahead of the tile, where the runner is a moment after the hit.
     effect->SetLocalPosition(effect->localPosition() + self->forward() * 20.0f);
 }

@@ -11,7 +11,7 @@ class BoxCollider;
 class Material;
 class MeshRenderer;
 class Node;
-class ParticleSystem;
+class ParticleEmitter;
 }  // namespace engine
 
 namespace lumo {
@@ -24,7 +24,7 @@ public:
 
     engine::Material* material = nullptr;
     engine::Weak<engine::Node> model;
-    engine::Weak<engine::ParticleSystem> particleSystem;
+    engine::Weak<engine::ParticleEmitter> particleSystem;
     glm::vec3 localPos{0.0f};
     engine::Weak<engine::BoxCollider> boxCollider;
 

@@ -8,7 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/tube_collider.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_system.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/spline/spline_mesh.h"
 #include "framework/core/event_listener.h"
 #include "tile_fixture.h"

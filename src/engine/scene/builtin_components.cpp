@@ -10,7 +10,6 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
-#include "engine/render/particle_system.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -46,7 +45,6 @@ void RegisterEngineComponents() {
     r.Register<MeshFilter>();
     r.Register<MeshRenderer>();
     r.Register<ParticleEmitter>();
-    r.Register<ParticleSystem>();
 }
 
 }  // namespace engine
