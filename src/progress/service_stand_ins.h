@@ -4,12 +4,12 @@
 
 namespace lumo {
 
-// The economy's calls into services that are not built yet: the sound manager, the analytics
-// reports and the panel manager. Each only logs what it would do, so the callers are already
-// written against their final shape; replace a body here when its service lands.
+// The economy's calls into other services. The analytics reports and the panel manager are not
+// built yet, so those only log what they would do; replace a body here when its service lands.
 namespace stand_in {
 
-// SoundManager.Play(soundName, 0).
+// SoundManager.Play(soundName, 0); nothing (logged) while the effects are not loaded. An unknown
+// name throws std::invalid_argument.
 void PlaySound(std::string_view soundName);
 // The analytics click event (NormalClickEvent).
 void ReportClick(std::string_view clickName);

@@ -92,6 +92,10 @@ public:
     // The music channel the run follows. The audio manager attaches the real one; without it the
     // controller keeps song time on its own silent channel.
     static void AttachMusic(RunMusic* music) { attachedMusic_ = music; }
+    // Lets go of `music` if it is the attached channel (its owner is going away).
+    static void DetachMusic(RunMusic* music) {
+        if (attachedMusic_ == music) attachedMusic_ = nullptr;
+    }
     RunMusic& music();
 
     int comboNum() const { return _comboNum; }

@@ -2,6 +2,8 @@
 
 #include "engine/scene/registry.h"
 #include "framework/core/register_components.h"
+#include "music/ping_pong_sound.h"
+#include "music/sound_manager.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
@@ -46,6 +48,8 @@ void RegisterGameComponents() {
     r.Register<TempoTr>();
     r.Register<Tempo_fff>();
     r.Register<TempoFlash>();
+    r.Register<SoundManager>();
+    r.Register<PingPongSound>();
 }
 
 }  // namespace lumo

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/node_json.h"
+#include "engine/audio/audio_error.h"
 
 namespace engine {
 
@@ -75,6 +76,13 @@ std::shared_ptr<Asset> Read(const AssetCatalog& catalog, const CatalogEntry& ent
             return std::make_shared<TextAsset>(entry, std::move(text));
         case AssetKind::Json:
             return std::make_shared<JsonAsset>(entry, ParseJson(text, source));
+        case AssetKind::Audio:
+            try {
+                auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+                return std::make_shared<AudioAsset>(entry, AudioClip::FromBytes(bytes, entry.name));
+            } catch (const AudioError& e) {
+                throw AssetError(source + ": " + e.what());
+            }
     }
     throw AssetError(source + ": unsupported asset kind");
 }

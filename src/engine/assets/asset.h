@@ -12,6 +12,7 @@
 #include "engine/assets/asset_catalog.h"
 #include "engine/assets/asset_error.h"
 #include "engine/async/task.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -85,6 +86,17 @@ public:
 
 private:
     nlohmann::json json_;
+};
+
+// A sound clip (WAV or MP3), decoded whole when loaded; the clip carries the asset's name.
+class AudioAsset final : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Audio;
+    AudioAsset(const CatalogEntry& entry, std::shared_ptr<AudioClip> clip) : Asset(entry), clip_(std::move(clip)) {}
+    const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+
+private:
+    std::shared_ptr<AudioClip> clip_;
 };
 
 // Loading. Loaded assets are cached by address with a count of the loads holding them: every

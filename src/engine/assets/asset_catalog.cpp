@@ -22,6 +22,7 @@ std::string_view KindName(AssetKind kind) {
         case AssetKind::Template: return "template";
         case AssetKind::Text: return "text";
         case AssetKind::Json: return "json";
+        case AssetKind::Audio: return "audio";
     }
     return "?";
 }
@@ -33,7 +34,7 @@ bool CatalogEntry::HasLabel(std::string_view label) const {
 namespace {
 
 std::optional<AssetKind> ParseKind(std::string_view s) {
-    for (AssetKind k : {AssetKind::Scene, AssetKind::Template, AssetKind::Text, AssetKind::Json})
+    for (AssetKind k : {AssetKind::Scene, AssetKind::Template, AssetKind::Text, AssetKind::Json, AssetKind::Audio})
         if (KindName(k) == s) return k;
     return std::nullopt;
 }
@@ -78,6 +79,13 @@ private:
     std::string where_;
     const json& j_;
 };
+
+// The files a folder entry of this kind picks up.
+bool FolderTakes(AssetKind kind, const fs::path& file) {
+    const auto ext = file.extension();
+    if (kind == AssetKind::Audio) return ext == ".wav" || ext == ".mp3";
+    return ext == ".json";
+}
 
 // A relative path that cannot leave the assets folder, '/'-separated.
 std::string SafeRelative(const EntryReader& r, const std::string& path) {
@@ -124,7 +132,7 @@ AssetCatalog::AssetCatalog(fs::path assetsDir) : root_(std::move(assetsDir)) {
         EntryReader r(catalogName + ": entry " + std::to_string(i), list[i]);
         auto kindText = r.Required("kind");
         auto kind = ParseKind(kindText);
-        if (!kind) r.Fail("unknown kind \"" + kindText + "\" (scene, template, text or json)");
+        if (!kind) r.Fail("unknown kind \"" + kindText + "\" (scene, template, text, json or audio)");
         auto labels = r.Labels();
         for (auto& l : labels) labels_.insert(l);
 
@@ -137,7 +145,7 @@ AssetCatalog::AssetCatalog(fs::path assetsDir) : root_(std::move(assetsDir)) {
             if (!fs::is_directory(dir, ec)) r.Fail("folder \"" + folder + "\" does not exist");
             std::vector<std::string> files;
             for (auto& f : fs::directory_iterator(dir, ec))
-                if (f.is_regular_file() && f.path().extension() == ".json") files.push_back(f.path().filename().string());
+                if (f.is_regular_file() && FolderTakes(*kind, f.path())) files.push_back(f.path().filename().string());
             if (ec) r.Fail("folder \"" + folder + "\" cannot be listed: " + ec.message());
             std::sort(files.begin(), files.end());
             for (auto& f : files) {

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-enum class AssetKind { Scene, Template, Text, Json };
+enum class AssetKind { Scene, Template, Text, Json, Audio };
 std::string_view KindName(AssetKind kind);
 
 // How a load by several keys combines the keys' assets.
@@ -40,8 +40,9 @@ struct CatalogEntry {
 //      "addressPrefix": "Assets/GameData/Prefabs/GameFab/"}
 //   ]}
 //
-// kind is one of "scene", "template", "text", "json"; labels and name are optional. A folder entry
-// adds every *.json file directly inside the folder, sorted by file name, each with the address
+// kind is one of "scene", "template", "text", "json", "audio"; labels and name are optional. A folder
+// entry adds every file of its kind directly inside the folder (*.json; *.wav and *.mp3 for audio),
+// sorted by file name, each with the address
 // addressPrefix + file stem (the prefix defaults to the folder followed by '/'), the entry's kind
 // and labels, and its stem as name — so a new template needs no catalogue edit. Entries keep the
 // file's order, which is the order of every label load. Paths must stay inside the assets folder:

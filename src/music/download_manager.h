@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/async/task.h"
+#include "framework/core/singleton.h"
+
+namespace engine {
+class AudioClip;
+}
+
+namespace lumo {
+
+// A song's cover picture as the server sent it (JPEG bytes), named after its song. The engine has
+// no texture type yet; the image widget that shows it decodes the bytes.
+struct CoverTexture {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Fetches song audio, covers and charts. Audio clips and covers are kept in memory by song
+// identifier and copied to <data>/Music/ so that the next request, in this process or a later one,
+// needs no network. Charts are fetched every time.
+//
+// A local copy is written only after a complete, successful response whose bytes decode, atomically
+// and off the main thread; a failed fetch leaves no file. Song identifiers become file names, so an
+// identifier that could leave the Music folder is refused with std::invalid_argument before any
+// path is built. A failed fetch fails the task with std::runtime_error naming the address.
+class DownloadManager final : public framework::Singleton<DownloadManager> {
+public:
+    ~DownloadManager() override;
+
+    // Memory, then the local copy (streamed), then the server.
+    engine::Task<std::shared_ptr<engine::AudioClip>> DownloadAudioClip(std::string musicAddress, std::string musicID);
+    // The same for covers; `type` is the file extension ("jpg").
+    engine::Task<std::shared_ptr<CoverTexture>> DownloadCoverTexture(std::string address, std::string musicID,
+                                                                     std::string type);
+    // The response text of a GET; no local copy.
+    engine::Task<std::string> DownloadJSON(std::string jsonAddress);
+
+    // Makes sure the Music folder exists; true when the song's audio copy is there.
+    bool CheckMusicExist(std::string_view musicID);
+    // With a name, forgets that clip (if held); without, forgets every clip. Channels that still
+    // play a clip keep it alive until they let go.
+    void ClearAudioClips(std::optional<std::string_view> clipName = std::nullopt);
+    void ClearCoverTexture();
+
+    // Throws std::invalid_argument unless `musicID` can name a file inside the Music folder: not
+    // empty, not "." or "..", no '/', '\\' or NUL.
+    static void CheckMusicId(std::string_view musicID);
+    static std::filesystem::path MusicFolder();
+    static std::filesystem::path AudioPath(std::string_view musicID);
+    static std::filesystem::path CoverPath(std::string_view musicID, std::string_view type);
+
+    // Blocks until every local copy started so far is on disk (or has failed and been logged).
+    void WaitForLocalCopies();
+
+private:
+    friend class framework::Singleton<DownloadManager>;
+    DownloadManager() = default;
+    void WriteLocalCopy(std::filesystem::path path, std::vector<std::uint8_t> bytes);
+
+    std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
+    std::map<std::string, std::shared_ptr<CoverTexture>, std::less<>> _coverTextures;
+    std::mutex writesLock_;
+    std::vector<std::future<void>> writes_;
+};
+
+}  // namespace lumo
