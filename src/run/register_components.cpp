@@ -2,6 +2,13 @@
 
 #include "engine/scene/registry.h"
 #include "framework/core/register_components.h"
+#include "hud/game_score.h"
+#include "hud/game_score_text.h"
+#include "hud/game_ui_ctr.h"
+#include "hud/game_ui_light.h"
+#include "hud/hud_clips.h"
+#include "hud/mask_moving_text.h"
+#include "hud/move_text.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
@@ -22,6 +29,13 @@ void RegisterGameComponents() {
     r.Register<SceneCtr>();
     r.Register<ScenesTempo>();
     r.Register<ElseCtr>();
+    r.Register<GameUiCtr>();
+    r.Register<GameScoreText>();
+    r.Register<GameUILight>();
+    r.Register<GameScore>();
+    r.Register<MoveText>();
+    r.Register<MaskMovingText>();
+    RegisterHudClips();
 }
 
 }  // namespace lumo

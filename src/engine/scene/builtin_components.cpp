@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -39,6 +40,7 @@ void RegisterEngineComponents() {
     r.Register<SplineMesh>();
     r.Register<Animator>();
     r.Register<Animation>();
+    r.Register<ParticleSystem>();
 }
 
 }  // namespace engine
