@@ -15,7 +15,10 @@ void MaskMovingText::Fields(engine::FieldVisitor& v) {
     v.Field("Speed", Speed);
 }
 
-void MaskMovingText::Awake() {
+void MaskMovingText::Awake() { Resolve(); }
+
+void MaskMovingText::Resolve() {
+    if (_rect && _maskRect) return;
     _rect = GetComponent<engine::ui::RectTransform>();
     if (!_rect) throw std::runtime_error("MaskMovingText on \"" + name() + "\" needs a RectTransform");
     engine::Node* parent = node()->parent();
@@ -26,7 +29,8 @@ void MaskMovingText::Awake() {
 }
 
 void MaskMovingText::Update() {
-    if (!IsOn || !_maskRect || !_rect) return;
+    if (!IsOn) return;
+    Resolve();
     ScrollMarquee(*_maskRect, *_rect, IsMovingRight, Speed, engine::Time::deltaTime());
 }
 

@@ -31,6 +31,8 @@ public:
     void SetOff() { IsOn = false; }
 
 private:
+    void Resolve();
+
     engine::Weak<engine::ui::RectTransform> _maskRect;
     engine::Weak<engine::ui::RectTransform> _rect;
 };

@@ -39,7 +39,10 @@ void MoveText::Fields(engine::FieldVisitor& v) {
     v.Field("Speed", Speed);
 }
 
-void MoveText::Awake() { Resolve(); }
+void MoveText::Awake() {
+    // Made from code, the path is set after the component wakes; it is then found on first use.
+    if (!TexTransform.empty()) Resolve();
+}
 
 void MoveText::Resolve() {
     if (_maskRect && _textRect) return;
@@ -53,7 +56,8 @@ void MoveText::Resolve() {
 
 void MoveText::Update() {
     ExpandBehaviour::Update();
-    if (!IsOn || !_maskRect || !_textRect) return;
+    if (!IsOn) return;
+    Resolve();
     ScrollMarquee(*_maskRect, *_textRect, IsMovingRight, Speed, engine::Time::deltaTime());
 }
 
