@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/time/time.h"
+#include "hud/game_ui_ctr.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "run/global_manager.h"
@@ -30,6 +31,7 @@ engine::Node* Required(engine::Node* root, std::string_view path) {
 
 SceneCtr* GameController::sceneCtr() const { return _sceneCtr.get(); }
 lumo::TempoCtr* GameController::tempoCtr() const { return _tempoCtr.get(); }
+GameUiCtr* GameController::gameUiCtr() const { return _gameUiCtr.get(); }
 
 RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
 
@@ -66,6 +68,7 @@ void GameController::Define() {
     _touchArea = Required(self, "Game_2D/touchArea");
     _touchImage = _touchArea->GetComponent<engine::ui::Image>();
     _pointerHandleEvent = _touchArea->GetComponent<framework::PointerHandleEvent>();
+    _gameUiCtr = Game2D->GetComponent<lumo::GameUiCtr>();
     if (!_touchImage || !_pointerHandleEvent)
         throw std::runtime_error("game scene: \"Game_2D/touchArea\" needs an Image and a PointerHandleEvent");
     Game3D = Required(self, "Game_3D");
@@ -94,6 +97,7 @@ void GameController::GameInit() {
     ForbidTouch();
     DataProcess();
     DataInit();
+    if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
 }
 
 void GameController::DataProcess() {
@@ -129,6 +133,7 @@ void GameController::DataInit() {
     _comboNum = 0;
     Score = 0;
     LockMusicId.clear();
+    if (auto* hud = _gameUiCtr.get()) hud->RefreshScore();
     AllScore = 0;
     if (auto* road = RoadCtr.get()) {
         // The road sets the run length and calls back once it is ready: a few fixed steps after a
@@ -188,7 +193,10 @@ void GameController::TouchStart(const engine::ui::PointerEventData&) {
     }
 }
 
-void GameController::StartStep() { GameStartFlag = true; }
+void GameController::StartStep() {
+    GameStartFlag = true;
+    if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(false);
+}
 
 void GameController::TouchEnd(const engine::ui::PointerEventData&) {}
 
@@ -209,13 +217,20 @@ float GameController::GetOffsetNum(float dx) const {
 
 void GameController::ShowScore(int score) {
     Score += score;
+    if (auto* hud = _gameUiCtr.get()) {
+        hud->RefreshScore();
+        if (score >= 50) hud->ShowPerfect();
+    }
 }
 
 void GameController::SetCombo(int num) {
-    if (num > 0)
+    if (num > 0) {
         _comboNum += 1;
-    else
+        if (auto* hud = _gameUiCtr.get()) hud->SetCombo(_comboNum);
+    } else {
+        // A miss only resets the count: the last combo display fades out on its own.
         _comboNum = 0;
+    }
 }
 
 void GameController::GameWin() {
@@ -242,7 +257,10 @@ void GameController::PauseGame() {
     music().Pause();
 }
 
-void GameController::ResumeGame() { AllowTouch(); }
+void GameController::ResumeGame() {
+    if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
+    AllowTouch();
+}
 
 void GameController::GameRevival() {
     if (auto* tiles = _tempoCtr.get()) {
@@ -251,6 +269,7 @@ void GameController::GameRevival() {
         (void)posX;  // handed to the runner's revival once it is in the scene
     }
     _gameRevivalFlag = true;
+    if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
     AllowTouch();
 }
 

@@ -23,6 +23,7 @@ class AudioClip;
 namespace lumo {
 
 class ElseCtr;
+class GameUiCtr;
 class RoadCtr;
 class SceneCtr;
 class TempoCtr;
@@ -109,6 +110,7 @@ public:
     framework::MonoPool* gameScorePool() const { return _gameScorePool.get(); }
     lumo::SceneCtr* sceneCtr() const;
     lumo::TempoCtr* tempoCtr() const;
+    lumo::GameUiCtr* gameUiCtr() const;
 
 private:
     void CreatePool();
@@ -127,6 +129,7 @@ private:
     engine::Weak<engine::WindZone> _magicWind;
     engine::Weak<lumo::SceneCtr> _sceneCtr;
     engine::Weak<lumo::TempoCtr> _tempoCtr;
+    engine::Weak<lumo::GameUiCtr> _gameUiCtr;
     engine::Weak<framework::MonoPool> _gameScorePool;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
     std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run

@@ -4,6 +4,13 @@
 #include "framework/core/register_components.h"
 #include "music/ping_pong_sound.h"
 #include "music/sound_manager.h"
+#include "hud/game_score.h"
+#include "hud/game_score_text.h"
+#include "hud/game_ui_ctr.h"
+#include "hud/game_ui_light.h"
+#include "hud/hud_clips.h"
+#include "hud/mask_moving_text.h"
+#include "hud/move_text.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
@@ -50,6 +57,13 @@ void RegisterGameComponents() {
     r.Register<TempoFlash>();
     r.Register<SoundManager>();
     r.Register<PingPongSound>();
+    r.Register<GameUiCtr>();
+    r.Register<GameScoreText>();
+    r.Register<GameUILight>();
+    r.Register<GameScore>();
+    r.Register<MoveText>();
+    r.Register<MaskMovingText>();
+    RegisterHudClips();
 }
 
 }  // namespace lumo

@@ -7,7 +7,9 @@
 #include "engine/assets/asset_catalog.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/input/pointer_input.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/ui/event_system.h"
+#include "hud/game_ui_ctr.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
 #include "run/global_manager.h"
@@ -122,6 +124,10 @@ TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
     ASSERT_TRUE(gc.ElseCtr);
     EXPECT_TRUE(gc.ElseCtr->isInit());
     EXPECT_EQ(gc.ElseCtr->ElseTempoList, gc.elsePointList());
+
+    ASSERT_NE(gc.gameUiCtr(), nullptr);
+    EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf()) << "the finger asks for the first touch";
+    EXPECT_EQ(gc.gameUiCtr()->scoreText()->text, "");
 }
 
 TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {
@@ -169,8 +175,10 @@ TEST_F(GameControllerTest, RunStartsOnTheFirstPlayingFrameAndARepeatedTouchAsksA
     EXPECT_FALSE(gc.GameStartFlag) << "not before the channel plays";
     Tap();
     EXPECT_EQ(music.plays, 2) << "a second touch before the music starts asks again from 0";
+    EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf());
     music.ReportPlaying();
     EXPECT_TRUE(gc.GameStartFlag);
+    EXPECT_FALSE(gc.gameUiCtr()->finger()->activeSelf()) << "the hint goes once the run starts";
     Tap();
     EXPECT_EQ(music.plays, 2) << "touches while running do not restart the song";
 }
@@ -198,25 +206,46 @@ TEST_F(GameControllerTest, PauseAndResumeWaitForTheNextTouch) {
     Tap();
     EXPECT_EQ(music.resumes, 0) << "touch is forbidden while paused";
     gc.ResumeGame();
+    EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf()) << "the hint asks for the resuming touch";
     Tap();
     EXPECT_EQ(music.resumes, 1);
     EXPECT_EQ(music.plays, 1) << "resuming does not restart the song";
     EXPECT_TRUE(gc.GameStartFlag);
     EXPECT_FALSE(gc.gamePauseFlag());
+    EXPECT_FALSE(gc.gameUiCtr()->finger()->activeSelf());
+
+    gc.ShowRevivalPanel();
+    gc.GameRevival();
+    EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf()) << "after a revival too";
+    EXPECT_TRUE(gc.allowTouch());
 }
 
 TEST_F(GameControllerTest, ScoreComboAndWin) {
     auto& gc = OpenGame();
+    GameUiCtr& hud = *gc.gameUiCtr();
+    const auto* perfect = hud.node()->Find("scoreBg/perfectParticle")->GetComponent<engine::ParticleEmitter>();
     gc.ShowScore(50);
-    gc.ShowScore(5);
-    EXPECT_EQ(gc.Score, 55);
+    EXPECT_EQ(perfect->playCount(), 1u) << "50 is a perfect award";
+    gc.ShowScore(49);
+    EXPECT_EQ(perfect->playCount(), 1u) << "49 is not";
+    EXPECT_EQ(gc.Score, 99);
+    Step();
+    EXPECT_EQ(hud.scoreText()->text, "99");
+
     gc.SetCombo(1);
+    Step();
+    EXPECT_EQ(hud.comboText()->text, "") << "one hit shows no combo";
     gc.SetCombo(1);
     EXPECT_EQ(gc.comboNum(), 2);
+    Step();
+    EXPECT_EQ(hud.comboText()->text, "x2");
     gc.SetCombo(-1);
     EXPECT_EQ(gc.comboNum(), 0);
     gc.SetCombo(1);
     EXPECT_EQ(gc.comboNum(), 1);
+    Step(30);
+    EXPECT_EQ(hud.comboText()->text, "x2") << "a miss and a hit leave the old combo to fade out";
+    EXPECT_FLOAT_EQ(hud.comboText()->color.a, 0.0f);
     gc.GameWin();
     EXPECT_TRUE(gc.GameFinish);
     EXPECT_FALSE(gc.allowTouch());
@@ -232,6 +261,8 @@ TEST_F(GameControllerTest, ReplayStopsTheMusicAndStartsOver) {
     EXPECT_EQ(music.stops, 1);
     EXPECT_TRUE(gc.IsRePlay);
     EXPECT_EQ(gc.Score, 0);
+    EXPECT_EQ(gc.gameUiCtr()->scoreText()->text, "") << "the score area is cleared for the new run";
+    EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf());
     EXPECT_FLOAT_EQ(gc.MusicCurrentTime, 0.0f);
     EXPECT_FALSE(gc.GameStartFlag);
     Tap();

@@ -1,0 +1,28 @@
+#include "hud/hud_clips.h"
+
+#include <memory>
+
+#include "engine/anim/animation_library.h"
+
+namespace lumo {
+
+void RegisterHudClips() {
+    engine::AnimationLibrary::Get().AddClip("PerfectText", [] {
+        auto clip = std::make_shared<engine::AnimationClip>("PerfectText", 0.5f);
+        // Drops in from above, tilts once each way and settles.
+        clip->SetPositionCurve("text", engine::Vec3Curve()
+                                           .Key(0.0f, {0.0f, 40.0f, 0.0f})
+                                           .Key(0.12f, {0.0f, -6.0f, 0.0f})
+                                           .Key(0.2f, {0.0f, 0.0f, 0.0f})
+                                           .Key(0.5f, {0.0f, 0.0f, 0.0f}));
+        clip->SetRotationCurve("text", engine::Vec3Curve()
+                                           .Key(0.0f, {0.0f, 0.0f, 0.0f})
+                                           .Key(0.2f, {0.0f, 0.0f, -8.0f})
+                                           .Key(0.32f, {0.0f, 0.0f, 6.0f})
+                                           .Key(0.45f, {0.0f, 0.0f, 0.0f})
+                                           .Key(0.5f, {0.0f, 0.0f, 0.0f}));
+        return clip;
+    });
+}
+
+}  // namespace lumo
