@@ -13,6 +13,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "track/road_ctr.h"
 #include "track/scene_ctr.h"
@@ -122,6 +123,9 @@ TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
     ASSERT_TRUE(gc.ElseCtr);
     EXPECT_TRUE(gc.ElseCtr->isInit());
     EXPECT_EQ(gc.ElseCtr->ElseTempoList, gc.elsePointList());
+    ASSERT_TRUE(gc.BarrierCtr);
+    EXPECT_TRUE(gc.BarrierCtr->isInit());
+    EXPECT_FALSE(gc.ShowBarrier) << "barriers are held back after set-up";
 }
 
 TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {
