@@ -14,6 +14,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "tiles/tempo_ctr.h"
 #include "track/road_ctr.h"
@@ -76,6 +77,7 @@ void GameController::Define() {
     Scene = Required(self, "Game_3D/Scene");
     RoadCtr = self->GetComponent<lumo::RoadCtr>();
     ElseCtr = self->GetComponent<lumo::ElseCtr>();
+    BarrierCtr = self->GetComponent<lumo::BarrierCtr>();
     _sceneCtr = self->GetComponent<lumo::SceneCtr>();
     _tempoCtr = self->GetComponent<lumo::TempoCtr>();
 }
@@ -161,6 +163,7 @@ void GameController::CompleteSetUp() {
         switches->ElseTempoList = _elsePointList;
         switches->Init();
     }
+    if (auto* barriers = BarrierCtr.get()) barriers->Init();
     AllowTouch();
 }
 
@@ -263,6 +266,8 @@ void GameController::ResumeGame() {
 }
 
 void GameController::GameRevival() {
+    if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(false);
+    if (auto* barriers = BarrierCtr.get()) barriers->ClearCrashBarrier();
     if (auto* tiles = _tempoCtr.get()) {
         tiles->ClearCrashTempo(CrashTempoNum);
         const float posX = tiles->GetLocalPosX(CrashTempoNum + 1);

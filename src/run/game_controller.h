@@ -22,6 +22,7 @@ class AudioClip;
 
 namespace lumo {
 
+class BarrierCtr;
 class ElseCtr;
 class GameUiCtr;
 class RoadCtr;
@@ -45,6 +46,7 @@ public:
     engine::Weak<engine::Node> Scene;
     engine::Weak<lumo::RoadCtr> RoadCtr;
     engine::Weak<lumo::ElseCtr> ElseCtr;
+    engine::Weak<lumo::BarrierCtr> BarrierCtr;
     float MusicCurrentTime = 0.0f;
     float MusicDurationTime = 0.0f;
     int Score = 0;

@@ -14,6 +14,8 @@
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
+#include "track/barrier.h"
+#include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "tiles/tempo_common.h"
 #include "tiles/tempo_ctr.h"
@@ -43,6 +45,8 @@ void RegisterGameComponents() {
     r.Register<SceneCtr>();
     r.Register<ScenesTempo>();
     r.Register<ElseCtr>();
+    r.Register<BarrierCtr>();
+    r.Register<Barrier>();
     r.Register<Road>();
     r.Register<RoadSide>();
     r.Register<PipRoad>();

@@ -15,6 +15,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "track/road_ctr.h"
 #include "track/scene_ctr.h"
@@ -128,6 +129,9 @@ TEST_F(GameControllerTest, SetsUpFromTheGlobalChartAndWaitsForATouch) {
     ASSERT_NE(gc.gameUiCtr(), nullptr);
     EXPECT_TRUE(gc.gameUiCtr()->finger()->activeSelf()) << "the finger asks for the first touch";
     EXPECT_EQ(gc.gameUiCtr()->scoreText()->text, "");
+    ASSERT_TRUE(gc.BarrierCtr);
+    EXPECT_TRUE(gc.BarrierCtr->isInit());
+    EXPECT_FALSE(gc.ShowBarrier) << "barriers are held back after set-up";
 }
 
 TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {

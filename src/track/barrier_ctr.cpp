@@ -1,0 +1,98 @@
+#include "track/barrier_ctr.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/random/random.h"
+#include "engine/scene/node.h"
+#include "framework/core/console_util.h"
+#include "run/game_controller.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "track/barrier.h"
+#include "track/barrier_runner.h"
+
+namespace lumo {
+
+void BarrierCtr::Init() {
+    _gameController = GetComponent<lumo::GameController>();
+    if (!_gameController)
+        throw std::runtime_error("BarrierCtr on \"" + node()->name() + "\" needs a GameController beside it");
+    if (!_gameController->Game3D)
+        throw std::runtime_error("BarrierCtr: the run controller has no \"Game_3D\" node to put barriers under");
+    _barrierFab = FabManager::Instance().GetFabByName(FolderLabel::GameFab, GameFabName::Barrier);
+    if (!_barrierFab) throw std::runtime_error("BarrierCtr: the template store has no \"GameFab\" folder");
+    if (!_barrierFab->GetComponent<lumo::Barrier>())
+        throw std::runtime_error("BarrierCtr: template \"Barrier\" carries no Barrier component");
+    if (!_barrierPool) _barrierPool = framework::MonoPool::BuildPool(_barrierFab, false, "MonoPool");
+
+    for (std::size_t i = 0; i < _barrTransforms.size(); ++i) RecycleBarrier(static_cast<int>(i));
+    _barrTransforms.clear();
+    // The hit of a run that ended without a revival is not this run's.
+    _crashNum = -1;
+    HoldBarriers();
+    _isInit = true;
+}
+
+void BarrierCtr::HoldBarriers() {
+    _gameController->ShowBarrier = false;
+    if (_showWait) _showWait->ClearAction();
+    _showWait = WaitFixedUpdateTimeToDo(HoldTime, [this] {
+        _showWait.reset();
+        if (auto* gc = _gameController.get()) gc->ShowBarrier = true;
+    });
+}
+
+void BarrierCtr::CreateBarrier(engine::Node* tile, float localX, int tempoNumber) {
+    if (!tile) throw std::invalid_argument("BarrierCtr::CreateBarrier: no tile node");
+    auto* gc = _gameController.get();
+    if (!_isInit || !gc || !gc->ShowBarrier) return;
+    if (engine::Random::Range(0, 101) > ChanceMax) return;
+    HoldBarriers();
+
+    framework::MonoPool* pool = _barrierPool.get();
+    engine::Node* parent = gc->Game3D.get();
+    if (!pool || !parent) throw std::logic_error("BarrierCtr: the barrier pool or Game_3D went away during the run");
+    framework::IMonoPoolObject* pooled = pool->GetObjectFromPool();
+    engine::Node* object = pooled ? pooled->OwnerGameObject() : nullptr;
+    auto* barrier = object ? object->GetComponent<lumo::Barrier>() : nullptr;
+    if (!barrier) throw std::logic_error("BarrierCtr: the pool gave no barrier");
+    object->SetParent(parent, true);
+    object->SetPositionAndRotation(tile->position(), tile->rotation());
+    barrier->GameController = gc;
+    barrier->BarrierCtr = this;
+    barrier->Number = barrierCount();
+    barrier->TempoNumber = tempoNumber;
+    barrier->Init(localX);
+    _barrTransforms.emplace_back(object);
+}
+
+void BarrierCtr::CrashBarrier(int num) {
+    _crashNum = num;
+    auto* gc = _gameController.get();
+    engine::Node* player = gc ? gc->PlayerTransform.get() : nullptr;
+    if (auto* runner = player ? player->GetComponent<BarrierRunner>() : nullptr) runner->CrashBarrier();
+}
+
+void BarrierCtr::ClearCrashBarrier() {
+    if (_crashNum < 0) return;
+    framework::ConsoleUtil::Log("清除碰撞障碍", _crashNum);
+    RecycleBarrier(_crashNum);
+    _crashNum = -1;
+}
+
+void BarrierCtr::RecycleBarrier(int num) {
+    if (num < 0 || num >= barrierCount()) return;
+    auto& entry = _barrTransforms[static_cast<std::size_t>(num)];
+    if (engine::Node* object = entry.get())
+        if (auto* pooled = object->GetComponent<framework::IMonoPoolObject>()) pooled->RecycleToPool();
+    entry = nullptr;
+}
+
+lumo::Barrier* BarrierCtr::BarrierAt(int num) const {
+    if (num < 0 || num >= barrierCount()) return nullptr;
+    engine::Node* object = _barrTransforms[static_cast<std::size_t>(num)].get();
+    return object ? object->GetComponent<lumo::Barrier>() : nullptr;
+}
+
+}  // namespace lumo
