@@ -19,6 +19,7 @@
 #include "run/name_tables.h"
 #include "run/register_components.h"
 #include "screens/fab_manager.h"
+#include "track/road_ctr.h"
 
 namespace lumo::app {
 
@@ -59,7 +60,12 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
 
     // Touch is allowed once the road is ready, a few fixed steps after the scene came up.
     for (int wait = 0; !gc.allowTouch() && wait < 60; ++wait) engine.Tick(options.frameSeconds);
-    if (!gc.allowTouch()) throw std::runtime_error("the demo run did not finish setting up");
+    if (!gc.allowTouch()) {
+        // A chart the road cannot be built from says why, rather than waiting for a touch forever.
+        if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty())
+            throw std::invalid_argument(road->buildError());
+        throw std::runtime_error("the demo run did not finish setting up");
+    }
 
     // The first touch starts the music; the bot then weaves across the lanes with short drags.
     auto& input = engine::input::PointerInput::Get();
