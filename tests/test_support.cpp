@@ -6,4 +6,7 @@ namespace lumo::test {
 
 void RegisterAllComponents() { lumo::RegisterGameComponents(); }
 
+const char* SourceDir() { return LUMO_SOURCE_DIR_PATH; }
+const char* FixturesDir() { return LUMO_FIXTURES_PATH; }
+
 }  // namespace lumo::test

@@ -6,9 +6,17 @@
 
 #include "engine/time/engine.h"
 
+#define LUMO_SOURCE_DIR (::lumo::test::SourceDir())
+#define LUMO_FIXTURES (::lumo::test::FixturesDir())
+
 namespace lumo::test {
 
 void RegisterAllComponents();
+
+// The source tree and the test fixtures. They are compiled into one file only, so the other test
+// files stay the same wherever the tree is checked out.
+const char* SourceDir();
+const char* FixturesDir();
 
 // A fresh headless engine per test on a virtual clock.
 class EngineTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
+#include "test_support.h"
 
 namespace lumo::app {
 namespace {

@@ -14,6 +14,7 @@
 #include "persistence/storage_util.h"
 #include "persistence/store_fixture.h"
 #include "progress/user_data.h"
+#include "test_support.h"
 
 namespace lumo::app {
 namespace {

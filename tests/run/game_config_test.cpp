@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include "test_helpers.h"
+#include "test_support.h"
 
 namespace lumo {
 namespace {
@@ -23,7 +24,7 @@ TEST(GameConfig, HeaderComesFromOptionThenEnvironmentThenBundledContent) {
     EXPECT_EQ(GameConfig::ResolveHeader(std::nullopt), "file:///opt/lumo%20src/content/");
 
     ScopedEnv built(GameConfig::kSourceDirEnv, nullptr);  // falls back to the build's checkout
-    EXPECT_EQ(GameConfig::ResolveHeader(std::nullopt), "file://" LUMO_SOURCE_DIR "/content/");
+    EXPECT_EQ(GameConfig::ResolveHeader(std::nullopt), std::string("file://") + LUMO_SOURCE_DIR + "/content/");
 
     GameConfig::SetHeader("https://cdn.example/lumo/");
     EXPECT_EQ(GameConfig::MusicTableAddress(), "https://cdn.example/lumo/Game/Dovrelin/MusicTable/musicTable_1.json");

@@ -70,7 +70,7 @@ protected:
             load.Get();
         }
         GlobalManager::Instance().MusicJson =
-            std::make_shared<MusicJson>(LoadMusicJsonFile(LUMO_FIXTURES "/charts/valid.json"));
+            std::make_shared<MusicJson>(LoadMusicJsonFile(std::string(LUMO_FIXTURES) + "/charts/valid.json"));
         GameController::AttachMusic(&music);
     }
     void TearDown() override {

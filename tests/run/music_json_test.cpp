@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include "test_support.h"
 
 namespace lumo {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_test_support.h"
+#include "test_support.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_error.h"
+#include "test_support.h"
 
 namespace {
 
