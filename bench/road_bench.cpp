@@ -6,6 +6,7 @@
 
 #include "alloc_counter.h"
 #include "engine/spline/spline.h"
+#include "track/from_scratch_road_builder.h"
 #include "track/road_builder.h"
 
 namespace {
@@ -47,30 +48,10 @@ MusicPointList Chart(int count, float seconds = 0.0f) {
     return road;
 }
 
-// The way the road used to be measured: the whole curve rebuilt from scratch after every event.
-class FromScratch final : public RoadBuilder {
+// The whole curve rebuilt from scratch after every event, as a reference.
+class FromScratch final : public lumo::test::FromScratchRoadBuilder {
 public:
-    FromScratch() : RoadBuilder(100.0f, [] { return 0.25f; }) {}
-
-protected:
-    Measured MeasureRoad(engine::Spline& curve, std::span<const RoadSplinePoint> points, std::size_t,
-                         std::size_t eventFirst) override {
-        auto measure = [&](std::size_t count) {
-            std::vector<engine::SplinePoint> all;
-            all.reserve(count);
-            for (std::size_t k = 0; k < count; ++k) all.push_back(lumo::ToSplinePoint(points[k]));
-            engine::Spline fresh;
-            fresh.SetSampleRate(SplineRate);
-            fresh.SetPoints(all);
-            fresh.Rebuild();
-            return fresh;
-        };
-        Measured m;
-        if (eventFirst < points.size()) m.lengthAtEventStart = static_cast<float>(measure(eventFirst + 1).Length());
-        curve = measure(points.size());
-        m.length = static_cast<float>(curve.Length());
-        return m;
-    }
+    FromScratch() : FromScratchRoadBuilder(100.0f, [] { return 0.25f; }) {}
 };
 
 std::vector<float> Lengths(const RoadBuilder& b) {

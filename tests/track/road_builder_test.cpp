@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/spline/spline.h"
+#include "track/from_scratch_road_builder.h"
 
 namespace lumo {
 namespace {
@@ -149,38 +150,13 @@ TEST(RoadBuilder, CurveAppliesTheCorrectionTwice) {
     ExpectVec(b.P(6).Tan2, b.P(6).Pos - glm::vec3(j / 2, 0, 0));
 }
 
-// The curve measured from scratch after every event, as the measuring used to be done.
-class FromScratch final : public RoadBuilder {
-public:
-    using RoadBuilder::RoadBuilder;
-
-protected:
-    Measured MeasureRoad(engine::Spline& curve, std::span<const RoadSplinePoint> points, std::size_t,
-                         std::size_t eventFirst) override {
-        auto measure = [&](std::size_t count) {
-            std::vector<engine::SplinePoint> all;
-            for (std::size_t k = 0; k < count; ++k) all.push_back(ToSplinePoint(points[k]));
-            engine::Spline fresh;
-            fresh.SetSampleRate(SplineRate);
-            fresh.SetPoints(all);
-            fresh.Rebuild();
-            return fresh;
-        };
-        Measured m;
-        if (eventFirst < points.size()) m.lengthAtEventStart = static_cast<float>(measure(eventFirst + 1).Length());
-        curve = measure(points.size());
-        m.length = static_cast<float>(curve.Length());
-        return m;
-    }
-};
-
 TEST(RoadBuilder, IncrementalMeasuringGivesTheSameLengths) {
     MusicPointList road = {Ev("Road_Reset", 0), Ev("Road_Wave", 1), Ev("Road_Ring360", 3, 5, true),
                            Ev("Road_TurnL", 6), Ev("Road_Ang90L", 8), Ev("Road_Reset", 11)};
     MusicPointList copy = road;
     Built incremental(road);
     engine::Spline curve;
-    FromScratch reference(100.0f, [] { return 0.25f; });
+    test::FromScratchRoadBuilder reference(100.0f, [] { return 0.25f; });
     reference.CuntRoadInform(copy, curve);
     ASSERT_EQ(reference.eventRecords().size(), incremental.builder.eventRecords().size());
     for (std::size_t i = 0; i < road.size(); ++i) {
