@@ -8,7 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/demo.h"
-#include "app/inspect.h"
+#include "app/chart_report.h"
 #include "app/profile_command.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"

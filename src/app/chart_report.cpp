@@ -1,4 +1,4 @@
-#include "app/inspect.h"
+#include "app/chart_report.h"
 
 #include <array>
 #include <cmath>
