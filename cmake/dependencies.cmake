@@ -24,3 +24,14 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 target_link_libraries(lumo_deps INTERFACE PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::KISSFFT)
+
+# Images (JPEG covers, PNG screenshots): Debian builds stb as a library, so no implementation
+# macros are defined here.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(lumo_deps INTERFACE PkgConfig::STB)
+
+# Window drawing and text. Only the window code includes GL or the font headers.
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+target_link_libraries(lumo_deps INTERFACE PkgConfig::EPOXY PkgConfig::FREETYPE PkgConfig::HARFBUZZ)
