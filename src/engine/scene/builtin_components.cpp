@@ -8,6 +8,7 @@
 #include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/render/mesh_filter.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/scene/registry.h"
@@ -44,6 +45,7 @@ void RegisterEngineComponents() {
     r.Register<Animation>();
     r.Register<MeshFilter>();
     r.Register<MeshRenderer>();
+    r.Register<Camera>();
     r.Register<ParticleEmitter>();
 }
 
