@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// A picture in memory: 8-bit RGBA rows, top row first. The window renderer uploads it when it is
+// first drawn (and again after `version` changes); headless runs only keep the pixels.
+class Texture {
+public:
+    Texture() = default;
+    Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+
+    // PNG or JPEG bytes (anything stb_image reads). Throws AssetError naming `source` and the
+    // decoder's reason for bytes that are not a picture.
+    static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name,
+                                           std::string_view source);
+    // Writes a PNG; throws std::runtime_error naming the path on failure. Written atomically.
+    void WritePng(const std::string& path) const;
+
+    const std::string& name() const { return name_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+    std::vector<std::uint8_t>& mutableRgba() {
+        ++version_;
+        return rgba_;
+    }
+    // Bumped by every mutable access, so a renderer knows to upload again.
+    std::uint64_t version() const { return version_; }
+
+private:
+    std::string name_;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> rgba_;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace engine

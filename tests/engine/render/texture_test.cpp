@@ -1,0 +1,41 @@
+#include "engine/render/texture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/asset_error.h"
+
+namespace engine {
+namespace {
+
+TEST(Texture, PngRoundTripKeepsEveryPixel) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 3 * 2; ++i) rgba.insert(rgba.end(), {std::uint8_t(i * 40), 7, std::uint8_t(255 - i), 200});
+    const Texture original("t", 3, 2, rgba);
+    const auto path = (std::filesystem::temp_directory_path() / "lumo_texture_test.png").string();
+    original.WritePng(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto decoded = Texture::Decode(bytes, "t", path);
+    EXPECT_EQ(decoded->width(), 3);
+    EXPECT_EQ(decoded->height(), 2);
+    EXPECT_EQ(decoded->rgba(), rgba);
+    std::filesystem::remove(path);
+}
+
+TEST(Texture, RefusesBytesThatAreNotAPictureNamingTheSource) {
+    const std::vector<std::uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'};
+    try {
+        Texture::Decode(junk, "cover", "Music/song1.jpg");
+        FAIL() << "junk decoded";
+    } catch (const AssetError& e) {
+        EXPECT_NE(std::string(e.what()).find("Music/song1.jpg"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Texture("t", 2, 2, std::vector<std::uint8_t>(15)), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace engine
