@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
@@ -87,11 +86,17 @@ void PlayerAimCtr::Create() {
     if (_created) return;
     _created = true;
     _listener = std::make_unique<framework::EventListener>(this, true);
-    engine::Node* model = node()->Find("PlayerX/PlayerY/Model");
-    if (auto* a = model ? model->GetComponent<engine::Animator>() : nullptr) _animator = a;
-    if (!_animator)
-        throw std::runtime_error("PlayerAimCtr on '" + node()->name() + "': no animator on 'PlayerX/PlayerY/Model'");
+    FindAnimator();
+}
+
+bool PlayerAimCtr::FindAnimator() {
+    if (_animator) return true;
+    engine::Node* model = node()->Find(kModelPath);
+    auto* a = model ? model->GetComponent<engine::Animator>() : nullptr;
+    if (!a || !a->runtimeAnimatorController()) return false;
+    _animator = a;
     BindClipEnds();
+    return true;
 }
 
 void PlayerAimCtr::OnDestroy() {
@@ -108,7 +113,6 @@ void PlayerAimCtr::Bind(framework::AnimatorEventLoader& loader, const framework:
 
 void PlayerAimCtr::BindClipEnds() {
     engine::Animator* animator = _animator.get();
-    if (!animator->runtimeAnimatorController()) return;  // nothing to bind to
     // Private copies first: the events added here must not reach other runners' clips.
     auto* loader = framework::AnimatorEventLoader::BuildBind(animator, true);
     const auto clips = framework::StaticUtlis::GetAnimatorClipsToDic(*animator);
@@ -135,6 +139,9 @@ void PlayerAimCtr::BindClipEnds() {
 
 void PlayerAimCtr::Init() {
     Create();
+    // A body without an animator still keeps the priorities; it just shows nothing.
+    if (!FindAnimator())
+        spdlog::error("PlayerAimCtr on '{}': no animator with a controller on '{}'", node()->name(), kModelPath);
     _playerPlayer.reset();
     std::vector<IPlayerAimHost*> hosts;
     node()->GetComponents(hosts);
@@ -191,8 +198,13 @@ void PlayerAimCtr::PlayPlayerAim(std::string_view name) {
     if (name == "RunToFly") WaitUnScaleFixedUpdateTimeToDo(kWingsOutSeconds, [this] { SetWings(true); });
     else if (name == "FlyToRun") WaitUnScaleFixedUpdateTimeToDo(kWingsInSeconds, [this] { SetWings(false); });
 
+    if (!_animator) return;
     _animator->ResetTrigger(name);
     _animator->SetTrigger(name);
+}
+
+void PlayerAimCtr::SetSpeed(float speed) {
+    if (_animator) _animator->SetFloat("speed", speed);
 }
 
 void PlayerAimCtr::PlayTempoAim(std::string_view name) {
@@ -204,11 +216,11 @@ void PlayerAimCtr::PlayTempoAim(std::string_view name) {
     } else if (name == "Tempo_sf") {
         action = _isFlying ? PlayerAimName::Fly_sf : Pick(_tempoRun_sf);
     } else if (name == "Tempo_tr") {
-        _animator->SetFloat("speed", kTrailClipSeconds / Stretch(ActionTime));
+        SetSpeed(kTrailClipSeconds / Stretch(ActionTime));
         action = _isFlying ? PlayerAimName::Fly_tr : PlayerAimName::Run_tr_00;
     } else if (name == "Road_Jump") {
         action = Pick(_jumpRoad);
-        _animator->SetFloat("speed", JumpClipSeconds(action) / Stretch(ActionTime - kJumpLead));
+        SetSpeed(JumpClipSeconds(action) / Stretch(ActionTime - kJumpLead));
     } else {
         return;
     }

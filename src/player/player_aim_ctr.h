@@ -37,7 +37,8 @@ public:
 // Chooses the runner's animation. Requests come from the runner's motion, tile hits
 // (PlayTempoAim), the chart's action track and an idle-variation timer; a fixed priority decides
 // whether a request may replace what plays, and the end of each clip releases the priority again.
-// Sits on the runner's root beside the runner; the body's animator is "PlayerX/PlayerY/Model".
+// Sits on the runner's root beside the runner; the body's animator is on "PlayerX/PlayerY/Model"
+// (found at creation, or at Init when the body came later).
 class PlayerAimCtr final : public framework::ExpandBehaviour, public framework::IHandleEvent {
 public:
     LUMO_COMPONENT(PlayerAimCtr)
@@ -49,6 +50,7 @@ public:
     static constexpr std::int32_t AimLevel4 = 4;
     static constexpr std::int32_t AimLevel5 = 5;
     static constexpr std::int32_t AimLevel6 = 6;
+    static constexpr const char* kModelPath = "PlayerX/PlayerY/Model";
 
     // Set by the run controller before Init.
     engine::Weak<lumo::GameController> GameController;
@@ -91,7 +93,9 @@ public:
 
 private:
     void Create();
+    bool FindAnimator();
     void BindClipEnds();
+    void SetSpeed(float speed);
     static void Bind(framework::AnimatorEventLoader& loader, const framework::StaticUtlis::ClipDic& clips,
                      std::string_view clip, std::function<void()> onEnd);
     IPlayerAimHost* Host() const;

@@ -259,5 +259,19 @@ TEST_F(PlayerAimCtrTest, IdleVariationPlaysOnlyWhileTheRunGoes) {
     EXPECT_EQ(runner->skating.back(), a->TurnDir == "Run_State_00" && a->curAimPriority == 2);
 }
 
+TEST_F(PlayerAimCtrTest, ABodyWithoutAnAnimatorKeepsThePriorities) {
+    auto root = engine::Node::CreateDetached("Runner");
+    engine::Node::Create("Model", engine::Node::Create("PlayerY", engine::Node::Create("PlayerX", root.get())));
+    auto* a = root->AddComponent<PlayerAimCtr>();
+    eng().scene().Adopt(std::move(root));
+    a->Init();
+    a->PlayPlayerAim("Death");
+    a->ActionTime = 1.0f;
+    a->PlayTempoAim("Road_Jump");
+    Step();
+    EXPECT_EQ(a->TurnDir, "Death");
+    EXPECT_EQ(a->animator(), nullptr);
+}
+
 }  // namespace
 }  // namespace lumo
