@@ -102,19 +102,24 @@ bool PlayerAimCtr::FindAnimator() {
 void PlayerAimCtr::OnDestroy() {
     if (_listener) _listener->Dispose();
     _listener.reset();
+    // The bindings call back into this controller; the body may outlive it.
+    if (_loader)
+        for (int id : _boundEventIds) _loader->RemoveEventForEventId(id);
+    _boundEventIds.clear();
 }
 
 void PlayerAimCtr::Bind(framework::AnimatorEventLoader& loader, const framework::StaticUtlis::ClipDic& clips,
                         std::string_view clip, std::function<void()> onEnd) {
     auto it = clips.find(clip);
     if (it == clips.end()) return;  // the animator has no such clip
-    loader.AddEvent(it->second, 1.0f, std::move(onEnd));
+    _boundEventIds.push_back(loader.AddEvent(it->second, 1.0f, std::move(onEnd)));
 }
 
 void PlayerAimCtr::BindClipEnds() {
     engine::Animator* animator = _animator.get();
     // Private copies first: the events added here must not reach other runners' clips.
     auto* loader = framework::AnimatorEventLoader::BuildBind(animator, true);
+    _loader = loader;
     const auto clips = framework::StaticUtlis::GetAnimatorClipsToDic(*animator);
     const auto endTurn = [this] {
         curAimPriority = AimLevel0;
@@ -146,6 +151,7 @@ void PlayerAimCtr::Init() {
     std::vector<IPlayerAimHost*> hosts;
     node()->GetComponents(hosts);
     if (!hosts.empty()) _playerPlayer = dynamic_cast<engine::Component*>(hosts.front());
+    if (!ActionPointList && GameController) ActionPointList = GameController->actionPointList();
     _passSceneNum = 0;
 }
 

@@ -164,6 +164,15 @@ TEST_F(PlayerAimCtrTest, ClipEndEventsStayOnThisRunnersCopies) {
     EXPECT_TRUE(bound);
 }
 
+TEST_F(PlayerAimCtrTest, ABodyOutlivingItsControllerPlaysOnWithoutItsBindings) {
+    PlayerAimCtr* a = MakeRunner();
+    a->PlayerTurn("TurnLeft");
+    Step();
+    eng().Destroy(a);
+    Seconds(1.5f);  // the turn clip ends with nobody to tell
+    EXPECT_EQ(animator->currentStateName(), "Run");
+}
+
 TEST_F(PlayerAimCtrTest, TrailsAndJumpsStretchTheirClipsOverTheirTime) {
     struct Case {
         const char* request;
