@@ -11,6 +11,8 @@
 #include "hud/hud_clips.h"
 #include "hud/mask_moving_text.h"
 #include "hud/move_text.h"
+#include "player/camera_ctr.h"
+#include "player/player_aim_ctr.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
@@ -62,6 +64,8 @@ void RegisterGameComponents() {
     r.Register<SoundManager>();
     r.Register<PingPongSound>();
     r.Register<GameUiCtr>();
+    r.Register<PlayerAimCtr>();
+    r.Register<CameraCtr>();
     r.Register<GameScoreText>();
     r.Register<GameUILight>();
     r.Register<GameScore>();
