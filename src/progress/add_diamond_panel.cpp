@@ -7,6 +7,8 @@
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/service_stand_ins.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
 
 namespace lumo {
 
@@ -51,7 +53,14 @@ void AddDiamondPanel::OnDisable() {
 }
 
 void AddDiamondPanel::Hide() {
-    if (_shown) node()->SetActive(false);
+    if (!_shown) return;
+    // Shown by the panel manager: it destroys the screen (which disables it). A screen placed by
+    // hand is only deactivated.
+    PanelManager& panels = PanelManager::Instance();
+    if (panels.GetPanel(PanelName::AddDiamondPanel) == node())
+        panels.HidePanel(PanelName::AddDiamondPanel);
+    else
+        node()->SetActive(false);
 }
 
 void AddDiamondPanel::WatchVideo() {

@@ -14,6 +14,7 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "screens/panel_manager.h"
 #include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "tiles/tempo_ctr.h"
@@ -244,14 +245,19 @@ void GameController::GameWin() {
 void GameController::ShowSettlement() {
     ForbidTouch();
     GameStartFlag = false;
+    PanelManager::Instance().ShowPanel(PanelName::SettlementPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
 }
 
 void GameController::ShowRevivalPanel() {
     GameStartFlag = false;
     music().Pause();
+    PanelManager::Instance().ShowPanel(PanelName::RevivalPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
 }
 
-void GameController::ShowSettingPanel() { PauseGame(); }
+void GameController::ShowSettingPanel() {
+    PauseGame();
+    PanelManager::Instance().ShowPanel(PanelName::GameSettingPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
+}
 
 void GameController::PauseGame() {
     ForbidTouch();
