@@ -70,14 +70,16 @@ def particle(name, pos):
 
 
 def revival_panel():
-    window = node("Panel", [rect((0, 0), (900, 1100)), image(DARK)], [
+    # The offer has no popping window: its controls sit directly under the screen.
+    return node("RevivalPanel", [stretch(), {"type": "RevivalPanel"}], [
+        dimmer(),
+        node("board", [rect((0, 0), (900, 1100)), image(DARK, raycast=False)]),
         label("title", "Revive?", (0, 420), (800, 120), 72),
         label("cuntNumText", "10", (0, 180), (400, 260), 200),
         btn("coinBtn", "200", (0, -80), (600, 150)),
         btn("videoBtn", "Video", (0, -260), (600, 150)),
         btn("giveUpBtn", "No, thanks", (0, -440), (600, 120), [0.3, 0.3, 0.35, 1]),
     ])
-    return node("RevivalPanel", [stretch(), {"type": "RevivalPanel"}], [dimmer(), window, blocker()])
 
 
 def setting_panel():
