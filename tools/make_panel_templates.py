@@ -96,15 +96,15 @@ def setting_panel():
         ]),
         btn("sensitivityResetBtn", "Reset", (320, -30), (140, 80)),
     ])
-    board = node("backBord", [rect((0, 0), (900, 1000)), image(DARK)], [
+    window = node("backBord", [rect((0, 0), (900, 1000)), image(DARK)], [
         label("title", "Paused", (0, 400), (800, 120), 72),
         vibration,
         sensitivity,
         btn("continueBtn", "Continue", (180, -330)),
         btn("homeBtn", "Home", (-180, -330), color=[0.3, 0.3, 0.35, 1]),
     ])
-    window = node("Panel", [rect((0, 0), (900, 1000))], [board])
-    return node("GameSettingPanel", [stretch(), {"type": "GameSettingPanel"}], [dimmer(), window, blocker()])
+    return node("GameSettingPanel", [stretch(), {"type": "GameSettingPanel", "fields": {"PanelPath": "backBord"}}],
+                [dimmer(), window, blocker()])
 
 
 def load_panel():

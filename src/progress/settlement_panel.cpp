@@ -63,7 +63,10 @@ int SettlementPanel::DiamondsWon(int score, int allScore, int unlockCost) {
     return std::max(0, static_cast<int>(std::floor(share * static_cast<float>(factor))));
 }
 
-void SettlementPanel::Fields(engine::FieldVisitor& v) { v.Field("StyleImageList", StyleImageList); }
+void SettlementPanel::Fields(engine::FieldVisitor& v) {
+    PanelBase::Fields(v);
+    v.Field("StyleImageList", StyleImageList);
+}
 
 void SettlementPanel::Awake() {
     stand_in::ReportPanelView("SettlementPanel");

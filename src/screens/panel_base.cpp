@@ -1,5 +1,6 @@
 #include "screens/panel_base.h"
 
+#include "engine/scene/fields.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -9,11 +10,13 @@ namespace lumo {
 
 namespace tw = engine::tween;
 
+void PanelBase::Fields(engine::FieldVisitor& v) { v.Field("PanelPath", PanelPath); }
+
 void PanelBase::FindParts() {
     if (_partsFound) return;
     _partsFound = true;
     if (engine::Node* n = node()->Find("BackGround")) BackGround = n->GetComponent<engine::ui::Image>();
-    if (engine::Node* n = node()->Find("Panel")) Panel = n->GetComponent<engine::ui::RectTransform>();
+    if (engine::Node* n = node()->Find(PanelPath)) Panel = n->GetComponent<engine::ui::RectTransform>();
     if (engine::Node* n = node()->Find("ForbidTouch")) ForbidTouch = n;
 }
 

@@ -17,7 +17,7 @@ namespace lumo {
 
 // Base of every screen: its registered name and the open and close animations. The parts are
 // children found by name, each optional: "BackGround" (an Image, the full-screen dimmer),
-// "Panel" (the window that pops) and "ForbidTouch" (an input blocker shown while the window moves).
+// the window that pops (at PanelPath) and "ForbidTouch" (an input blocker shown while the window moves).
 class PanelBase : public framework::ExpandBehaviour {
 public:
     static constexpr float kDimAlpha = 180.0f / 255.0f;
@@ -28,10 +28,14 @@ public:
     static constexpr float kCloseShrinkSeconds = 0.2f;  // to 0
 
     std::string Name;
+    // Where the window sits under the screen (scene data; "Panel" unless the template says otherwise).
+    std::string PanelPath = "Panel";
     engine::Weak<engine::ui::Image> BackGround;
     engine::Weak<engine::ui::RectTransform> Panel;
     engine::Weak<engine::Node> ForbidTouch;
     const glm::vec4 _colorArr[2] = {glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 0.0f, kDimAlpha)};
+
+    void Fields(engine::FieldVisitor& v) override;
 
     // Dimmer transparent, window at scale 0.
     void BeforeShowPanel();

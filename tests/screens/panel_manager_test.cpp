@@ -110,7 +110,7 @@ TEST_F(PanelManagerTest, TouchIsBlockedWhileTheWindowOpensAndCloses) {
     engine::Node* panel = Panels().ShowPanel("GameSettingPanel", PanelHierarchy::Middle, PanelCacheMode::Normal);
     auto& base = *panel->GetComponent<PanelBase>();
     engine::Node* blocker = panel->Find("ForbidTouch");
-    engine::Node* window = panel->Find("Panel");
+    engine::Node* window = panel->Find("backBord");
     Step();
     EXPECT_TRUE(blocker->activeSelf()) << "opening";
     StepSeconds(0.45f);
