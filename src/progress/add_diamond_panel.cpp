@@ -25,6 +25,7 @@ engine::ui::Button* FindButton(engine::Node* root, const char* path, bool requir
 
 void AddDiamondPanel::Awake() {
     stand_in::ReportPanelView("AddDiamondPanel");
+    BeforeShowPanel();
     videoBtn = FindButton(node(), kVideoButtonPath, true);
     closeBtn = FindButton(node(), kCloseButtonPath, true);
     auto close = [this] {
@@ -41,8 +42,10 @@ void AddDiamondPanel::Awake() {
 }
 
 void AddDiamondPanel::OnEnable() {
+    PanelBase::OnEnable();
     _shown = true;
     framework::EventCenter::Instance().Notice(framework::EventID::PauseTimeCunt);
+    ShowPanel();
 }
 
 void AddDiamondPanel::Show() { node()->SetActive(true); }
@@ -54,11 +57,8 @@ void AddDiamondPanel::OnDisable() {
 
 void AddDiamondPanel::Hide() {
     if (!_shown) return;
-    // Shown by the panel manager: it destroys the screen (which disables it). A screen placed by
-    // hand is only deactivated.
-    PanelManager& panels = PanelManager::Instance();
-    if (panels.GetPanel(PanelName::AddDiamondPanel) == node())
-        panels.HidePanel(PanelName::AddDiamondPanel);
+    if (PanelManager::Instance().GetPanel(PanelName::AddDiamondPanel) == node())
+        HidePanel();
     else
         node()->SetActive(false);
 }

@@ -105,7 +105,6 @@ engine::Node* PanelManager::ShowPanel(std::string_view panelName, PanelHierarchy
     }
     panel->SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     panel->SetLocalScale(glm::vec3(1.0f));
-    // The name goes on before activation so that an enable step can hide the panel by it.
     SetPanelName(panel, panelName);
     _panelDictionary.insert_or_assign(std::string(panelName), engine::Weak<engine::Node>(panel));
     _cacheModeDictionary.insert_or_assign(std::string(panelName), cacheMode);

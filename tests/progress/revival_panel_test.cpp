@@ -79,9 +79,9 @@ TEST_F(RevivalPanelTest, TooFewDiamondsOpenTheShopAndFreezeTheNumber) {
     EXPECT_TRUE(OfferOpen());
 
     Click(shop, "Panel/closeBtn");
-    Step();
+    StepSeconds(0.32f);  // the shop's close animation
     EXPECT_EQ(Panels().GetPanel("AddDiamondPanel"), nullptr);
-    StepSeconds(1.0f);
+    StepSeconds(0.8f);
     EXPECT_EQ(Shown(offer), "6") << "resumed from the number shown";
     StepSeconds(6.5f);
     EXPECT_FALSE(OfferOpen());
