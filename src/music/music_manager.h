@@ -60,12 +60,12 @@ void from_json(const Json& j, MusicItem& item);
 
 // A filter over progress records: every present field must equal the record's.
 struct MusicStatus {
-    std::optional<std::int32_t> starNum;
-    std::optional<bool> isUnlock;
-    std::optional<bool> isPlayed;
-    std::optional<bool> isFinish;
-    std::optional<bool> isLike;
-    std::optional<bool> isRecommend;
+    std::optional<std::int32_t> starNum = std::nullopt;
+    std::optional<bool> isUnlock = std::nullopt;
+    std::optional<bool> isPlayed = std::nullopt;
+    std::optional<bool> isFinish = std::nullopt;
+    std::optional<bool> isLike = std::nullopt;
+    std::optional<bool> isRecommend = std::nullopt;
 
     bool Matches(const MusicData& data) const;
 };
@@ -123,9 +123,12 @@ public:
     const std::optional<MusicList>& DownloadMusicTable() const { return _downloadMusicTable; }
     const std::vector<std::shared_ptr<lumo::MusicData>>& AllMusicData() const { return _allMusicData; }
 
-    // Reads a music table: rows whose identifier cannot name a local file are logged and left out,
-    // relative addresses are resolved against `base`. Throws on text that is not a music table.
-    static MusicList ParseMusicTable(std::string_view text, std::string_view base);
+    // Reads a music table fetched from `address`: rows whose identifier cannot name a local file
+    // are logged and left out, relative addresses are resolved against `base`. None for blank
+    // text or JSON null; throws std::runtime_error naming `address` for anything else that is not
+    // a music table.
+    static std::optional<MusicList> ParseMusicTable(std::string_view text, std::string_view base,
+                                                    std::string_view address);
     // `reference` as a full URL: itself when it has a scheme, else resolved against `base`.
     static std::string ResolveAddress(std::string_view base, std::string_view reference);
 
