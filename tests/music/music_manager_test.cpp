@@ -162,13 +162,17 @@ TEST_F(MusicManagerTest, UnknownSongIsNamedInTheFailure) {
 
 TEST_F(MusicManagerTest, RecommendationsTakeTurnsAndStartOverWhenAllHadOne) {
     auto& mm = Load();
+    auto firstOf = [&](bool unlocked) {
+        const auto list = mm.GetSettlementMusic(unlocked);
+        return list.empty() ? std::string("(none)") : list.front();
+    };
     std::vector<std::string> firsts;
-    for (int i = 0; i < 4; ++i) firsts.push_back(mm.GetSettlementMusic(true).front());
+    for (int i = 0; i < 4; ++i) firsts.push_back(firstOf(true));
     EXPECT_THAT(firsts, ElementsAre("a", "b", "c", "a"));
     EXPECT_THAT(mm.GetSettlementMusic(true), ElementsAre("b", "c")) << "a has had its turn this cycle";
 
     firsts.clear();
-    for (int i = 0; i < 4; ++i) firsts.push_back(mm.GetSettlementMusic(false).front());
+    for (int i = 0; i < 4; ++i) firsts.push_back(firstOf(false));
     EXPECT_THAT(firsts, ElementsAre("d", "e", "f", "d"));
     EXPECT_TRUE(StoredRecords()[3].isRecommend) << "the mark is stored";
 }
@@ -270,6 +274,16 @@ TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
         }
     }
+    // At start-up such a table fails the catalogue at once instead of being fetched again.
+    storage_test::TempFolder server;
+    std::filesystem::create_directories(server.path() / "Game/Dovrelin/MusicTable");
+    storage_test::WriteRaw(server.path() / "Game/Dovrelin/MusicTable/musicTable_1.json", cases[1].text);
+    lumo::GameConfig::SetHeader("file://" + server.path().string() + "/");
+    auto init = MusicManager::Instance().Initialize();
+    ASSERT_TRUE(StepUntil([&] { return init.done(); }));
+    EXPECT_THROW(init.Get(), std::runtime_error);
+    EXPECT_FALSE(MusicManager::Instance().DownloadMusicTable());
+
     EXPECT_FALSE(MusicManager::ParseMusicTable("null", kFixtureHeader, "t")) << "no table yet: fetched again";
     EXPECT_FALSE(MusicManager::ParseMusicTable(" \n", kFixtureHeader, "t"));
 
