@@ -27,9 +27,8 @@ struct SongProgress {
     bool isFinish = false;
 };
 
-// What the results screen, the song bars and the start of a run need from the song catalogue.
-// The catalogue (MusicManager) plugs in here with a thin adapter, so these screens name its
-// operations in one place only.
+// What the results screen, the song bars and the start of a run need from the song catalogue,
+// in one place: the game's catalogue is MusicManager (song_catalog.cpp), tests put their own in.
 class SongCatalog {
 public:
     virtual ~SongCatalog() = default;
@@ -48,9 +47,9 @@ public:
     // The cover as a sprite address, handed over when it is available; empty when there is none.
     virtual void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) = 0;
 
-    // The catalogue in use; null until one is plugged in. The screens log and skip their song
-    // steps without one.
-    static SongCatalog* Current() { return current_; }
+    // The catalogue in use: the one set, else the game's (MusicManager).
+    static SongCatalog* Current();
+    // Null puts the game's catalogue back.
     static void SetCurrent(SongCatalog* catalog) { current_ = catalog; }
 
 private:
