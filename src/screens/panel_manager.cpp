@@ -186,7 +186,12 @@ void PanelManager::ShowTestPanel() {
         clickTimes = 0;
         if (_tapBurstReset) _tapBurstReset->ClearAction();
         _tapBurstReset.reset();
-        ShowPanel(PanelName::TestPanel, PanelHierarchy::Top, PanelCacheMode::Normal);
+        // A tap handler must not take the interface down: a build without the test screen logs.
+        try {
+            ShowPanel(PanelName::TestPanel, PanelHierarchy::Top, PanelCacheMode::Normal);
+        } catch (const std::out_of_range& e) {
+            spdlog::error("test screen not opened: {}", e.what());
+        }
     }
 }
 
