@@ -51,6 +51,16 @@ protected:
     std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
 };
 
+TEST_F(GameSettingPanelTest, TheRunControllerOpensItsScreens) {
+    game->ShowSettingPanel();
+    EXPECT_TRUE(game->gamePauseFlag());
+    EXPECT_NE(Panels().GetPanel("GameSettingPanel"), nullptr);
+    game->ShowRevivalPanel();
+    engine::Node* offer = Panels().GetPanel("RevivalPanel");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->parent()->name(), "Middle");
+}
+
 TEST_F(GameSettingPanelTest, TheSliderStopsAtBothEnds) {
     StoreSensitivity(0.5f);
     GameSettingPanel& settings = Settings();

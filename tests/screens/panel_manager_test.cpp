@@ -7,6 +7,7 @@
 #include "engine/assets/asset.h"
 #include "engine/ui/event_system.h"
 #include "panel_fixture.h"
+#include "run/name_tables.h"
 #include "screens/panel_base.h"
 
 namespace lumo {
@@ -153,6 +154,17 @@ TEST_F(PanelManagerTest, ElevenQuickTapsOpenTheTestScreen) {
     tap(6);
     EXPECT_EQ(Panels().GetPanel("TestPanel"), nullptr);
     EXPECT_EQ(Panels().clickTimes, 6);
+}
+
+TEST_F(PanelManagerTest, TheCanvasAndItsPanelsOutliveASceneLoad) {
+    engine::Node* loading = Panels().ShowPanel("GameLoadPanel", PanelHierarchy::TopLower, PanelCacheMode::Frequent);
+    bool loaded = false;
+    Panels().LoadSceneAsync(std::string(Scene::Game), [&] { loaded = true; });
+    for (int i = 0; i < 5 && !loaded; ++i) Step();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(eng().scene().name(), "Game");
+    EXPECT_EQ(Panels().GetPanel("GameLoadPanel"), loading);
+    EXPECT_EQ(Panels().Layer(PanelHierarchy::TopLower), canvas->Find("TopLower"));
 }
 
 TEST_F(PanelManagerTest, ATipFloatsUpAndGoes) {
