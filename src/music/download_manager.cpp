@@ -7,8 +7,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/assets/asset_error.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/net/web_client.h"
+#include "engine/render/texture.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
 
@@ -47,8 +49,9 @@ void DownloadManager::CheckMusicId(std::string_view musicID) {
     };
     if (musicID.empty()) refuse("it is empty");
     if (musicID == "." || musicID == "..") refuse("it names a folder");
-    if (musicID.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
-        refuse("it contains a path separator or NUL");
+    if (musicID.find_first_of("/\\") != std::string_view::npos) refuse("it contains a path separator");
+    for (unsigned char c : musicID)
+        if (c < 0x20 || c == 0x7F) refuse("it contains a control character");
 }
 
 // The data folder is already the game's own folder (it ends in "lumo", the game name), so the
@@ -99,9 +102,9 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     co_return it->second;
 }
 
-engine::Task<std::shared_ptr<CoverTexture>> DownloadManager::DownloadCoverTexture(std::string address,
-                                                                                 std::string musicID,
-                                                                                 std::string type) {
+engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTexture(std::string address,
+                                                                                    std::string musicID,
+                                                                                    std::string type) {
     CheckMusicId(musicID);
     if (auto it = _coverTextures.find(musicID); it != _coverTextures.end()) co_return it->second;
 
@@ -109,15 +112,25 @@ engine::Task<std::shared_ptr<CoverTexture>> DownloadManager::DownloadCoverTextur
     engine::CreateFolders(path.parent_path());
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
-        auto cover = std::make_shared<CoverTexture>(CoverTexture{musicID, ReadBytes(path)});
-        _coverTextures[musicID] = cover;
-        co_return cover;
+        try {
+            auto cover = engine::Texture::Decode(ReadBytes(path), musicID, path.string());
+            _coverTextures[musicID] = cover;
+            co_return cover;
+        } catch (const engine::AssetError& e) {
+            // A damaged copy would otherwise stand in for the cover for good.
+            spdlog::warn("cover of song \"{}\": {}; fetching it again", musicID, e.what());
+            fs::remove(path, ec);
+        }
     }
 
     auto response = co_await engine::WebClient::Instance().Get(address, BytesRequest());
     if (!response.ok()) throw std::runtime_error(FetchError("cover of song \"" + musicID + "\"", response));
-    if (response.body.empty()) throw std::runtime_error("cover of song \"" + musicID + "\" from " + address + " is empty");
-    auto cover = std::make_shared<CoverTexture>(CoverTexture{musicID, response.body});
+    std::shared_ptr<engine::Texture> cover;
+    try {
+        cover = engine::Texture::Decode(response.body, musicID, address);
+    } catch (const engine::AssetError& e) {
+        throw std::runtime_error("cover of song \"" + musicID + "\" from " + address + " is not a picture: " + e.what());
+    }
     WriteLocalCopy(path, std::move(response.body));
     auto [it, inserted] = _coverTextures.try_emplace(musicID, cover);
     co_return it->second;

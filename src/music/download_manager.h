@@ -16,23 +16,17 @@
 
 namespace engine {
 class AudioClip;
+class Texture;
 }
 
 namespace lumo {
-
-// A song's cover picture as the server sent it (JPEG bytes), named after its song. The engine has
-// no texture type yet; the image widget that shows it decodes the bytes.
-struct CoverTexture {
-    std::string name;
-    std::vector<std::uint8_t> bytes;
-};
 
 // Fetches song audio, covers and charts. Audio clips and covers are kept in memory by song
 // identifier and copied to <data>/Music/ so that the next request, in this process or a later one,
 // needs no network. Charts are fetched every time.
 //
-// A local copy is written only after a complete, successful response whose bytes decode, atomically
-// and off the main thread; a failed fetch leaves no file. Song identifiers become file names, so an
+// A local copy is written only after a complete, successful response whose bytes decode (audio as
+// audio, covers as pictures), atomically and off the main thread; a failed fetch leaves no file. Song identifiers become file names, so an
 // identifier that could leave the Music folder is refused with std::invalid_argument before any
 // path is built. A failed fetch fails the task with std::runtime_error naming the address.
 class DownloadManager final : public framework::Singleton<DownloadManager> {
@@ -41,9 +35,11 @@ public:
 
     // Memory, then the local copy (streamed), then the server.
     engine::Task<std::shared_ptr<engine::AudioClip>> DownloadAudioClip(std::string musicAddress, std::string musicID);
-    // The same for covers; `type` is the file extension ("jpg").
-    engine::Task<std::shared_ptr<CoverTexture>> DownloadCoverTexture(std::string address, std::string musicID,
-                                                                     std::string type);
+    // The same for covers, decoded to a texture named after the song; `type` is the file
+    // extension ("jpg"). Bytes that are not a picture fail the task naming the song and address.
+    // A local copy that no longer decodes is removed and fetched again.
+    engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
+                                                                        std::string type);
     // The response text of a GET; no local copy.
     engine::Task<std::string> DownloadJSON(std::string jsonAddress);
 
@@ -55,7 +51,7 @@ public:
     void ClearCoverTexture();
 
     // Throws std::invalid_argument unless `musicID` can name a file inside the Music folder: not
-    // empty, not "." or "..", no '/', '\\' or NUL.
+    // empty, not "." or "..", no '/', '\\' or control characters.
     static void CheckMusicId(std::string_view musicID);
     static std::filesystem::path MusicFolder();
     static std::filesystem::path AudioPath(std::string_view musicID);
@@ -70,7 +66,7 @@ private:
     void WriteLocalCopy(std::filesystem::path path, std::vector<std::uint8_t> bytes);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
-    std::map<std::string, std::shared_ptr<CoverTexture>, std::less<>> _coverTextures;
+    std::map<std::string, std::shared_ptr<engine::Texture>, std::less<>> _coverTextures;
     std::mutex writesLock_;
     std::vector<std::future<void>> writes_;
 };

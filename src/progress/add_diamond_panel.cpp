@@ -7,6 +7,8 @@
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/service_stand_ins.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
 
 namespace lumo {
 
@@ -23,6 +25,7 @@ engine::ui::Button* FindButton(engine::Node* root, const char* path, bool requir
 
 void AddDiamondPanel::Awake() {
     stand_in::ReportPanelView("AddDiamondPanel");
+    BeforeShowPanel();
     videoBtn = FindButton(node(), kVideoButtonPath, true);
     closeBtn = FindButton(node(), kCloseButtonPath, true);
     auto close = [this] {
@@ -39,8 +42,10 @@ void AddDiamondPanel::Awake() {
 }
 
 void AddDiamondPanel::OnEnable() {
+    PanelBase::OnEnable();
     _shown = true;
     framework::EventCenter::Instance().Notice(framework::EventID::PauseTimeCunt);
+    ShowPanel();
 }
 
 void AddDiamondPanel::Show() { node()->SetActive(true); }
@@ -51,7 +56,11 @@ void AddDiamondPanel::OnDisable() {
 }
 
 void AddDiamondPanel::Hide() {
-    if (_shown) node()->SetActive(false);
+    if (!_shown) return;
+    if (PanelManager::Instance().GetPanel(PanelName::AddDiamondPanel) == node())
+        HidePanel();
+    else
+        node()->SetActive(false);
 }
 
 void AddDiamondPanel::WatchVideo() {

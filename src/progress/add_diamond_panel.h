@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/scene/component.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
+#include "screens/panel_base.h"
 
 namespace engine::ui {
 class Button;
@@ -15,7 +15,7 @@ namespace lumo {
 //
 // Buttons, found at creation: "Panel/diamondBg/bg2/videoBtn" (watch a video), "Panel/closeBtn"
 // and, when there is one, a Button on "BackGround" (the dimmer); the last two close the screen.
-class AddDiamondPanel final : public engine::Component {
+class AddDiamondPanel final : public PanelBase {
 public:
     LUMO_COMPONENT(AddDiamondPanel)
 
@@ -32,7 +32,9 @@ public:
 
     // Activates the screen; enabling it raises PauseTimeCunt.
     void Show();
-    // Deactivates the screen; disabling it raises ResumeTimeCunt. Nothing when already hidden.
+    // Closes the screen: shown by the panel manager it plays its close animation and is then
+    // destroyed; placed by hand it is deactivated at once. Going away raises ResumeTimeCunt.
+    // Nothing when already hidden.
     void Hide();
     // What the video button does (after its click sound): asks for a rewarded video.
     void WatchVideo();

@@ -21,6 +21,8 @@
 #include "framework/core/mono_pool_object.h"
 #include "progress/data_manager.h"
 #include "progress/service_stand_ins.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
 #include "track/bezier_util.h"
 
 namespace lumo {
@@ -205,7 +207,9 @@ void DiamondManager::SaveDiamondNum() {
     data.SaveUserData();
 }
 
-void DiamondManager::ShowAddDiamondPanel() { stand_in::ShowPanel("AddDiamondPanel", "Top", "Normal"); }
+void DiamondManager::ShowAddDiamondPanel() {
+    PanelManager::Instance().ShowPanel(PanelName::AddDiamondPanel, PanelHierarchy::Top, PanelCacheMode::Normal);
+}
 
 void DiamondManager::AddAction(std::int32_t num) {
     const int n = static_cast<int>(std::ceil(static_cast<float>(num) / 10.0f));

@@ -26,8 +26,10 @@ void ReportPanelView(std::string_view panelName) {
     spdlog::info("report panel view {} (no analytics yet)", panelName);
 }
 
-void ShowPanel(std::string_view panelName, std::string_view hierarchy, std::string_view cacheMode) {
-    spdlog::info("show panel {} at {} ({}) (no panel manager yet)", panelName, hierarchy, cacheMode);
-}
+void ShowBanner() { spdlog::info("show banner (no advertising channel)"); }
+
+void HideBanner() { spdlog::info("hide banner (no advertising channel)"); }
+
+void ShowInters(std::string_view sceneName) { spdlog::info("interstitial {} (no advertising channel)", sceneName); }
 
 }  // namespace lumo::stand_in

@@ -14,6 +14,8 @@
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
+#include "screens/game_load_panel.h"
+#include "screens/panel_manager.h"
 #include "track/barrier_ctr.h"
 #include "track/else_ctr.h"
 #include "tiles/tempo_ctr.h"
@@ -37,6 +39,7 @@ GameUiCtr* GameController::gameUiCtr() const { return _gameUiCtr.get(); }
 RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
 
 void GameController::Awake() {
+    if (auto* loading = GlobalManager::Instance().GameLoadPanel.get()) loading->Hide();
     // A game scene opened without start-up stays idle.
     if (!DiamondManager::HasInstance()) {
         spdlog::warn("game scene opened without start-up: the run controller stays idle");
@@ -164,6 +167,7 @@ void GameController::CompleteSetUp() {
         switches->Init();
     }
     if (auto* barriers = BarrierCtr.get()) barriers->Init();
+    if (auto* loading = GlobalManager::Instance().GameLoadPanel.get()) loading->Hide();
     AllowTouch();
 }
 
@@ -244,14 +248,19 @@ void GameController::GameWin() {
 void GameController::ShowSettlement() {
     ForbidTouch();
     GameStartFlag = false;
+    PanelManager::Instance().ShowPanel(PanelName::SettlementPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
 }
 
 void GameController::ShowRevivalPanel() {
     GameStartFlag = false;
     music().Pause();
+    PanelManager::Instance().ShowPanel(PanelName::RevivalPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
 }
 
-void GameController::ShowSettingPanel() { PauseGame(); }
+void GameController::ShowSettingPanel() {
+    PauseGame();
+    PanelManager::Instance().ShowPanel(PanelName::GameSettingPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
+}
 
 void GameController::PauseGame() {
     ForbidTouch();

@@ -15,6 +15,11 @@
 #include "player/player_aim_ctr.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
+#include "progress/revival_panel.h"
+#include "progress/settlement_panel.h"
+#include "progress/song_bar.h"
+#include "screens/game_load_panel.h"
+#include "screens/game_setting_panel.h"
 #include "run/game_controller.h"
 #include "track/barrier.h"
 #include "track/barrier_ctr.h"
@@ -42,6 +47,11 @@ void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
     r.Register<AddDiamondPanel>();
     r.Register<DiamondManager>();
+    r.Register<SettlementPanel>();
+    r.Register<RevivalPanel>();
+    r.Register<SongBar>();
+    r.Register<GameLoadPanel>();
+    r.Register<GameSettingPanel>();
     r.Register<GameController>();
     r.Register<RoadCtr>();
     r.Register<SceneCtr>();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/render/texture.h"
 #include "music/music_fixture.h"
 #include "test_helpers.h"
 
@@ -102,22 +103,26 @@ TEST_F(DownloadManagerTest, IdentifiersThatLeaveTheMusicFolderAreRefused) {
     }
 }
 
-TEST_F(DownloadManagerTest, CoversAreCopiedAsIdDotTypeAndChartsAreFetchedEveryTime) {
+TEST_F(DownloadManagerTest, CoversAreDecodedAndCopiedAsIdDotTypeAndChartsAreFetchedEveryTime) {
     auto& dm = DownloadManager::Instance();
     auto cover = [&] {
         auto t = dm.DownloadCoverTexture(server_.Url("/cover.jpg"), "1001", "jpg");
         return Await(t);
     };
     auto first = cover();
-    EXPECT_EQ(first->name, "1001");
-    EXPECT_EQ(std::string(first->bytes.begin(), first->bytes.end()), lumo::test::SongServer::kCover);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name(), "1001");
+    EXPECT_EQ(first->width(), 8);
+    EXPECT_EQ(first->height(), 4);
+    EXPECT_EQ(first->rgba().size(), 8u * 4u * 4u);
     EXPECT_EQ(cover(), first);
     dm.WaitForLocalCopies();
     EXPECT_THAT(MusicFiles(), ElementsAre("1001.jpg"));
+    EXPECT_EQ(storage_test::ReadAll(DownloadManager::CoverPath("1001", "jpg")), server_.cover());
     dm.ClearCoverTexture();
     auto again = cover();
     EXPECT_NE(again, first);
-    EXPECT_EQ(again->bytes, first->bytes);
+    EXPECT_EQ(again->rgba(), first->rgba()) << "the same picture, from the local copy";
     EXPECT_EQ(server_.hits("/cover.jpg"), 1);
 
     for (int i = 0; i < 2; ++i) {
@@ -131,6 +136,34 @@ TEST_F(DownloadManagerTest, CoversAreCopiedAsIdDotTypeAndChartsAreFetchedEveryTi
     auto missing = dm.DownloadJSON(server_.Url("/nochart.json"));
     ASSERT_TRUE(StepUntil([&] { return missing.done(); }));
     EXPECT_THROW(missing.Get(), std::runtime_error);
+}
+
+TEST_F(DownloadManagerTest, CoversThatAreNoPictureFailAndLeaveNoCopy) {
+    auto& dm = DownloadManager::Instance();
+    for (const char* path : {"/notcover.jpg", "/missing.jpg"}) {
+        lumo::test::LogCapture quiet;
+        auto task = dm.DownloadCoverTexture(server_.Url(path), "song", "jpg");
+        ASSERT_TRUE(StepUntil([&] { return task.done(); })) << path;
+        try {
+            task.Get();
+            ADD_FAILURE() << path << " did not fail";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("\"song\"")) << path;
+            EXPECT_THAT(e.what(), HasSubstr(server_.Url(path)));
+        }
+        dm.WaitForLocalCopies();
+        EXPECT_THAT(MusicFiles(), IsEmpty()) << path;
+    }
+
+    // A damaged local copy is dropped and the cover fetched again.
+    std::filesystem::create_directories(data_.path() / "Music");
+    storage_test::WriteRaw(DownloadManager::CoverPath("song", "jpg"), "truncated");
+    lumo::test::LogCapture log;
+    auto task = dm.DownloadCoverTexture(server_.Url("/cover.jpg"), "song", "jpg");
+    EXPECT_EQ(Await(task)->width(), 8);
+    EXPECT_THAT(log.text(), HasSubstr("fetching it again"));
+    dm.WaitForLocalCopies();
+    EXPECT_EQ(storage_test::ReadAll(DownloadManager::CoverPath("song", "jpg")), server_.cover());
 }
 
 TEST_F(DownloadManagerTest, ClearByNameOrAll) {

@@ -28,14 +28,18 @@
 namespace lumo::test {
 
 inline const std::filesystem::path kSongFixture = std::filesystem::path(LUMO_FIXTURES) / "audio" / "sine_440hz_1s.mp3";
+// An 8 x 4 JPEG.
+inline const std::filesystem::path kCoverFixture = std::filesystem::path(LUMO_FIXTURES) / "music" / "cover.jpg";
 
 // A song server on a loopback port: every path ending in ".mp3" serves the song, "/cover.jpg" a
-// picture, "/chart.json" a chart; "/missing.mp3" is a 404 whose body is the song, "/short.mp3" a
+// picture, "/notcover.jpg" JPEG-looking bytes that are no picture, "/chart.json" a chart;
+// "/missing.mp3" is a 404 whose body is the song, "/short.mp3" a
 // Content-Length larger than the body it sends, "/notaudio.mp3" text. Counts requests by path.
 class SongServer {
 public:
     SongServer() {
         song_ = storage_test::ReadAll(kSongFixture);
+        cover_ = storage_test::ReadAll(kCoverFixture);
         server_.set_keep_alive_max_count(1);
         server_.Get("/missing.mp3", [this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
@@ -60,7 +64,11 @@ public:
         });
         server_.Get("/cover.jpg", [this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
-            res.set_content(kCover, "image/jpeg");
+            res.set_content(cover_, "image/jpeg");
+        });
+        server_.Get("/notcover.jpg", [this](const httplib::Request& req, httplib::Response& res) {
+            Count(req.path);
+            res.set_content(kNotCover, "image/jpeg");
         });
         server_.Get("/chart.json", [this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
@@ -78,9 +86,10 @@ public:
     SongServer(const SongServer&) = delete;
     SongServer& operator=(const SongServer&) = delete;
 
-    static constexpr const char* kCover = "\xFF\xD8\xFF\xE0 not really a jpeg";
+    static constexpr const char* kNotCover = "\xFF\xD8\xFF\xE0 not really a jpeg";
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     const std::string& song() const { return song_; }
+    const std::string& cover() const { return cover_; }
     int hits(const std::string& path) {
         std::lock_guard lock(mutex_);
         return hits_[path];
@@ -99,6 +108,7 @@ private:
     }
     httplib::Server server_;
     std::string song_;
+    std::string cover_;
     std::mutex mutex_;
     std::map<std::string, int> hits_;
     int port_ = 0;

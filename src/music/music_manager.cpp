@@ -1,0 +1,392 @@
+#include "music/music_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/render/texture.h"
+#include "engine/time/engine.h"
+#include "engine/time/time.h"
+#include "framework/core/event_center.h"
+#include "music/audio_manager.h"
+#include "music/download_manager.h"
+#include "music/web_loader.h"
+#include "persistence/storage_util.h"
+#include "run/game_config.h"
+#include "run/global_manager.h"
+
+namespace lumo {
+
+using record_json::Read;
+
+void to_json(Json& j, const MusicData& data) {
+    j = Json::object();
+    j["musicId"] = data.musicId;
+    j["starNum"] = data.starNum;
+    j["bestScore"] = data.bestScore;
+    j["isUnlock"] = data.isUnlock;
+    j["isPlayed"] = data.isPlayed;
+    j["isFinish"] = data.isFinish;
+    j["isLike"] = data.isLike;
+    j["isRecommend"] = data.isRecommend;
+    j["showNew"] = data.showNew;
+}
+
+void from_json(const Json& j, MusicData& data) {
+    record_json::RequireObject(j, "a song's progress");
+    Read(j, "musicId", data.musicId);
+    Read(j, "starNum", data.starNum);
+    Read(j, "bestScore", data.bestScore);
+    Read(j, "isUnlock", data.isUnlock);
+    Read(j, "isPlayed", data.isPlayed);
+    Read(j, "isFinish", data.isFinish);
+    Read(j, "isLike", data.isLike);
+    Read(j, "isRecommend", data.isRecommend);
+    Read(j, "showNew", data.showNew);
+}
+
+void from_json(const Json& j, MusicItem& item) {
+    record_json::RequireObject(j, "a music table row");
+    Read(j, "musicId", item.musicId);
+    Read(j, "orderNumber", item.orderNumber);
+    Read(j, "musicName", item.musicName);
+    Read(j, "singerName", item.singerName);
+    Read(j, "coverFile", item.coverFile);
+    Read(j, "style", item.style);
+    Read(j, "musicFile", item.musicFile);
+    Read(j, "unlockType", item.unlockType);
+    Read(j, "unlockCost", item.unlockCost);
+    Read(j, "json_LUMO", item.json_LUMO);
+    Read(j, "ex_listen", item.ex_listen);
+    Read(j, "ex_hot", item.ex_hot);
+}
+
+bool MusicStatus::Matches(const MusicData& data) const {
+    return (!starNum || *starNum == data.starNum) && (!isUnlock || *isUnlock == data.isUnlock) &&
+           (!isPlayed || *isPlayed == data.isPlayed) && (!isFinish || *isFinish == data.isFinish) &&
+           (!isLike || *isLike == data.isLike) && (!isRecommend || *isRecommend == data.isRecommend);
+}
+
+namespace {
+
+// RFC 3986 scheme: a letter, then letters, digits, '+', '-' or '.', then ':'.
+bool HasScheme(std::string_view ref) {
+    if (ref.empty() || !std::isalpha(static_cast<unsigned char>(ref[0]))) return false;
+    for (std::size_t i = 1; i < ref.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(ref[i]);
+        if (c == ':') return true;
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+// RFC 3986 section 5.2.4.
+std::string RemoveDotSegments(std::string_view path) {
+    std::string in(path), out;
+    auto popSegment = [&out] {
+        const auto slash = out.rfind('/');
+        out.erase(slash == std::string::npos ? 0 : slash);
+    };
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.erase(0, 3);
+        } else if (in.starts_with("./")) {
+            in.erase(0, 2);
+        } else if (in.starts_with("/./")) {
+            in.replace(0, 3, "/");
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../")) {
+            in.replace(0, 4, "/");
+            popSegment();
+        } else if (in == "/..") {
+            in = "/";
+            popSegment();
+        } else if (in == "." || in == "..") {
+            in.clear();
+        } else {
+            const auto next = in.find('/', in.front() == '/' ? 1 : 0);
+            out += in.substr(0, next);
+            in.erase(0, next == std::string::npos ? in.size() : next);
+        }
+    }
+    return out;
+}
+
+// Waits on the engine's clock without blocking the frame.
+engine::Task<void> WaitRealtime(double seconds) {
+    const double until = engine::Time::realtimeSinceStartup() + seconds;
+    while (engine::Time::realtimeSinceStartup() < until) co_await engine::NextFrame{};
+}
+
+}  // namespace
+
+std::string MusicManager::ResolveAddress(std::string_view base, std::string_view reference) {
+    if (reference.empty() || HasScheme(reference)) return std::string(reference);
+    if (!HasScheme(base)) throw std::invalid_argument("base address \"" + std::string(base) + "\" has no scheme");
+
+    const auto colon = base.find(':');
+    const std::string_view scheme = base.substr(0, colon);
+    std::string_view rest = base.substr(colon + 1);
+    std::string authority;
+    const bool hasAuthority = rest.starts_with("//");
+    if (hasAuthority) {
+        const auto end = rest.find_first_of("/?#", 2);
+        authority = std::string(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    }
+    const std::string_view basePath = rest.substr(0, rest.find_first_of("?#"));
+    if (reference.starts_with("//")) return std::string(scheme) + ":" + std::string(reference);
+
+    const auto split = reference.find_first_of("?#");
+    const std::string_view refPath = reference.substr(0, split);
+    const std::string_view suffix = split == std::string_view::npos ? std::string_view{} : reference.substr(split);
+    std::string merged;
+    if (refPath.starts_with('/')) {
+        merged = std::string(refPath);
+    } else if (refPath.empty()) {
+        merged = std::string(basePath);
+    } else {
+        const auto slash = basePath.rfind('/');
+        if (slash != std::string_view::npos) merged = std::string(basePath.substr(0, slash + 1));
+        else if (hasAuthority) merged = "/";
+        merged += refPath;
+    }
+    return std::string(scheme) + ":" + authority + RemoveDotSegments(merged) + std::string(suffix);
+}
+
+std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, std::string_view base,
+                                                       std::string_view address) {
+    const std::string where = "music table " + std::string(address);
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
+    Json parsed;
+    try {
+        parsed = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        throw std::runtime_error(where + " is not JSON: " + e.what());
+    }
+    if (parsed.is_null()) return std::nullopt;
+    if (!parsed.is_array())
+        throw std::runtime_error(where + " is " + record_json::Describe(parsed) + ", not an array of songs");
+
+    MusicList table;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        auto item = std::make_shared<MusicItem>();
+        try {
+            parsed[i].get_to(*item);
+        } catch (const RecordError& e) {
+            throw std::runtime_error(where + ", row " + std::to_string(i) + ": " + e.what());
+        }
+        try {
+            DownloadManager::CheckMusicId(item->musicId);
+        } catch (const std::invalid_argument& e) {
+            // One bad row must not cost the player every other song.
+            spdlog::error("{}, row {}: {}; the song is left out", where, i, e.what());
+            continue;
+        }
+        item->coverFile = ResolveAddress(base, item->coverFile);
+        item->musicFile = ResolveAddress(base, item->musicFile);
+        item->json_LUMO = ResolveAddress(base, item->json_LUMO);
+        table.push_back(std::move(item));
+    }
+    return table;
+}
+
+engine::Task<void> MusicManager::Initialize() {
+    if (!_allMusicTable.empty()) co_return;
+    // A server that is down should not be hammered; the player waits on the loading screen anyway.
+    float delay = kFirstRetryDelay;
+    for (;;) {
+        const std::string base = GameConfig::Header();
+        const std::string address = GameConfig::MusicTableAddress();
+        auto load = WebLoader::LoadAsync(address, [this, base, address](const framework::WebRequestResult& r) {
+            if (auto table = ParseMusicTable(r.text, base, address)) _downloadMusicTable = std::move(*table);
+        });
+        co_await load;
+        if (_downloadMusicTable) break;
+        spdlog::warn("重新加载歌单!");
+        co_await WaitRealtime(delay);
+        delay = std::min(delay * 2.0f, kMaxRetryDelay);
+    }
+    DealWithTable();
+    AutoPlayMusic = true;
+}
+
+void MusicManager::DealWithTable() {
+    if (!_allMusicTable.empty() || !_downloadMusicTable) return;
+    const std::vector<std::string> unlockList = GlobalManager::Instance().UnlcokMusicList;
+
+    std::vector<MusicData> stored;
+    StorageUtil::ReadRecord(kMusicDataKey, stored);
+
+    for (const auto& row : *_downloadMusicTable) {
+        auto record = std::make_shared<MusicData>();
+        record->musicId = row->musicId;
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&](const MusicData& d) { return d.musicId == row->musicId; });
+        if (found != stored.end()) *record = *found;
+        if (row->unlockCost == 0 || std::find(unlockList.begin(), unlockList.end(), row->musicId) != unlockList.end())
+            record->isUnlock = true;
+        row->musicData = record;
+        _allMusicData.push_back(record);
+        _allMusicTable.push_back(row);
+        if (record->isUnlock) _myMusicTable.push_back(row);
+        if (row->ex_hot == "hot") _hotMusicTable.push_back(row);
+    }
+    ClearRecommend();
+}
+
+MusicList& MusicManager::GetMusicTableByName(MusicTableName name) {
+    const auto locked = [](const std::shared_ptr<MusicItem>& item) { return !item->musicData->isUnlock; };
+    switch (name) {
+        case MusicTableName::allMusicTable: {
+            const auto& top = GlobalManager::Instance().TopMusicList;
+            const auto rank = [&top](const std::string& id) -> std::int64_t {
+                const auto it = std::find(top.begin(), top.end(), id);
+                return it == top.end() ? std::numeric_limits<std::int32_t>::max() : it - top.begin();
+            };
+            std::stable_sort(_allMusicTable.begin(), _allMusicTable.end(), [&](const auto& a, const auto& b) {
+                if (locked(a) != locked(b)) return locked(a);
+                return rank(a->musicId) < rank(b->musicId);
+            });
+            return _allMusicTable;
+        }
+        case MusicTableName::myMusicTable:
+            std::stable_sort(_myMusicTable.begin(), _myMusicTable.end(), [](const auto& a, const auto& b) {
+                return a->musicData->isLike && !b->musicData->isLike;
+            });
+            return _myMusicTable;
+        case MusicTableName::hotMusicTable:
+            std::stable_sort(_hotMusicTable.begin(), _hotMusicTable.end(),
+                             [&](const auto& a, const auto& b) { return locked(a) && !locked(b); });
+            return _hotMusicTable;
+    }
+    throw std::invalid_argument("没有找到音乐列表");
+}
+
+MusicItem& MusicManager::GetMusicItemById(std::string_view id) {
+    if (_downloadMusicTable)
+        for (const auto& row : *_downloadMusicTable)
+            if (row->musicId == id) return *row;
+    throw std::out_of_range("没有找到音乐    " + std::string(id));
+}
+
+std::vector<std::string> MusicManager::GetMusicByStatus(const MusicStatus& musicStatus) const {
+    std::vector<std::string> ids;
+    if (!_downloadMusicTable) return ids;
+    for (const auto& row : *_downloadMusicTable)
+        if (row->musicData && musicStatus.Matches(*row->musicData)) ids.push_back(row->musicId);
+    return ids;
+}
+
+std::vector<std::string> MusicManager::GetSettlementMusic(bool isUnlock) {
+    if (GetMusicByStatus({.isUnlock = isUnlock, .isRecommend = false}).empty()) ClearRecommend();
+
+    std::vector<std::string> list;
+    auto append = [&](MusicStatus status) {
+        status.isUnlock = isUnlock;
+        status.isRecommend = false;
+        const auto ids = GetMusicByStatus(status);
+        list.insert(list.end(), ids.begin(), ids.end());
+    };
+    if (isUnlock) {
+        // Never played, then played but never completed, then completed by stars.
+        append({.isPlayed = false, .isFinish = false});
+        append({.isPlayed = true, .isFinish = false});
+        for (std::int32_t stars = 1; stars <= 5; ++stars) append({.starNum = stars, .isPlayed = true, .isFinish = true});
+    } else {
+        append({});
+    }
+
+    if (!list.empty()) {
+        MusicData data = *GetMusicItemById(list.front()).musicData;
+        data.isRecommend = true;
+        SetMusicData(data);
+    }
+    return list;
+}
+
+void MusicManager::UnlockMusic(std::string_view musicId) {
+    if (MusicData* record = FindRecord(musicId)) record->isUnlock = true;
+    MusicList mine;
+    if (_downloadMusicTable) {
+        for (const auto& row : *_downloadMusicTable) {
+            if (!row->musicData) continue;
+            if (row->musicId == musicId) row->musicData->isUnlock = true;
+            if (row->musicData->isUnlock) mine.push_back(row);
+        }
+    }
+    _myMusicTable = std::move(mine);
+    SaveMusicData();
+}
+
+void MusicManager::SetLikeMusic(std::string_view musicId, bool like) {
+    if (MusicData* record = FindRecord(musicId)) record->isLike = like;
+    if (_downloadMusicTable) {
+        for (const auto& row : *_downloadMusicTable) {
+            if (row->musicId != musicId) continue;
+            if (row->musicData) row->musicData->isLike = like;
+            break;
+        }
+    }
+    SaveMusicData();
+}
+
+void MusicManager::SetMusicData(const MusicData& data) {
+    // Copied into the record rather than replacing it, so the song's row keeps seeing it.
+    if (MusicData* record = FindRecord(data.musicId)) *record = data;
+    SaveMusicData();
+}
+
+engine::Task<bool> MusicManager::PlayMusic(std::string musicId) {
+    AutoPlayMusic = true;
+    auto& global = GlobalManager::Instance();
+    global.PlayingMusicId = musicId;
+    const MusicItem& item = GetMusicItemById(musicId);
+    const std::string address = item.musicFile;
+    const float startTime = item.ex_listen;
+    auto clip = co_await DownloadManager::Instance().DownloadAudioClip(address, musicId);
+    // A run may have begun loading while the audio was on its way; its music comes first.
+    if (!GlobalManager::Instance().IsGaming) {
+        AudioManager::Instance().PlayMusic(std::move(clip), true, startTime, {}, true);
+        GlobalManager::Instance().MusicIsPlaying = true;
+        framework::EventCenter::Instance().Notice(framework::EventID::SetMusicInform, musicId);
+    }
+    co_return true;
+}
+
+engine::Task<std::shared_ptr<engine::Texture>> MusicManager::GetCdCover(std::string id) {
+    const MusicItem& item = GetMusicItemById(id);
+    const std::string address = item.coverFile;
+    co_return co_await DownloadManager::Instance().DownloadCoverTexture(address, id, "jpg");
+}
+
+void MusicManager::StopMusic() {
+    AudioManager::Instance().StopMusic();
+    auto& global = GlobalManager::Instance();
+    global.MusicIsPlaying = false;
+    global.PlayingMusicId.clear();
+}
+
+void MusicManager::ClearRecommend() {
+    if (!_downloadMusicTable) return;
+    for (const auto& row : *_downloadMusicTable)
+        if (row->musicData) row->musicData->isRecommend = false;
+}
+
+void MusicManager::SaveMusicData() {
+    Json records = Json::array();
+    for (const auto& record : _allMusicData) records.push_back(*record);
+    StorageUtil::SetlocalStorage(kMusicDataKey, records);
+}
+
+MusicData* MusicManager::FindRecord(std::string_view musicId) {
+    for (const auto& record : _allMusicData)
+        if (record->musicId == musicId) return record.get();
+    return nullptr;
+}
+
+}  // namespace lumo

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/async/task.h"
+#include "framework/core/singleton.h"
+#include "persistence/record_json.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace lumo {
+
+// The player's progress on one song. Stored with every other song's under "musicData".
+struct MusicData {
+    std::string musicId;
+    std::int32_t starNum = 0;
+    std::int32_t bestScore = 0;
+    bool isUnlock = false;
+    bool isPlayed = false;
+    bool isFinish = false;
+    bool isLike = false;
+    bool isRecommend = false;
+    bool showNew = false;
+
+    bool operator==(const MusicData&) const = default;
+};
+
+void to_json(Json& j, const MusicData& data);
+// Keys missing from `j` keep the values already in `data`; wrong types throw RecordError.
+void from_json(const Json& j, MusicData& data);
+
+// One row of the remote music table. The three addresses are full URLs once the table is read
+// (relative references in the table are resolved against the content server base address).
+struct MusicItem {
+    std::string musicId;
+    std::string orderNumber;
+    std::string musicName;
+    std::string singerName;
+    std::string coverFile;
+    std::string style;
+    std::string musicFile;
+    std::string unlockType;
+    std::int32_t unlockCost = 0;
+    std::string json_LUMO;
+    float ex_listen = 0.0f;
+    std::string ex_hot;
+    // The very record held in the catalogue's progress list: a change through either is both.
+    std::shared_ptr<lumo::MusicData> musicData;
+};
+
+// Reads the table's keys by name; musicData is never read from the table.
+void from_json(const Json& j, MusicItem& item);
+
+// A filter over progress records: every present field must equal the record's.
+struct MusicStatus {
+    std::optional<std::int32_t> starNum = std::nullopt;
+    std::optional<bool> isUnlock = std::nullopt;
+    std::optional<bool> isPlayed = std::nullopt;
+    std::optional<bool> isFinish = std::nullopt;
+    std::optional<bool> isLike = std::nullopt;
+    std::optional<bool> isRecommend = std::nullopt;
+
+    bool Matches(const MusicData& data) const;
+};
+
+enum class MusicTableName : std::int32_t {
+    allMusicTable = 0,
+    myMusicTable = 1,
+    hotMusicTable = 2,
+};
+
+using MusicList = std::vector<std::shared_ptr<MusicItem>>;
+
+// The song catalogue: the remote music table joined with the player's stored progress, the lists
+// the screens show, look-ups by song identifier, unlocking, likes, the next song to recommend and
+// the preview on the music channel. Created on first use, never destroyed.
+class MusicManager final : public framework::Singleton<MusicManager> {
+public:
+    inline static constexpr const char* kMusicDataKey = "musicData";
+    // Waits between failed fetches of the table: the first, then doubled up to the cap.
+    inline static constexpr float kFirstRetryDelay = 0.5f;
+    inline static constexpr float kMaxRetryDelay = 30.0f;
+
+    // Whether the home screen may start a preview by itself.
+    bool AutoPlayMusic = false;
+
+    // Fetches the table (retrying with a growing delay until one arrives) and builds the catalogue.
+    // Table text that is not a music table fails the task. Once the catalogue is built, a later
+    // call does nothing.
+    engine::Task<void> Initialize();
+    // Builds the catalogue from the fetched table and the stored progress; once only.
+    void DealWithTable();
+
+    // The named list, sorted in place first. Any other name throws "没有找到音乐列表".
+    MusicList& GetMusicTableByName(MusicTableName name);
+    // The first row with that identifier; throws std::out_of_range "没有找到音乐    <id>" if none.
+    MusicItem& GetMusicItemById(std::string_view id);
+    // Identifiers of the rows whose records match, in table order.
+    std::vector<std::string> GetMusicByStatus(const MusicStatus& musicStatus) const;
+    // The songs to offer next (unlocked or locked), best first; the first is marked recommended.
+    std::vector<std::string> GetSettlementMusic(bool isUnlock);
+
+    void UnlockMusic(std::string_view musicId);
+    void SetLikeMusic(std::string_view musicId, bool like);
+    // Copies `data` into the stored record with the same musicId (rows keep seeing it), then saves.
+    void SetMusicData(const MusicData& data);
+
+    // Plays the song's preview from its ex_listen time, looping, unless a run is loading or under
+    // way. Completes with true; an unknown song or a failed download fails the task.
+    engine::Task<bool> PlayMusic(std::string musicId);
+    // The song's cover, decoded (cached by the download manager).
+    engine::Task<std::shared_ptr<engine::Texture>> GetCdCover(std::string id);
+    void StopMusic();
+
+    // The fetched table, or none before a table arrived.
+    const std::optional<MusicList>& DownloadMusicTable() const { return _downloadMusicTable; }
+    const std::vector<std::shared_ptr<lumo::MusicData>>& AllMusicData() const { return _allMusicData; }
+
+    // Reads a music table fetched from `address`: rows whose identifier cannot name a local file
+    // are logged and left out, relative addresses are resolved against `base`. None for blank
+    // text or JSON null; throws std::runtime_error naming `address` for anything else that is not
+    // a music table.
+    static std::optional<MusicList> ParseMusicTable(std::string_view text, std::string_view base,
+                                                    std::string_view address);
+    // `reference` as a full URL: itself when it has a scheme, else resolved against `base`.
+    static std::string ResolveAddress(std::string_view base, std::string_view reference);
+
+private:
+    friend class framework::Singleton<MusicManager>;
+    MusicManager() = default;
+
+    void ClearRecommend();
+    void SaveMusicData();
+    MusicData* FindRecord(std::string_view musicId);
+
+    std::optional<MusicList> _downloadMusicTable;
+    std::vector<std::shared_ptr<lumo::MusicData>> _allMusicData;
+    MusicList _myMusicTable;
+    MusicList _allMusicTable;
+    MusicList _hotMusicTable;
+};
+
+}  // namespace lumo

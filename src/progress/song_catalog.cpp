@@ -1,0 +1,90 @@
+#include "progress/song_catalog.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/async/task.h"
+#include "music/download_manager.h"
+#include "music/music_manager.h"
+
+namespace lumo {
+
+namespace {
+
+engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> started) {
+    try {
+        co_await MusicManager::Instance().PlayMusic(musicId);
+    } catch (const std::exception& e) {
+        spdlog::error("preview of song {} failed: {}", musicId, e.what());
+    }
+    if (started) started();
+}
+
+engine::Task<void> CoverThenReport(std::string musicId, std::function<void(const std::string&)> done) {
+    try {
+        auto cover = co_await MusicManager::Instance().GetCdCover(musicId);
+        // Interface images draw sprites by asset address; a downloaded cover has none yet, so the
+        // bar keeps its template's disc picture.
+        (void)cover;
+    } catch (const std::exception& e) {
+        spdlog::error("cover of song {} failed: {}", musicId, e.what());
+    }
+    if (done) done(std::string());
+}
+
+// The game's catalogue behind the screens' view of it.
+class MusicManagerCatalog final : public SongCatalog {
+public:
+    SongInfo GetMusicItemById(std::string_view musicId) override {
+        const MusicItem& item = MusicManager::Instance().GetMusicItemById(musicId);
+        return SongInfo{item.musicId, item.musicName, item.singerName, item.style, item.unlockCost, item.ex_hot == "hot"};
+    }
+    SongProgress GetMusicData(std::string_view musicId) override {
+        const MusicItem& item = MusicManager::Instance().GetMusicItemById(musicId);
+        SongProgress p;
+        p.musicId = item.musicId;
+        if (const auto& data = item.musicData) {
+            p.starNum = data->starNum;
+            p.bestScore = data->bestScore;
+            p.isUnlock = data->isUnlock;
+            p.isFinish = data->isFinish;
+        }
+        return p;
+    }
+    void SetMusicData(const SongProgress& progress) override {
+        MusicItem& item = MusicManager::Instance().GetMusicItemById(progress.musicId);
+        // The record keeps the flags the results screen does not touch.
+        MusicData data = item.musicData ? *item.musicData : MusicData{};
+        data.musicId = progress.musicId;
+        data.starNum = progress.starNum;
+        data.bestScore = progress.bestScore;
+        data.isUnlock = progress.isUnlock;
+        data.isFinish = progress.isFinish;
+        MusicManager::Instance().SetMusicData(data);
+    }
+    std::vector<std::string> GetSettlementMusic(bool isUnlock) override {
+        return MusicManager::Instance().GetSettlementMusic(isUnlock);
+    }
+    void UnlockMusic(std::string_view musicId) override { MusicManager::Instance().UnlockMusic(musicId); }
+    void PlayMusic(std::string_view musicId, std::function<void()> started) override {
+        engine::Spawn(PreviewThenReport(std::string(musicId), std::move(started)));
+    }
+    void StopMusic() override { MusicManager::Instance().StopMusic(); }
+    bool CheckMusicExist(std::string_view musicId) override { return DownloadManager::Instance().CheckMusicExist(musicId); }
+    void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) override {
+        engine::Spawn(CoverThenReport(std::string(musicId), std::move(done)));
+    }
+};
+
+}  // namespace
+
+SongCatalog* SongCatalog::Current() {
+    if (current_) return current_;
+    static MusicManagerCatalog game;
+    return &game;
+}
+
+}  // namespace lumo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumo {
+
+// One song as the results screen and its song bars show it.
+struct SongInfo {
+    std::string musicId;
+    std::string musicName;
+    std::string singerName;
+    std::string style;  // "easy", "normal" or "hard"
+    std::int32_t unlockCost = 0;
+    bool hot = false;
+};
+
+// The player's progress on one song, the part the results screen reads and raises.
+struct SongProgress {
+    std::string musicId;
+    std::int32_t starNum = 0;
+    std::int32_t bestScore = 0;
+    bool isUnlock = false;
+    bool isFinish = false;
+};
+
+// What the results screen, the song bars and the start of a run need from the song catalogue,
+// in one place: the game's catalogue is MusicManager (song_catalog.cpp), tests put their own in.
+class SongCatalog {
+public:
+    virtual ~SongCatalog() = default;
+    // Throws std::out_of_range for an identifier the catalogue does not hold.
+    virtual SongInfo GetMusicItemById(std::string_view musicId) = 0;
+    virtual SongProgress GetMusicData(std::string_view musicId) = 0;
+    virtual void SetMusicData(const SongProgress& data) = 0;
+    // The recommendation list (its first entry becomes recommended); may be empty.
+    virtual std::vector<std::string> GetSettlementMusic(bool isUnlock) = 0;
+    virtual void UnlockMusic(std::string_view musicId) = 0;
+    // Plays the song's preview; `started` runs once it plays (or once the catalogue gave up on it).
+    virtual void PlayMusic(std::string_view musicId, std::function<void()> started) = 0;
+    virtual void StopMusic() = 0;
+    // Whether the song's audio is stored locally (a preview without it loads first).
+    virtual bool CheckMusicExist(std::string_view musicId) = 0;
+    // The cover as a sprite address, handed over when it is available; empty when there is none.
+    virtual void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) = 0;
+
+    // The catalogue in use: the one set, else the game's (MusicManager).
+    static SongCatalog* Current();
+    // Null puts the game's catalogue back.
+    static void SetCurrent(SongCatalog* catalog) { current_ = catalog; }
+
+private:
+    static inline SongCatalog* current_ = nullptr;
+};
+
+}  // namespace lumo

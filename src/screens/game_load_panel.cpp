@@ -1,0 +1,108 @@
+#include "screens/game_load_panel.h"
+
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/random/random.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "music/download_manager.h"
+#include "progress/diamond_manager.h"
+#include "progress/song_catalog.h"
+#include "run/global_manager.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
+
+namespace lumo {
+
+namespace tw = engine::tween;
+
+void StartGame(std::string_view musicId) {
+    GlobalManager& global = GlobalManager::Instance();
+    if (SongCatalog* catalog = SongCatalog::Current()) catalog->StopMusic();
+    global.MusicIsPlaying = false;
+    global.PlayingMusicId.clear();
+    global.GameMusicId = std::string(musicId);
+    engine::Node* panel =
+        PanelManager::Instance().ShowPanel(PanelName::GameLoadPanel, PanelHierarchy::TopLower, PanelCacheMode::Frequent);
+    auto* screen = panel ? panel->GetComponent<GameLoadPanel>() : nullptr;
+    global.GameLoadPanel = screen;
+    if (screen) screen->Show();
+}
+
+void GameLoadPanel::Awake() {
+    if (engine::Node* n = node()->Find("progressBar/bar")) _bar = n->GetComponent<engine::ui::Image>();
+    if (engine::Node* n = node()->Find("progressBar/progressText")) _text = n->GetComponent<engine::ui::Text>();
+    if (!_bar || !_text) spdlog::error("GameLoadPanel: \"progressBar/bar\" or \"progressBar/progressText\" is missing");
+}
+
+float GameLoadPanel::shownFill() const { return _bar ? _bar->fillAmount() : 0.0f; }
+
+const std::string& GameLoadPanel::shownText() const {
+    static const std::string none;
+    return _text ? _text->text : none;
+}
+
+void GameLoadPanel::SetShown(float value) {
+    if (auto* bar = _bar.get()) bar->SetFillAmount(value);
+    if (auto* text = _text.get()) text->text = std::to_string(static_cast<int>(value * 100.0f)) + "%";
+}
+
+void GameLoadPanel::Show() {
+    GlobalManager::Instance().IsGaming = true;
+    if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(false);
+    _progressTween.Kill();
+    _progressNum = 0.0f;
+    _sceneRequested = false;
+    SetShown(0.0f);
+    _randNum = static_cast<float>(engine::Random::Range(60, 95)) / 100.0f;
+    if (!gameResLoader_) {
+        spdlog::error("GameLoadPanel: no game resource loader is installed; the run cannot load");
+        return;
+    }
+    engine::Weak<GameLoadPanel> self(this);
+    gameResLoader_([self](float p) {
+        if (self) self->Progress(p);
+    });
+}
+
+void GameLoadPanel::Progress(float p) {
+    _progressTween.Kill();
+    _progressNum = p;
+    engine::Weak<GameLoadPanel> self(this);
+    _progressTween = tw::FromTo<float>(shownFill(), p, kBlendSeconds,
+                                       [self](float v) {
+                                           if (self) self->SetShown(v * self->_randNum);
+                                       })
+                         .SetEase(tw::Ease::InSine)
+                         .SetLink(node())
+                         .OnComplete([self] {
+                             if (!self || self->_progressNum < 1.0f || self->_sceneRequested) return;
+                             self->_sceneRequested = true;
+                             PanelManager::Instance().LoadSceneAsync(std::string(Scene::Game), [] {
+                                 DownloadManager::Instance().ClearCoverTexture();
+                                 PanelManager::Instance().ClearPanel();
+                             });
+                         });
+}
+
+void GameLoadPanel::Hide() {
+    _progressTween.Kill();
+    engine::Weak<GameLoadPanel> self(this);
+    _progressTween = tw::FromTo<float>(shownFill(), 1.0f, kFinishSeconds,
+                                       [self](float v) {
+                                           if (self) self->SetShown(v);
+                                       })
+                         .SetEase(tw::Ease::InSine)
+                         .SetLink(node())
+                         .OnComplete([self] {
+                             if (!self) return;
+                             self->WaitFixedUpdateTimeToDo(kHideDelay, [] {
+                                 PanelManager::Instance().HidePanel(PanelName::GameLoadPanel);
+                             });
+                         });
+}
+
+}  // namespace lumo

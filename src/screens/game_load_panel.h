@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "engine/scene/object.h"
+#include "engine/scene/registry.h"
+#include "engine/tween/tween.h"
+#include "screens/panel_base.h"
+
+namespace engine::ui {
+class Image;
+class Text;
+}  // namespace engine::ui
+
+namespace lumo {
+
+// Starts loading a run of one song: stops the preview, makes the song the next run's and shows
+// the run's loading screen ("GameLoadPanel", TopLower, Frequent), which loads the game resources.
+void StartGame(std::string_view musicId);
+
+// The run's loading screen. Its bar shows the loaders' progress scaled down to a random 60 … 94 %
+// until the game scene is ready; the game scene then finishes it to 100 % and hides it.
+//
+// Children: "progressBar/bar" (a filled Image) and "progressBar/progressText" (a Text).
+class GameLoadPanel final : public PanelBase {
+public:
+    LUMO_COMPONENT(GameLoadPanel)
+
+    // Runs the game's loaders; reports progress in 0 … 1 after each one finishes.
+    using ResourceLoader = std::function<void(std::function<void(float)> progress)>;
+    // The loader Show uses (the game resource loader, installed at start-up).
+    static void SetGameResLoader(ResourceLoader loader) { gameResLoader_ = std::move(loader); }
+
+    static constexpr float kBlendSeconds = 1.0f;
+    static constexpr float kFinishSeconds = 0.5f;
+    static constexpr float kHideDelay = 0.5f;
+
+    float _progressNum = 0.0f;
+    float _randNum = 1.0f;
+
+    void Awake() override;
+    // Marks the run as under way, hides the diamond counter, resets the bar and starts loading.
+    void Show();
+    // Blends the bar to full, then hides the screen half a second later.
+    void Hide();
+    // One loader report.
+    void Progress(float p);
+
+    float shownFill() const;
+    const std::string& shownText() const;
+
+private:
+    void SetShown(float value);
+
+    engine::Weak<engine::ui::Image> _bar;
+    engine::Weak<engine::ui::Text> _text;
+    engine::tween::Tween _progressTween;
+    bool _sceneRequested = false;
+    static inline ResourceLoader gameResLoader_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,140 @@
+#include "screens/game_setting_panel.h"
+
+#include <algorithm>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "framework/core/language_manager.h"
+#include "framework/core/timer_manager.h"
+#include "framework/core/vibration_util.h"
+#include "framework/ui/pointer_handle_event.h"
+#include "music/download_manager.h"
+#include "progress/data_manager.h"
+#include "progress/service_stand_ins.h"
+#include "run/game_controller.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
+
+namespace lumo {
+
+namespace {
+
+engine::Node* Required(engine::Node* root, const char* path) {
+    engine::Node* n = root->Find(path);
+    if (!n) spdlog::error("GameSettingPanel: \"{}\" is missing", path);
+    return n;
+}
+
+void Hook(engine::Node* n, std::function<void()> action) {
+    auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr;
+    if (!b) return;
+    b->onClick.AddListener([action = std::move(action)] {
+        stand_in::PlaySound("Button");
+        action();
+    });
+}
+
+}  // namespace
+
+void GameSettingPanel::Awake() {
+    stand_in::ReportPanelView("GameSettingPanel");
+    BeforeShowPanel();
+    _sensitivityNum = DataManager::Instance().UserData.sensitivityNum;
+    engine::Node* root = node();
+    vibrationText = Required(root, "backBord/vibration/vibrationText");
+    vibrationBtn = Required(root, "backBord/vibration/vibrationBtn");
+    if (engine::Node* knob = Required(root, "backBord/vibration/vibrationBtn/btn"))
+        btn = knob->GetComponent<engine::ui::RectTransform>();
+    sensitivityBtn = Required(root, "backBord/sensitivity/bar/sensitivityBtn");
+    if (auto* knob = sensitivityBtn.get()) {
+        sensitivityRcTransform = knob->GetComponent<engine::ui::RectTransform>();
+        _pointerHandleEvent = knob->GetComponent<framework::PointerHandleEvent>();
+        if (!_pointerHandleEvent) _pointerHandleEvent = knob->AddComponent<framework::PointerHandleEvent>();
+    }
+    sensitivityResetBtn = Required(root, "backBord/sensitivity/sensitivityResetBtn");
+    homeBtn = Required(root, "backBord/homeBtn");
+    continueBtn = Required(root, "backBord/continueBtn");
+
+    Hook(vibrationBtn.get(), [this] { ToggleVibration(); });
+    Hook(sensitivityResetBtn.get(), [this] { ResetSensitivity(); });
+    Hook(homeBtn.get(), [this] { Home(); });
+    Hook(continueBtn.get(), [this] { Continue(); });
+    if (auto* relay = _pointerHandleEvent.get()) {
+        relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnKnobDrag);
+        relay->OnDragEvent.Subscribe(this, &GameSettingPanel::OnKnobDrag);
+    }
+    ShowVibration(DataManager::Instance().UserData.vibrationFlag);
+    PlaceKnob(_sensitivityNum);
+}
+
+void GameSettingPanel::OnEnable() {
+    PanelBase::OnEnable();
+    ShowPanel();
+}
+
+void GameSettingPanel::OnDestroy() {
+    if (auto* relay = _pointerHandleEvent.get()) relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnKnobDrag);
+}
+
+float GameSettingPanel::knobX() const { return sensitivityRcTransform ? sensitivityRcTransform->anchoredPosition.x : 0.0f; }
+
+void GameSettingPanel::PlaceKnob(float sensitivity) {
+    if (auto* r = sensitivityRcTransform.get()) r->anchoredPosition.x = sensitivity * kSliderHalfWidth;
+}
+
+void GameSettingPanel::OnKnobDrag(const engine::ui::PointerEventData& data) {
+    spdlog::debug("sensitivity drag at ({}, {})", data.position.x, data.position.y);
+    const float x = std::clamp(knobX() + data.delta.x, -kSliderHalfWidth, kSliderHalfWidth) / kSliderHalfWidth;
+    PlaceKnob(x);
+    _sensitivityNum = x;
+}
+
+void GameSettingPanel::ShowVibration(bool on) {
+    if (auto* knob = btn.get()) knob->anchoredPosition.x = on ? kVibrationKnobX : -kVibrationKnobX;
+    if (auto* toggle = vibrationBtn.get())
+        if (auto* img = toggle->GetComponent<engine::ui::Image>())
+            img->color = on ? glm::vec4(1.0f) : glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
+    if (auto* label = vibrationText.get())
+        if (auto* t = label->GetComponent<engine::ui::Text>())
+            t->text = framework::LanguageManager::Instance().GetValue(on ? kVibrationOnText : kVibrationOnText + 1);
+}
+
+void GameSettingPanel::ToggleVibration() {
+    DataManager& data = DataManager::Instance();
+    data.UserData.vibrationFlag = !data.UserData.vibrationFlag;
+    data.SaveUserData();
+    ShowVibration(data.UserData.vibrationFlag);
+    // The haptics stay silent when vibration has just been switched off.
+    framework::VibrationUtil::LongVibration(kHapticSeconds);
+}
+
+void GameSettingPanel::ResetSensitivity() {
+    PlaceKnob(0.0f);
+    _sensitivityNum = 0.0f;
+}
+
+void GameSettingPanel::Continue() {
+    stand_in::ReportClick("GameSetting_Continue");
+    DataManager& data = DataManager::Instance();
+    data.UserData.sensitivityNum = _sensitivityNum;
+    data.SaveUserData();
+    HidePanel();
+    framework::TimerManager::WaitFixedUpdateTimeToDo(kResumeDelay, [] {
+        if (GameController::HasInstance()) GameController::Instance().ResumeGame();
+    });
+}
+
+void GameSettingPanel::Home() {
+    stand_in::ReportClick("GameSetting_GoHome");
+    PanelManager& panels = PanelManager::Instance();
+    panels.ClearPanel();
+    DownloadManager::Instance().ClearAudioClips();
+    panels.LoadSceneAsync(std::string(Scene::Home), nullptr);
+}
+
+}  // namespace lumo

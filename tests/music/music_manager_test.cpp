@@ -1,0 +1,377 @@
+#include "music/music_manager.h"
+
+#include <array>
+#include <mutex>
+#include <stdexcept>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include "engine/render/texture.h"
+#include "engine/storage/player_prefs.h"
+#include "engine/time/time.h"
+#include "framework/core/event_center.h"
+#include "framework/core/event_listener.h"
+#include "music/music_fixture.h"
+#include "persistence/storage_util.h"
+#include "run/game_config.h"
+#include "run/global_manager.h"
+#include "test_helpers.h"
+
+namespace {
+
+using lumo::GlobalManager;
+using lumo::MusicData;
+using lumo::MusicManager;
+using lumo::MusicTableName;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kFixtureHeader = std::string("file://") + LUMO_FIXTURES + "/music/";
+
+std::vector<std::string> Ids(const lumo::MusicList& list) {
+    std::vector<std::string> ids;
+    for (const auto& item : list) ids.push_back(item->musicId);
+    return ids;
+}
+
+// The progress records as stored, read the way a new process would.
+std::vector<MusicData> StoredRecords() {
+    engine::PlayerPrefs::Close();
+    std::vector<MusicData> stored;
+    EXPECT_EQ(lumo::StorageUtil::ParseRecord(lumo::StorageUtil::GetlocalStorage("musicData"), stored),
+              lumo::RecordStatus::Loaded);
+    return stored;
+}
+
+class MusicManagerTest : public lumo::test::MusicTest {
+protected:
+    void SetUp() override {
+        MusicTest::SetUp();
+        engine::PlayerPrefs::Close();
+        GlobalManager::ResetInstance();
+        MusicManager::ResetInstance();
+        framework::EventCenter::ResetForTests();
+        lumo::GameConfig::SetHeader(kFixtureHeader);
+    }
+    void TearDown() override {
+        lumo::GameConfig::SetHeader(std::nullopt);
+        framework::EventCenter::ResetForTests();
+        MusicManager::ResetInstance();
+        GlobalManager::ResetInstance();
+        engine::PlayerPrefs::Close();
+        MusicTest::TearDown();
+    }
+
+    // Start-up as the game does it: design-table lists first, then the catalogue.
+    MusicManager& Load(std::vector<std::string> unlocked = {}, std::vector<std::string> top = {}) {
+        GlobalManager::Instance().FillMusicLists(top, unlocked);
+        lumo::test::LogCapture quiet;  // the fixture's hostile row is logged
+        auto init = MusicManager::Instance().Initialize();
+        Await(init);
+        return MusicManager::Instance();
+    }
+    // A fresh process reading what the last one stored.
+    MusicManager& Restart(std::vector<std::string> unlocked = {}) {
+        MusicManager::ResetInstance();
+        GlobalManager::ResetInstance();
+        engine::PlayerPrefs::Close();
+        return Load(std::move(unlocked));
+    }
+};
+
+TEST_F(MusicManagerTest, CatalogueJoinsTheTableWithStoredProgress) {
+    lumo::StorageUtil::SetlocalStorage("musicData", lumo::Json::parse(R"([
+        {"musicId": "a", "isUnlock": false, "bestScore": 10},
+        {"musicId": "d", "bestScore": 70, "isRecommend": true},
+        {"musicId": "d", "bestScore": 1},
+        {"musicId": "gone", "isUnlock": true}
+    ])"));
+    lumo::test::LogCapture log;
+    GlobalManager::Instance().FillMusicLists({}, {"e"});
+    auto init = MusicManager::Instance().Initialize();
+    Await(init);
+    auto& mm = MusicManager::Instance();
+    EXPECT_TRUE(mm.AutoPlayMusic);
+
+    // The hostile row is refused and named; every other song stays, in table order.
+    EXPECT_THAT(log.text(), HasSubstr("\"../evil\""));
+    EXPECT_THAT(Ids(*mm.DownloadMusicTable()), ElementsAre("a", "b", "c", "d", "e", "f"));
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::myMusicTable)), ElementsAre("a", "b", "c", "e"))
+        << "free songs and listed songs are unlocked, a stored lock notwithstanding";
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::hotMusicTable)), ElementsAre("d", "f", "a"));
+
+    const auto& d = *mm.GetMusicItemById("d").musicData;
+    EXPECT_EQ(d.bestScore, 70) << "the first stored record of a song wins";
+    EXPECT_FALSE(d.isRecommend) << "recommendations start afresh";
+    EXPECT_EQ(mm.GetMusicItemById("a").musicData->bestScore, 10);
+    for (std::size_t i = 0; i < mm.AllMusicData().size(); ++i)
+        EXPECT_EQ(mm.AllMusicData()[i], (*mm.DownloadMusicTable())[i]->musicData) << "one record, two views";
+
+    // Addresses: relative ones resolved against the content server, full ones kept.
+    const auto& a = mm.GetMusicItemById("a");
+    EXPECT_EQ(a.coverFile, kFixtureHeader + "cover.jpg");
+    EXPECT_EQ(a.musicFile, std::string("file://") + LUMO_FIXTURES + "/audio/sine_440hz_1s.mp3");
+    EXPECT_EQ(a.json_LUMO, kFixtureHeader + "Charts/a.json");
+    EXPECT_FLOAT_EQ(a.ex_listen, 0.25f);
+    EXPECT_EQ(mm.GetMusicItemById("d").musicFile, "https://cdn.example/songs/d.mp3");
+
+    // The next save keeps exactly the table's songs: nothing for the hostile row or the lost song.
+    mm.SetLikeMusic("b", true);
+    std::vector<std::string> stored;
+    for (const auto& r : StoredRecords()) stored.push_back(r.musicId);
+    EXPECT_THAT(stored, ElementsAre("a", "b", "c", "d", "e", "f"));
+    EXPECT_THAT(MusicFiles(), ::testing::IsEmpty());
+}
+
+TEST_F(MusicManagerTest, ListsSortLockedOrLikedSongsFirst) {
+    auto& mm = Load({"e"}, {"f", "x", "b", "d"});
+    // Locked by their place in the top list, then unlocked the same way; the rest keep table order.
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::allMusicTable)), ElementsAre("f", "d", "b", "a", "c", "e"));
+    mm.SetLikeMusic("c", true);
+    mm.SetLikeMusic("e", true);
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::myMusicTable)), ElementsAre("c", "e", "a", "b"));
+    mm.UnlockMusic("f");
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::hotMusicTable)), ElementsAre("d", "a", "f"));
+    EXPECT_THAT(Ids(mm.GetMusicTableByName(MusicTableName::myMusicTable)), ElementsAre("c", "e", "a", "b", "f"));
+
+    try {
+        mm.GetMusicTableByName(static_cast<MusicTableName>(3));
+        ADD_FAILURE() << "an unknown list was handed out";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "没有找到音乐列表");
+    }
+}
+
+TEST_F(MusicManagerTest, UnknownSongIsNamedInTheFailure) {
+    auto& mm = Load();
+    try {
+        mm.GetMusicItemById("zz");
+        ADD_FAILURE() << "an unknown song was found";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "没有找到音乐    zz");
+    }
+    EXPECT_THROW(mm.GetMusicItemById("../evil"), std::exception) << "the refused row is not in the catalogue";
+    auto play = mm.PlayMusic("zz");
+    ASSERT_TRUE(play.done());
+    EXPECT_THROW(play.Get(), std::exception);
+}
+
+TEST_F(MusicManagerTest, RecommendationsTakeTurnsAndStartOverWhenAllHadOne) {
+    auto& mm = Load();
+    auto firstOf = [&](bool unlocked) {
+        const auto list = mm.GetSettlementMusic(unlocked);
+        return list.empty() ? std::string("(none)") : list.front();
+    };
+    std::vector<std::string> firsts;
+    for (int i = 0; i < 4; ++i) firsts.push_back(firstOf(true));
+    EXPECT_THAT(firsts, ElementsAre("a", "b", "c", "a"));
+    EXPECT_THAT(mm.GetSettlementMusic(true), ElementsAre("b", "c")) << "a has had its turn this cycle";
+
+    firsts.clear();
+    for (int i = 0; i < 4; ++i) firsts.push_back(firstOf(false));
+    EXPECT_THAT(firsts, ElementsAre("d", "e", "f", "d"));
+    EXPECT_TRUE(StoredRecords()[3].isRecommend) << "the mark is stored";
+}
+
+TEST_F(MusicManagerTest, RecommendationsPreferUnplayedThenUnfinishedThenFewerStars) {
+    auto& mm = Load({"e"});
+    mm.UnlockMusic("d");  // unlocked, never played
+    auto set = [&](const char* id, bool played, bool finished, int stars) {
+        MusicData data = *mm.GetMusicItemById(id).musicData;
+        data.isPlayed = played;
+        data.isFinish = finished;
+        data.starNum = stars;
+        mm.SetMusicData(data);
+    };
+    set("a", true, true, 3);
+    set("b", true, true, 2);
+    set("c", true, false, 0);
+    set("e", true, true, 0);  // completed without a star: no group takes it
+    EXPECT_THAT(mm.GetSettlementMusic(true), ElementsAre("d", "c", "b", "a"));
+    EXPECT_TRUE(mm.GetMusicItemById("d").musicData->isRecommend);
+}
+
+TEST_F(MusicManagerTest, UnlocksLikesAndProgressAreStoredAtOnce) {
+    auto& mm = Load();
+    mm.UnlockMusic("f");
+    mm.SetLikeMusic("a", true);
+    MusicData best = *mm.GetMusicItemById("b").musicData;
+    best.starNum = 4;
+    best.bestScore = 900;
+    best.isPlayed = best.isFinish = true;
+    mm.SetMusicData(best);
+    EXPECT_EQ(*mm.GetMusicItemById("b").musicData, best) << "the row sees the new progress";
+
+    const auto stored = StoredRecords();
+    ASSERT_EQ(stored.size(), 6u);
+    EXPECT_TRUE(stored[0].isLike);
+    EXPECT_EQ(stored[1], best);
+    EXPECT_TRUE(stored[5].isUnlock);
+
+    auto& next = Restart();
+    EXPECT_THAT(Ids(next.GetMusicTableByName(MusicTableName::myMusicTable)), ElementsAre("a", "b", "c", "f"));
+    EXPECT_EQ(*next.GetMusicItemById("b").musicData, best);
+    EXPECT_TRUE(next.GetMusicItemById("a").musicData->isLike);
+    next.SetLikeMusic("a", false);
+    EXPECT_FALSE(StoredRecords()[0].isLike);
+}
+
+// Records when each retry is announced, on the engine's clock.
+class RetrySink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<double> times;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (std::string_view(msg.payload.data(), msg.payload.size()) == "重新加载歌单!")
+            times.push_back(engine::Time::realtimeSinceStartup());
+    }
+    void flush_() override {}
+};
+
+TEST_F(MusicManagerTest, TableFetchRetriesWithAGrowingDelayUntilATableArrives) {
+    lumo::GameConfig::SetHeader("file:///nonexistent/lumo/");
+    auto sink = std::make_shared<RetrySink>();
+    const auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("retries", sink));
+    auto init = MusicManager::Instance().Initialize();
+    eng().RunFor(100.0, 0.01);
+    EXPECT_FALSE(init.done());
+    EXPECT_TRUE(MusicManager::Instance().AllMusicData().empty());
+
+    lumo::GameConfig::SetHeader(kFixtureHeader);  // the server is back
+    eng().RunFor(31.0, 0.01);
+    spdlog::set_default_logger(previous);
+    ASSERT_TRUE(init.done());
+    init.Get();
+    EXPECT_THAT(Ids(*MusicManager::Instance().DownloadMusicTable()), ElementsAre("a", "b", "c", "d", "e", "f"));
+
+    // Failures at about 0, 0.5, 1.5, 3.5, 7.5, 15.5, 31.5, 61.5, 91.5; the next try succeeds.
+    const std::array<double, 8> expected = {0.5, 1, 2, 4, 8, 16, 30, 30};
+    ASSERT_EQ(sink->times.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(sink->times[i + 1] - sink->times[i], expected[i], 0.05) << "wait " << i;
+}
+
+TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"[{\"musicId\": \"a\"", "is not JSON"},
+        {"{\"musicId\": \"a\"}", "an object, not an array"},
+        {"[{\"musicId\": \"a\", \"unlockCost\": \"free\"}]", "row 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            MusicManager::ParseMusicTable(c.text, kFixtureHeader, "the table");
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("music table the table")) << c.text;
+            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+        }
+    }
+    // At start-up such a table fails the catalogue at once instead of being fetched again.
+    storage_test::TempFolder server;
+    std::filesystem::create_directories(server.path() / "Game/Dovrelin/MusicTable");
+    storage_test::WriteRaw(server.path() / "Game/Dovrelin/MusicTable/musicTable_1.json", cases[1].text);
+    lumo::GameConfig::SetHeader("file://" + server.path().string() + "/");
+    auto init = MusicManager::Instance().Initialize();
+    ASSERT_TRUE(StepUntil([&] { return init.done(); }));
+    EXPECT_THROW(init.Get(), std::runtime_error);
+    EXPECT_FALSE(MusicManager::Instance().DownloadMusicTable());
+
+    EXPECT_FALSE(MusicManager::ParseMusicTable("null", kFixtureHeader, "t")) << "no table yet: fetched again";
+    EXPECT_FALSE(MusicManager::ParseMusicTable(" \n", kFixtureHeader, "t"));
+
+    const std::string hostile[] = {"", ".", "..", "a/b", "..\\up", std::string("a\0b", 3), "tab\there", "del\x7f"};
+    for (const auto& id : hostile) {
+        lumo::test::LogCapture log;
+        const auto table = MusicManager::ParseMusicTable(
+            lumo::Json::array({{{"musicId", id}}, {{"musicId", "ok"}}}).dump(), kFixtureHeader, "t");
+        ASSERT_TRUE(table);
+        EXPECT_THAT(Ids(*table), ElementsAre("ok")) << id;
+        EXPECT_THAT(log.text(), HasSubstr("left out")) << id;
+    }
+}
+
+TEST_F(MusicManagerTest, RelativeAddressesResolveAgainstTheContentServer) {
+    struct Case {
+        const char* base;
+        const char* reference;
+        const char* address;
+    } cases[] = {
+        {"https://cdn.example/lumo/", "Songs/a.mp3", "https://cdn.example/lumo/Songs/a.mp3"},
+        {"https://cdn.example/lumo/", "./Songs/../Covers/a.jpg", "https://cdn.example/lumo/Covers/a.jpg"},
+        {"https://cdn.example/lumo/", "../shared/a.mp3", "https://cdn.example/shared/a.mp3"},
+        {"https://cdn.example/lumo/", "../../../a.mp3", "https://cdn.example/a.mp3"},
+        {"https://cdn.example/lumo/", "/root/a.json?v=2", "https://cdn.example/root/a.json?v=2"},
+        {"https://cdn.example/lumo/", "//mirror.example/a.mp3", "https://mirror.example/a.mp3"},
+        {"https://cdn.example/lumo/", "http://other.example/a.mp3", "http://other.example/a.mp3"},
+        {"https://cdn.example:8443/lumo/", "a.mp3?x=../y", "https://cdn.example:8443/lumo/a.mp3?x=../y"},
+        {"file:///srv/content/", "Songs/a.mp3", "file:///srv/content/Songs/a.mp3"},
+        {"https://cdn.example/lumo/", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MusicManager::ResolveAddress(c.base, c.reference), c.address) << c.base << " + " << c.reference;
+}
+
+class InformListener final : public framework::IHandleEvent {
+public:
+    std::vector<std::string> informed;
+    std::span<const framework::EventID> EventList() const override { return events_; }
+    void HandleEvent(framework::EventID, const framework::EventData& data) override {
+        informed.emplace_back(data.AsString().value_or("(none)"));
+    }
+
+private:
+    static constexpr std::array<framework::EventID, 1> events_ = {framework::EventID::SetMusicInform};
+};
+
+TEST_F(MusicManagerTest, PreviewPlaysFromItsListenTimeUnlessARunIsLoading) {
+    auto& mm = Load();
+    InformListener listener;
+    framework::EventListener registration(&listener, true);
+    auto& global = GlobalManager::Instance();
+
+    global.IsGaming = true;
+    auto held = mm.PlayMusic("b");
+    EXPECT_TRUE(Await(held));
+    EXPECT_FALSE(global.MusicIsPlaying);
+    EXPECT_FALSE(lumo::AudioManager::Instance().GetMusicPlayFlag());
+    EXPECT_EQ(global.PlayingMusicId, "b");
+
+    global.IsGaming = false;
+    mm.AutoPlayMusic = false;
+    auto play = mm.PlayMusic("a");
+    EXPECT_TRUE(Await(play));
+    EXPECT_TRUE(mm.AutoPlayMusic);
+    EXPECT_TRUE(global.MusicIsPlaying);
+    EXPECT_EQ(global.PlayingMusicId, "a");
+    EXPECT_THAT(listener.informed, ElementsAre("a"));
+    Step(2);
+    EXPECT_TRUE(lumo::AudioManager::Instance().GetMusicPlayFlag());
+    EXPECT_GE(lumo::AudioManager::Instance().GetCurrentTime(), 0.25f);
+
+    mm.StopMusic();
+    EXPECT_FALSE(global.MusicIsPlaying);
+    EXPECT_EQ(global.PlayingMusicId, "");
+    EXPECT_FALSE(lumo::AudioManager::Instance().GetMusicPlayFlag());
+}
+
+TEST_F(MusicManagerTest, CoverIsTheDecodedPicture) {
+    auto& mm = Load();
+    auto cover = mm.GetCdCover("a");
+    const auto texture = Await(cover);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->name(), "a");
+    EXPECT_EQ(texture->width(), 8);
+    EXPECT_EQ(texture->height(), 4);
+    auto again = mm.GetCdCover("a");
+    EXPECT_EQ(Await(again), texture);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../progress/economy_fixture.h"
+#include "engine/assets/asset_catalog.h"
+#include "framework/core/timer_manager.h"
+#include "progress/song_catalog.h"
+#include "run/global_manager.h"
+#include "screens/fab_manager.h"
+#include "screens/panel_manager.h"
+
+namespace lumo::test {
+
+// A catalogue held in memory; previews start when the test says so.
+class FakeCatalog final : public SongCatalog {
+public:
+    std::map<std::string, SongInfo, std::less<>> songs;
+    std::map<std::string, SongProgress, std::less<>> progress;
+    std::vector<std::string> unlockedOffer, lockedOffer;
+    std::vector<std::string> unlocked;  // UnlockMusic calls
+    std::vector<std::function<void()>> pendingPreviews;
+    int stops = 0;
+
+    void Add(const std::string& id, int unlockCost, bool isUnlock, std::string style = "normal") {
+        songs[id] = SongInfo{id, "Song " + id, "Singer " + id, std::move(style), unlockCost, false};
+        progress[id] = SongProgress{id, 0, 0, isUnlock, false};
+    }
+    SongInfo GetMusicItemById(std::string_view id) override { return songs.at(std::string(id)); }
+    SongProgress GetMusicData(std::string_view id) override { return progress.at(std::string(id)); }
+    void SetMusicData(const SongProgress& data) override { progress[data.musicId] = data; }
+    std::vector<std::string> GetSettlementMusic(bool isUnlock) override { return isUnlock ? unlockedOffer : lockedOffer; }
+    void UnlockMusic(std::string_view id) override {
+        unlocked.emplace_back(id);
+        progress.at(std::string(id)).isUnlock = true;
+    }
+    void PlayMusic(std::string_view, std::function<void()> started) override { pendingPreviews.push_back(std::move(started)); }
+    void StopMusic() override { ++stops; }
+    bool CheckMusicExist(std::string_view) override { return true; }
+    void GetCdCover(std::string_view, std::function<void(const std::string&)> done) override { done("covers/x"); }
+    void StartPreviews() {
+        auto pending = std::move(pendingPreviews);
+        for (auto& p : pending) p();
+    }
+};
+
+// The economy fixture with the panel canvas of start-up: six layers and the hidden test button,
+// the shipped screen templates loaded, and an in-memory song catalogue.
+class PanelTest : public EconomyTest {
+protected:
+    void SetUp() override {
+        EconomyTest::SetUp();
+        PanelManager::ResetInstance();
+        FabManager::ResetInstance();
+        GlobalManager::ResetInstance();
+        engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
+        for (const char* label : {"PanelFab", "UIFab"}) {
+            auto load = FabManager::Instance().LoadFabFolderByLabel(label);
+            for (int i = 0; i < 10 && !load.done(); ++i) Step();
+            EXPECT_TRUE(load.Get());
+        }
+        canvas = Element("PanelCanvas", nullptr);
+        for (const char* layer : {"Top", "TopLower", "Middle", "MiddleLower", "Bottom", "BottomLower"})
+            Element(layer, canvas);
+        engine::Node* test = Element("testBtn", canvas->Find("Top"));
+        test->AddComponent<engine::ui::Button>();
+        PanelManager::Instance().Initialize(canvas);
+        SongCatalog::SetCurrent(&catalog);
+    }
+    void TearDown() override {
+        SongCatalog::SetCurrent(nullptr);
+        EconomyTest::TearDown();
+        GlobalManager::ResetInstance();
+        FabManager::ResetInstance();
+        PanelManager::ResetInstance();
+    }
+    static PanelManager& Panels() { return PanelManager::Instance(); }
+    template <class T>
+    static T& Show(std::string_view name, PanelHierarchy layer = PanelHierarchy::Middle,
+                   PanelCacheMode mode = PanelCacheMode::Normal) {
+        engine::Node* n = Panels().ShowPanel(name, layer, mode);
+        EXPECT_NE(n, nullptr);
+        return *n->GetComponent<T>();
+    }
+    static void Click(engine::Node* root, const char* path) {
+        engine::Node* n = root->Find(path);
+        ASSERT_NE(n, nullptr) << path;
+        n->GetComponent<engine::ui::Button>()->onClick.Invoke();
+    }
+    static std::string TextAt(engine::Node* root, const char* path) {
+        return root->Find(path)->GetComponent<engine::ui::Text>()->text;
+    }
+
+    engine::Node* canvas = nullptr;
+    FakeCatalog catalog;
+};
+
+}  // namespace lumo::test
