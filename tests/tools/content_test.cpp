@@ -135,14 +135,28 @@ TEST(BundledContent, ChartsInspectCleanAndFitTheirSongs) {
     }
 }
 
+// Where two texts part, for a message short enough to read.
+std::string FirstDifference(const std::string& made, const std::string& committed) {
+    std::size_t i = 0;
+    while (i < made.size() && i < committed.size() && made[i] == committed[i]) ++i;
+    const std::size_t from = i < 40 ? 0 : i - 40;
+    return "differs at byte " + std::to_string(i) + ": generator \"" + made.substr(from, 80) + "\" vs committed \"" +
+           committed.substr(from, 80) + "\"; rerun scripts/make-content";
+}
+
 TEST(BundledContent, GeneratorRemakesTheCommittedChartsAndTables) {
-    for (const SongSpec& spec : SongCatalog()) {
-        SCOPED_TRACE(spec.id);
-        EXPECT_EQ(ChartText(ComposeSong(spec)), ReadBytes(ContentRoot() / ChartPath(spec)));
+    const std::vector<std::pair<std::string, fs::path>> outputs = [] {
+        std::vector<std::pair<std::string, fs::path>> list;
+        for (const SongSpec& spec : SongCatalog()) list.emplace_back(ChartText(ComposeSong(spec)), ChartPath(spec));
+        list.emplace_back(MusicTableText(), std::string(GameConfig::musicTableUrl));
+        list.emplace_back(ReadBytes(fs::path(LUMO_SOURCE_DIR) / "assets/TableTool/allInOne.json"),
+                          std::string(GameConfig::configUrl));
+        return list;
+    }();
+    for (const auto& [made, path] : outputs) {
+        const std::string committed = ReadBytes(ContentRoot() / path);
+        EXPECT_TRUE(made == committed) << path << " " << FirstDifference(made, committed);
     }
-    EXPECT_EQ(MusicTableText(), ReadBytes(ContentRoot() / std::string(GameConfig::musicTableUrl)));
-    EXPECT_EQ(ReadBytes(fs::path(LUMO_SOURCE_DIR) / "assets/TableTool/allInOne.json"),
-              ReadBytes(ContentRoot() / std::string(GameConfig::configUrl)));
 }
 
 }  // namespace
