@@ -51,8 +51,8 @@ Motif MakeMotif(SectionKind kind, std::uint64_t seed) {
     m.bars = {a, b, a, EndRhythms()[rng.Below(static_cast<int>(EndRhythms().size()))]};
     int step = 2 + rng.Below(3);
     for (int bar = 0; bar < 4; ++bar) {
-        for (const auto& [start, len] : m.bars[bar]) {
-            if (start % 4 == 0) {
+        for (const auto& slot : m.bars[bar]) {
+            if (slot.first % 4 == 0) {
                 // Strong beats sit on a chord tone.
                 static constexpr int kChordTones[] = {0, 2, 4, 7};
                 step = kChordTones[rng.Below(4)];
@@ -61,7 +61,6 @@ Motif MakeMotif(SectionKind kind, std::uint64_t seed) {
                 if (step < -1) step = -1;
                 if (step > 7) step = 7;
             }
-            (void)len;
             m.steps[bar].push_back(step);
         }
     }
