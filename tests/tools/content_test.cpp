@@ -1,0 +1,163 @@
+// The bundled content tree: its charts play, its music table holds, and the generator still makes
+// exactly what is committed.
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/chart_report.h"
+#include "content/chart_maker.h"
+#include "content/content_writer.h"
+#include "content/song_catalog.h"
+#include "content/song_plan.h"
+#include "engine/audio/decoders.h"
+#include "run/game_config.h"
+#include "run/music_json.h"
+#include "run/name_tables.h"
+#include "test_support.h"
+
+namespace lumo::content {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ContentRoot() { return fs::path(LUMO_SOURCE_DIR) / "content"; }
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_TRUE(f) << "cannot read " << path;
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+nlohmann::json MusicTable() {
+    return nlohmann::json::parse(ReadBytes(ContentRoot() / std::string(GameConfig::musicTableUrl)));
+}
+
+double Mp3Seconds(const fs::path& path) {
+    const std::string bytes = ReadBytes(path);
+    const auto pcm = engine::audio_detail::DecodeMp3(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), path.string());
+    return static_cast<double>(pcm.samples.size()) / pcm.channels / pcm.rate;
+}
+
+TEST(BundledContent, MusicTableRowsAreCompleteAndPointIntoTheTree) {
+    const nlohmann::json table = MusicTable();
+    ASSERT_TRUE(table.is_array());
+    ASSERT_GE(table.size(), 6u);
+    std::set<std::string> ids;
+    int locked = 0, hot = 0;
+    for (const nlohmann::json& row : table) {
+        SCOPED_TRACE(row.dump());
+        for (const char* key : {"musicId", "orderNumber", "musicName", "singerName", "coverFile", "style", "musicFile",
+                                "unlockType", "json_LUMO", "ex_hot"})
+            ASSERT_TRUE(row.contains(key) && row[key].is_string()) << key;
+        ASSERT_TRUE(row["unlockCost"].is_number_integer());
+        ASSERT_TRUE(row["ex_listen"].is_number());
+        const std::string id = row["musicId"];
+        EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << id;
+        EXPECT_TRUE(std::set<std::string>({"easy", "normal", "hard"}).contains(row["style"].get<std::string>()));
+        locked += row["unlockCost"].get<int>() > 0;
+        hot += row["ex_hot"] == "hot";
+        for (const char* key : {"coverFile", "musicFile", "json_LUMO"}) {
+            // Relative to the content root, so the tree works wherever it is served from.
+            const fs::path address = row[key].get<std::string>();
+            EXPECT_TRUE(address.is_relative()) << key;
+            EXPECT_EQ(row[key].get<std::string>().find(':'), std::string::npos) << key;
+            for (const auto& part : address) EXPECT_NE(part, "..") << key;
+            EXPECT_TRUE(fs::is_regular_file(ContentRoot() / address)) << key << " " << address;
+        }
+    }
+    EXPECT_GE(locked, 2);
+    EXPECT_GE(hot, 1);
+    EXPECT_TRUE(fs::is_regular_file(ContentRoot() / std::string(GameConfig::configUrl)));
+}
+
+// Every bundled chart loads, inspects clean, ends with its song, and lays tiles the game can play.
+TEST(BundledContent, ChartsInspectCleanAndFitTheirSongs) {
+    const nlohmann::json table = MusicTable();
+    double previousDensity = 0.0;
+    std::string previousStyle;
+    for (const nlohmann::json& row : table) {
+        const std::string id = row["musicId"];
+        SCOPED_TRACE(id);
+        const SongSpec* spec = FindSong(id);
+        ASSERT_NE(spec, nullptr) << "the table lists a song the generator does not make";
+        const double beat = 60.0 / spec->bpm;
+
+        const fs::path chartPath = ContentRoot() / row["json_LUMO"].get<std::string>();
+        const app::InspectReport report = app::InspectChart(chartPath);
+        EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+        const double songLength = Mp3Seconds(ContentRoot() / row["musicFile"].get<std::string>());
+        EXPECT_GE(songLength, 60.0);
+        EXPECT_LE(songLength, 150.0);
+        EXPECT_NEAR(report.musicDurationTime, songLength, beat);
+
+        MusicJson chart = LoadMusicJsonFile(chartPath);
+        const ChartTracks tracks = SplitTracks(chart);
+        for (const auto* list : {&tracks.Sence, &tracks.Action, &tracks.Else}) EXPECT_FALSE((*list)->empty());
+        const MusicPointList& tiles = *tracks.Tempo;
+        ASSERT_FALSE(tiles.empty());
+        EXPECT_NE(tiles.front().tag, TempoTag::Tempo_flash) << "a first flash has no lane to take";
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const MusicPoint& t = tiles[i];
+            SCOPED_TRACE(t.keyName);
+            // Tiles sit on the song's eighth notes.
+            const double eighths = t.startTime / (beat / 2.0);
+            EXPECT_NEAR(eighths, std::round(eighths), 0.01);
+            // A trail that is not held is never spawned.
+            if (t.tag == TempoTag::Tempo_tr) {
+                EXPECT_TRUE(t.longPress);
+            }
+            // A held tile lets go before the next tile comes.
+            if (t.longPress && i + 1 < tiles.size()) {
+                EXPECT_LT(t.endTime, tiles[i + 1].startTime);
+            }
+            for (const MusicPoint& r : *tracks.Road) {
+                if (r.tag == RoadPointTag::Road_Break) {
+                    EXPECT_FALSE(t.startTime >= r.startTime && t.startTime <= r.endTime) << "tile over a gap";
+                }
+            }
+            EXPECT_LT(t.startTime, report.musicDurationTime);
+        }
+        // Harder styles are denser.
+        const double density = tiles.size() / report.musicDurationTime;
+        if (!previousStyle.empty() && previousStyle != spec->style) {
+            EXPECT_GT(density, previousDensity);
+        }
+        previousStyle = spec->style;
+        previousDensity = density;
+    }
+}
+
+// Where two texts part, for a message short enough to read.
+std::string FirstDifference(const std::string& made, const std::string& committed) {
+    std::size_t i = 0;
+    while (i < made.size() && i < committed.size() && made[i] == committed[i]) ++i;
+    const std::size_t from = i < 40 ? 0 : i - 40;
+    return "differs at byte " + std::to_string(i) + ": generator \"" + made.substr(from, 80) + "\" vs committed \"" +
+           committed.substr(from, 80) + "\"; rerun scripts/make-content";
+}
+
+TEST(BundledContent, GeneratorRemakesTheCommittedChartsAndTables) {
+    const std::vector<std::pair<std::string, fs::path>> outputs = [] {
+        std::vector<std::pair<std::string, fs::path>> list;
+        for (const SongSpec& spec : SongCatalog()) list.emplace_back(ChartText(ComposeSong(spec)), ChartPath(spec));
+        list.emplace_back(MusicTableText(), std::string(GameConfig::musicTableUrl));
+        list.emplace_back(ReadBytes(fs::path(LUMO_SOURCE_DIR) / "assets/TableTool/allInOne.json"),
+                          std::string(GameConfig::configUrl));
+        return list;
+    }();
+    for (const auto& [made, path] : outputs) {
+        const std::string committed = ReadBytes(ContentRoot() / path);
+        EXPECT_TRUE(made == committed) << path << " " << FirstDifference(made, committed);
+    }
+}
+
+}  // namespace
+}  // namespace lumo::content

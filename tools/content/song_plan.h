@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+#include "content/song_catalog.h"
+
+namespace lumo::content {
+
+// A note of one instrument. Times are in beats from the start of the song.
+struct Note {
+    double beat = 0.0;
+    double length = 1.0;  // beats
+    int pitch = 60;       // MIDI note
+    float velocity = 0.8f;
+    bool accent = false;
+};
+
+enum class Drum { Kick, Snare, Hat, OpenHat, Crash };
+
+struct DrumHit {
+    double beat = 0.0;
+    Drum drum = Drum::Kick;
+    float velocity = 0.8f;
+};
+
+struct Section {
+    SectionKind kind;
+    int firstBar = 0;
+    int bars = 0;
+};
+
+// Everything the song holds, as the synthesizer plays it and the chart maker reads it.
+struct SongPlan {
+    const SongSpec* spec = nullptr;
+    double secondsPerBeat = 0.5;
+    int totalBars = 0;
+    std::vector<Section> sections;
+    std::vector<Note> lead, bass, chords;  // chords: one note per voice
+    std::vector<DrumHit> drums;
+
+    double Seconds(double beat) const { return beat * secondsPerBeat; }
+    // The end of the last bar: the song's length and the end of the run.
+    double LengthSeconds() const { return Seconds(totalBars * 4.0); }
+};
+
+// Writes the song from its spec; the same spec always gives the same plan.
+SongPlan ComposeSong(const SongSpec& spec);
+
+}  // namespace lumo::content
