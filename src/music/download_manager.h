@@ -26,9 +26,9 @@ namespace lumo {
 // needs no network. Charts are fetched every time.
 //
 // A local copy is written only after a complete, successful response whose bytes decode (audio as
-// audio, covers as pictures), atomically and off the main thread; a failed fetch leaves no file. Song identifiers become file names, so an
-// identifier that could leave the Music folder is refused with std::invalid_argument before any
-// path is built. A failed fetch fails the task with std::runtime_error naming the address.
+// audio, covers as pictures), atomically and off the main thread; a failed fetch leaves no file.
+// Song identifiers become file names, so an identifier that could leave the Music folder is
+// refused with std::invalid_argument before any path is built. A failed fetch fails the task with std::runtime_error naming the address.
 class DownloadManager final : public framework::Singleton<DownloadManager> {
 public:
     ~DownloadManager() override;

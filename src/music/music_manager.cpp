@@ -378,6 +378,12 @@ void MusicManager::ClearRecommend() {
 }
 
 void MusicManager::SaveMusicData() {
+    // Before the catalogue is built the list is empty, and writing it would wipe every song's
+    // stored progress.
+    if (!_downloadMusicTable) {
+        spdlog::warn("song progress not saved: the music table has not arrived yet");
+        return;
+    }
     Json records = Json::array();
     for (const auto& record : _allMusicData) records.push_back(*record);
     StorageUtil::SetlocalStorage(kMusicDataKey, records);

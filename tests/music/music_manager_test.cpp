@@ -91,6 +91,7 @@ TEST_F(MusicManagerTest, CatalogueJoinsTheTableWithStoredProgress) {
         {"musicId": "gone", "isUnlock": true}
     ])"));
     lumo::test::LogCapture log;
+    MusicManager::Instance().SetLikeMusic("a", true);  // too early: must not overwrite what is stored
     GlobalManager::Instance().FillMusicLists({}, {"e"});
     auto init = MusicManager::Instance().Initialize();
     Await(init);
@@ -108,6 +109,7 @@ TEST_F(MusicManagerTest, CatalogueJoinsTheTableWithStoredProgress) {
     EXPECT_EQ(d.bestScore, 70) << "the first stored record of a song wins";
     EXPECT_FALSE(d.isRecommend) << "recommendations start afresh";
     EXPECT_EQ(mm.GetMusicItemById("a").musicData->bestScore, 10);
+    EXPECT_FALSE(mm.GetMusicItemById("a").musicData->isLike);
     for (std::size_t i = 0; i < mm.AllMusicData().size(); ++i)
         EXPECT_EQ(mm.AllMusicData()[i], (*mm.DownloadMusicTable())[i]->musicData) << "one record, two views";
 
