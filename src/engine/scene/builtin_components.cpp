@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -47,6 +48,7 @@ void RegisterEngineComponents() {
     r.Register<MeshRenderer>();
     r.Register<Camera>();
     r.Register<ParticleEmitter>();
+    r.Register<SkinnedMeshRenderer>();
 }
 
 }  // namespace engine
