@@ -5,6 +5,7 @@
 #include "engine/physics/tube_collider.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/bone_follower.h"
 #include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/render/mesh_filter.h"
@@ -49,6 +50,7 @@ void RegisterEngineComponents() {
     r.Register<Camera>();
     r.Register<ParticleEmitter>();
     r.Register<SkinnedMeshRenderer>();
+    r.Register<BoneFollower>();
 }
 
 }  // namespace engine
