@@ -110,7 +110,7 @@ def role_nova():
     ]
     # Swept-back spikes over a short cap.
     hair = [part("Hips/Spine/Head", "Sphere", [0, 0.31, -0.03], scale=[1.05, 0.75, 1.05], radius=0.27, sides=8, rings=4)]
-    for x, tilt, lean in ((-0.12, -35, 20), (0.0, -45, 0), (0.12, -35, -20), (0.0, -70, 0)):
+    for x, tilt, lean in ((-0.12, 35, 20), (0.0, 45, 0), (0.12, 35, -20), (0.0, 70, 0)):
         hair.append(part("Hips/Spine/Head", "Cone", [x, 0.42, -0.04], [tilt, 0, lean], radius=0.09, height=0.3, sides=4))
     return "Nova", s, body, hair, head
 
@@ -127,7 +127,7 @@ def role_rex():
         part("Hips/Spine/Head", "Box", [0, 0.22, 0.01], width=0.4, height=0.42, depth=0.4),
     ]
     # A tall crest front to back.
-    hair = [part("Hips/Spine/Head", "Cone", [0, 0.38, z], [-10 * i, 0, 0], radius=0.07, height=0.27 - 0.03 * i, sides=4)
+    hair = [part("Hips/Spine/Head", "Cone", [0, 0.38, z], [10 * i, 0, 0], radius=0.07, height=0.27 - 0.03 * i, sides=4)
             for i, z in enumerate((0.14, 0.04, -0.06, -0.16))]
     return "Rex", s, body, hair, head
 
