@@ -29,6 +29,9 @@ void ParticleEmitter::Play() {
     elapsed_ = 0.0f;
     pending_ = 0.0f;
     ++playCount_;
+    // The particle buffer is sized once, so a running effect never allocates.
+    if (particles_.capacity() < static_cast<std::size_t>(maxParticles))
+        particles_.reserve(static_cast<std::size_t>(maxParticles));
     Emit(burst);
 }
 
