@@ -12,6 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "framework/core/event_center.h"
 #include "framework/core/vibration_util.h"
 #include "hud/game_score_text.h"
@@ -49,9 +50,17 @@ engine::Node* FindByName(engine::Node* under, std::string_view name) {
     return nullptr;
 }
 
+// A body part is drawn by a skinned renderer riding on the rig, or by a plain one.
 void SetRendererEnabled(engine::Node* node, bool enabled) {
     if (!node) return;
+    if (auto* skinned = node->GetComponent<engine::SkinnedMeshRenderer>()) skinned->SetEnabled(enabled);
     if (auto* renderer = node->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(enabled);
+}
+
+void SetRendererMaterial(engine::Node* node, const engine::Material& material) {
+    if (!node) return;
+    if (auto* skinned = node->GetComponent<engine::SkinnedMeshRenderer>()) skinned->SetMaterial(material);
+    if (auto* renderer = node->GetComponent<engine::MeshRenderer>()) renderer->SetMaterial(material);
 }
 
 }  // namespace
@@ -159,8 +168,7 @@ void Player::SetSkin() {
     const std::pair<engine::Node*, const std::string*> parts[] = {
         {_bodyTransform.get(), &skin.Body}, {_hairTransform.get(), &skin.Hair}, {_headTransform.get(), &skin.Head}};
     for (const auto& [mesh, name] : parts) {
-        auto material = roles.GetMaterialByName(*name);
-        if (auto* renderer = mesh ? mesh->GetComponent<engine::MeshRenderer>() : nullptr) renderer->SetMaterial(*material);
+        SetRendererMaterial(mesh, *roles.GetMaterialByName(*name));
     }
 }
 

@@ -11,7 +11,9 @@
 #include "engine/input/pointer_input.h"
 #include "engine/math/math.h"
 #include "engine/random/random.h"
+#include "engine/physics/collider.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
@@ -19,6 +21,7 @@
 #include "framework/core/event_center.h"
 #include "player/player.h"
 #include "player/player_aim_ctr.h"
+#include "player/player_collider.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/role_manager.h"
@@ -27,6 +30,7 @@
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
 #include "test_support.h"
+#include "tiles/tempo_base.h"
 #include "track/barrier_runner.h"
 #include "track/road_ctr.h"
 
@@ -96,6 +100,15 @@ protected:
         auto roles = RoleManager::Instance().Initialize();
         while (!roles.done()) Step();
         roles.Get();
+        // Drawn body parts where a runner template has none yet, so skins and blinking show.
+        for (int role = 0; role < 3; ++role)
+            for (const char* part : {"body", "hair", "head"}) {
+                engine::Node* mesh = RoleManager::Instance().GetPlayerById(role)->Find(
+                    std::string("PlayerX/PlayerY/Model/group2/") + part);
+                ASSERT_NE(mesh, nullptr);
+                if (!mesh->GetComponent<engine::SkinnedMeshRenderer>())
+                    mesh->AddComponent<engine::SkinnedMeshRenderer>();
+            }
         GameController::AttachMusic(&music);
     }
     void TearDown() override {
@@ -147,6 +160,9 @@ protected:
         Step();
     }
     float X() const { return player->LocalPosX(); }
+    engine::SkinnedMeshRenderer* Part(const char* name) const {
+        return player->Model->Find(std::string("group2/") + name)->GetComponent<engine::SkinnedMeshRenderer>();
+    }
     float Y() const { return player->playerY()->localPosition().y; }
     PlayerAimCtr& aim() { return *player->node()->GetComponent<PlayerAimCtr>(); }
 
@@ -339,7 +355,7 @@ TEST_F(PlayerTest, ACrashBlinksTheBodyAndOffersRevival1Point7SecondsLater) {
         Step(s.frames - at);
         at = s.frames;
         SCOPED_TRACE(s.frames);
-        EXPECT_EQ(player->playerActive(), s.bodyShown);
+        for (const char* part : {"body", "hair", "head"}) EXPECT_EQ(Part(part)->enabled(), s.bodyShown) << part;
         EXPECT_EQ(music.pauses, s.pauses) << "the revival offer pauses the music";
     }
     EXPECT_FLOAT_EQ(gc->MusicCurrentTime, crashedAt) << "the clock stood still";
@@ -350,7 +366,76 @@ TEST_F(PlayerTest, ACrashBlinksTheBodyAndOffersRevival1Point7SecondsLater) {
     EXPECT_EQ(X(), -2.0f);
     EXPECT_EQ(player->RevivalLocalPosX, -2.0f);
     EXPECT_FALSE(player->stunnedCirclingStars()->activeSelf());
-    EXPECT_TRUE(player->playerActive());
+    EXPECT_TRUE(Part("body")->enabled());
+}
+
+TEST_F(PlayerTest, TheRunnerIsTheChosenRoleWearingTheChosenSkin) {
+    struct Case {
+        int role, skin;
+        const char *body, *hair, *head;
+    };
+    for (const Case c : {Case{0, 0, "Nova_Body_Classic", "Nova_Hair_Classic", "Nova_Head_Classic"},
+                         Case{2, 3, "Iris_Body_Prism", "Iris_Hair_Prism", "Iris_Head_Prism"}}) {
+        SCOPED_TRACE(c.body);
+        TearDown();
+        SetUp();
+        DataManager::Instance().UserData.roleNum = c.role;
+        DataManager::Instance().UserData.skinNum = c.skin;
+        Open(kStraight);
+        EXPECT_EQ(gc->PlayerTransform->name(), "Player" + std::to_string(c.role));
+        EXPECT_EQ(gc->PlayerTransform->parent(), gc->Game3D.get());
+        EXPECT_EQ(Part("body")->material().name(), c.body);
+        EXPECT_EQ(Part("hair")->material().name(), c.hair);
+        EXPECT_EQ(Part("head")->material().name(), c.head);
+        EXPECT_FALSE(player->wing()->activeSelf());
+    }
+}
+
+// Stands in for a tile: records what the runner's body reported to it.
+class RecordingTile final : public TempoBase {
+public:
+    void CheckPos() override { ++checks; }
+    void CheckExitPos() override { ++exits; }
+    int checks = 0, exits = 0;
+};
+
+TEST_F(PlayerTest, ContactsReachTheTileTheVolumeBelongsTo) {
+    Open(kStraight);
+    auto* body = player->Model->GetComponent<PlayerCollider>();
+    ASSERT_NE(body, nullptr);
+    enum class Report { Enter, Stay, Exit };
+    struct Case {
+        const char* tag;
+        bool onParent;  // the tile sits on the volume's parent, not on the volume itself
+        Report report;
+        int checks, exits;
+    };
+    const Case cases[] = {
+        {"TempoCommon", false, Report::Enter, 1, 0}, {"TempoCommon", false, Report::Stay, 0, 0},
+        {"TempoCommon", false, Report::Exit, 0, 0},  {"TempoTr", true, Report::Enter, 0, 0},
+        {"TempoTr", true, Report::Stay, 1, 0},       {"TempoTr", true, Report::Exit, 0, 1},
+        {"TempoTr", false, Report::Stay, 0, 0},      {"Untagged", false, Report::Enter, 0, 0},
+    };
+    bool started = false;
+    for (bool going : {false, true}) {
+        if (going && !started) {
+            Start();
+            started = true;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.tag) + (going ? " running" : " before the start"));
+            engine::Node* owner = engine::Node::Create("tile");
+            engine::Node* volumeNode = c.onParent ? engine::Node::Create("volume", owner) : owner;
+            volumeNode->SetTag(c.tag);
+            auto* volume = volumeNode->AddComponent<engine::BoxCollider>();
+            auto* tile = owner->AddComponent<RecordingTile>();
+            if (c.report == Report::Enter) body->OnTriggerEnter(*volume);
+            if (c.report == Report::Stay) body->OnTriggerStay(*volume);
+            if (c.report == Report::Exit) body->OnTriggerExit(*volume);
+            EXPECT_EQ(tile->checks, going ? c.checks : 0);
+            EXPECT_EQ(tile->exits, going ? c.exits : 0);
+        }
+    }
 }
 
 TEST_F(PlayerTest, SceneryEffectsStartOnceAndStopHidden) {
