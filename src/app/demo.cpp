@@ -122,9 +122,9 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     engine.Tick(options.frameSeconds);
 
     const bool finished = gc.MusicCurrentTime >= gc.MusicDurationTime;
-    out << fmt::format("lumo: {} after {} frames: clock {:.2f} s, score {}, combo {}, revivals {}\n",
+    out << fmt::format("lumo: {} after {} frames: clock {:.2f} s, score {} of {}, combo {}, revivals {}\n",
                        finished ? "reached the end of the road" : "stopped", frames, gc.MusicCurrentTime,
-                       gc.Score, gc.comboNum(), revivals);
+                       gc.Score, gc.AllScore, gc.comboNum(), revivals);
     GlobalManager::Instance().IsGaming = false;
     return finished ? 0 : 1;
 }

@@ -127,9 +127,8 @@ engine::ParticleEmitter* Player::MakeEffect(std::string_view fab, engine::Node* 
         spdlog::warn("runner: effect template \"{}\" is not loaded; running without it", fab);
         return nullptr;
     }
+    // The template's own placement is kept, relative to the part it is made under.
     engine::Node* effect = res->Instantiate(parent);
-    effect->SetLocalPosition(glm::vec3(0.0f));
-    effect->SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     made = effect;
     return effect->GetComponentInChildren<engine::ParticleEmitter>(true);
 }

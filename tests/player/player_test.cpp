@@ -325,6 +325,15 @@ TEST_F(PlayerTest, TheWinIsReportedOnceAndThenTheRunnerTakesTheEndPath) {
     Step(3);
     EXPECT_EQ(player->endRoadNum(), static_cast<int>(end.size()));
     EXPECT_EQ(player->node()->position(), last) << "stops at the end of the end piece";
+
+    // A replay makes a fresh runner at the start of the walk.
+    engine::Weak<engine::Node> old = gc->PlayerTransform.get();
+    gc->GameRePlay();
+    Step();
+    EXPECT_FALSE(old) << "the earlier runner is gone";
+    ASSERT_TRUE(gc->PlayerPlayer);
+    EXPECT_FALSE(gc->PlayerPlayer->roadEndFlag());
+    EXPECT_EQ(gc->PlayerPlayer->statusCheckNum(), 0);
 }
 
 TEST_F(PlayerTest, ACrashBlinksTheBodyAndOffersRevival1Point7SecondsLater) {
