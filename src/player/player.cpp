@@ -103,13 +103,10 @@ void Player::Awake() {
     _sceneTraParticle = MakeEffect(GameFabName::Scene_TraParticle, root, _sceneTraNode);
     _vfx_RefParticle = MakeEffect(GameFabName::Vfx_Ref, model, _vfxRefNode);
     if (engine::Node* vfx = _vfxRefNode.get()) vfx->SetLocalPosition({0.0f, 2.0f, 6.0f});
-    engine::Weak<engine::Node> stars, wing;
-    MakeEffect(GameFabName::StunnedCirclingStars, _headTransform.get(), stars);
-    _stunnedCirclingStars = stars;
-    if (engine::Node* n = stars.get()) n->SetActive(false);
-    MakeEffect(GameFabName::Wing, _chestM.get(), wing);
-    _wing = wing;
-    if (engine::Node* n = wing.get()) n->SetActive(false);
+    MakeEffect(GameFabName::StunnedCirclingStars, _headTransform.get(), _stunnedCirclingStars);
+    if (engine::Node* n = _stunnedCirclingStars.get()) n->SetActive(false);
+    MakeEffect(GameFabName::Wing, _chestM.get(), _wing);
+    if (engine::Node* n = _wing.get()) n->SetActive(false);
     if (auto* sparks = _roleSkating.get()) sparks->Stop();
     _playerAimCtr = root->GetComponent<PlayerAimCtr>();
 }
