@@ -203,7 +203,9 @@ bool Animator::TakeTransition() {
     const AnimatorController& g = controller_->graph();
     auto ready = [&](const AnimatorTransition& t) {
         if (!t.trigger.empty() && !IsTriggerSet(t.trigger)) return false;
-        return !t.hasExitTime || normalizedTime() >= t.exitTime;
+        // In double, as the event times are compared: a time a hair short of the end rounds to 1 as
+        // a float, which would leave before the clip's end event fired.
+        return !t.hasExitTime || current_.time / Length(current_) >= static_cast<double>(t.exitTime);
     };
     const AnimatorTransition* chosen = nullptr;
     for (const AnimatorTransition& t : g.anyStateTransitions())

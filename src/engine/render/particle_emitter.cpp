@@ -29,6 +29,9 @@ void ParticleEmitter::Play() {
     elapsed_ = 0.0f;
     pending_ = 0.0f;
     ++playCount_;
+    // The particle buffer is sized once, so a running effect never allocates.
+    if (particles_.capacity() < static_cast<std::size_t>(maxParticles))
+        particles_.reserve(static_cast<std::size_t>(maxParticles));
     Emit(burst);
 }
 
@@ -93,7 +96,8 @@ void ParticleEmitter::Simulate(float seconds) {
         if (elapsed_ >= duration) playing_ = false;
     }
     pending_ += rate * std::max(0.0f, emitting);
-    const int count = static_cast<int>(pending_);
+    // A hair of slack, so that a rate of one per step never loses a particle to rounding.
+    const int count = static_cast<int>(pending_ + 1e-4f);
     pending_ -= static_cast<float>(count);
     Emit(count);
 }
@@ -115,7 +119,7 @@ float ParticleEmitter::SizeOf(const Particle& p) const {
 
 void ParticleEmitter::Update() { Simulate(Time::deltaTime()); }
 
-void ParticleEmitter::Awake() {
+void ParticleEmitter::OnEnable() {
     if (playOnAwake) Play();
 }
 

@@ -27,8 +27,9 @@ namespace engine {
 //   "gravity" (units per second squared along world -y), "orbit" (degrees per second that the
 //     particles turn around the node's up axis; for circling effects),
 //   "localSpace" (particles move with the node; else they stay where they were emitted),
-//   "maxParticles", "playOnAwake", "duration" (emission stops by itself after that many seconds;
-//   0 emits until stopped).
+//   "maxParticles", "playOnAwake" (play whenever the node becomes active, as engines do, so a
+//   hidden effect plays again when shown), "duration" (emission stops by itself after that many
+//   seconds; 0 emits until stopped).
 class ParticleEmitter final : public Component {
 public:
     LUMO_COMPONENT(ParticleEmitter)
@@ -76,7 +77,7 @@ public:
     // Advances emission and the particles by `seconds`; Update calls it with the frame's delta.
     void Simulate(float seconds);
 
-    void Awake() override;
+    void OnEnable() override;
     void Update() override;
     void OnDisable() override;
     void Fields(FieldVisitor& v) override;

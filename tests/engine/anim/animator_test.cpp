@@ -66,6 +66,22 @@ TEST(Animator, FiresEachEventOnceWhenCrossedIncludingStartEndAndLoopWrap) {
     EXPECT_EQ((std::vector<std::string>{"Top", "Bottom"}), rig.recorder->names());
 }
 
+// Fixed steps of 0.02 s add up to a time a hair short of 0.5 that rounds to the end as a float:
+// the clip must not be left before its end event has fired.
+TEST(Animator, AnEndEventFiresBeforeTheExitTimeLeavesTheClip) {
+    auto controller = std::make_shared<AnimatorController>("Test");
+    auto hit = ArmClip("Hit", 0.5f);
+    hit->AddEvent({0.5f, "End", 0});
+    controller->AddState("Hit", hit);
+    controller->AddState("Run", ArmClip("Run", 1.0f, true));
+    controller->AddTransition("Hit", {"Run", "", true, 1.0f, 0.0f});
+    Rig rig;
+    rig.animator->SetRuntimeAnimatorController(controller);
+    for (int i = 0; i < 30 && rig.animator->IsInState("Hit"); ++i) rig.animator->Advance(0.02f);
+    EXPECT_TRUE(rig.animator->IsInState("Run"));
+    EXPECT_EQ(rig.recorder->names(), std::vector<std::string>{"End"});
+}
+
 TEST(Animator, TriggersExitTimesAndTheSpeedParameter) {
     auto controller = std::make_shared<AnimatorController>("Test");
     controller->AddState("Idle", ArmClip("Idle", 1.0f, true));
