@@ -19,6 +19,7 @@
 #include "engine/storage/temp_folder.h"
 #include "engine/ui/event_system.h"
 #include "framework/core/event_center.h"
+#include "hud/game_score_text.h"
 #include "player/player.h"
 #include "player/player_aim_ctr.h"
 #include "player/player_collider.h"
@@ -398,6 +399,25 @@ TEST_F(PlayerTest, TheRunnerIsTheChosenRoleWearingTheChosenSkin) {
         EXPECT_EQ(Part("head")->material().name(), c.head);
         EXPECT_FALSE(player->wing()->activeSelf());
     }
+}
+
+TEST_F(PlayerTest, AScorePopsUpAboveTheRunner) {
+    Open(kStraight);
+    Start();
+    player->SetPlayerFlashPosX(-2.0f);
+    RunTo(1.0f);
+    gc->ShowScore(100);
+    engine::Node* root = player->node();
+    GameScoreText* text = nullptr;
+    for (std::size_t i = 0; i < root->childCount() && !text; ++i) text = root->child(i)->GetComponent<GameScoreText>();
+    ASSERT_NE(text, nullptr) << "the score text goes under the runner";
+    engine::Node* pop = text->node();
+    EXPECT_EQ(text->label()->text, "100");
+    const glm::vec3 at = pop->localPosition();
+    EXPECT_NEAR(at.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(at.y, Y() + 2.0f, 1e-3f) << "2 units above the runner";
+    EXPECT_NEAR(at.z, 0.0f, 1e-4f);
+    EXPECT_EQ(gc->Score, 100);
 }
 
 // Stands in for a tile: records what the runner's body reported to it.
