@@ -470,22 +470,24 @@ TEST_F(PlayerTest, ContactsReachTheTileTheVolumeBelongsTo) {
 TEST_F(PlayerTest, SceneryEffectsStartOnceAndStopHidden) {
     Open(kStraight);
     struct Case {
-        void (Player::*show)(bool);
-        engine::ParticleEmitter* (Player::*effect)() const;
+        std::function<void(bool)> show;
+        engine::ParticleEmitter* fx;
     };
-    for (const Case c : {Case{&Player::ShowScene_TraParticle, &Player::sceneTraParticle},
-                         Case{&Player::ShowVfx_RefParticle, &Player::vfxRefParticle}}) {
-        engine::ParticleEmitter* fx = (player->*c.effect)();
+    Player* p = player;
+    const Case cases[] = {{[p](bool on) { p->ShowScene_TraParticle(on); }, p->sceneTraParticle()},
+                          {[p](bool on) { p->ShowVfx_RefParticle(on); }, p->vfxRefParticle()}};
+    for (const Case& c : cases) {
+        engine::ParticleEmitter* fx = c.fx;
         ASSERT_NE(fx, nullptr);
         const int starts = fx->playCount();
-        (player->*c.show)(true);
-        (player->*c.show)(true);
+        c.show(true);
+        c.show(true);
         EXPECT_EQ(fx->playCount(), starts + 1) << "a playing effect is not restarted";
         EXPECT_TRUE(fx->isPlaying());
-        (player->*c.show)(false);
+        c.show(false);
         EXPECT_FALSE(fx->isPlaying());
         EXPECT_FALSE(fx->node()->activeInHierarchy());
-        (player->*c.show)(true);
+        c.show(true);
         EXPECT_EQ(fx->playCount(), starts + 2) << "a stopped effect starts again";
         EXPECT_TRUE(fx->node()->activeInHierarchy());
     }
