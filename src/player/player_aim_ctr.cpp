@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 #include <spdlog/spdlog.h>
 
@@ -87,30 +86,40 @@ void PlayerAimCtr::Create() {
     if (_created) return;
     _created = true;
     _listener = std::make_unique<framework::EventListener>(this, true);
-    engine::Node* model = node()->Find("PlayerX/PlayerY/Model");
-    if (auto* a = model ? model->GetComponent<engine::Animator>() : nullptr) _animator = a;
-    if (!_animator)
-        throw std::runtime_error("PlayerAimCtr on '" + node()->name() + "': no animator on 'PlayerX/PlayerY/Model'");
+    FindAnimator();
+}
+
+bool PlayerAimCtr::FindAnimator() {
+    if (_animator) return true;
+    engine::Node* model = node()->Find(kModelPath);
+    auto* a = model ? model->GetComponent<engine::Animator>() : nullptr;
+    if (!a || !a->runtimeAnimatorController()) return false;
+    _animator = a;
     BindClipEnds();
+    return true;
 }
 
 void PlayerAimCtr::OnDestroy() {
     if (_listener) _listener->Dispose();
     _listener.reset();
+    // The bindings call back into this controller; the body may outlive it.
+    if (_loader)
+        for (int id : _boundEventIds) _loader->RemoveEventForEventId(id);
+    _boundEventIds.clear();
 }
 
 void PlayerAimCtr::Bind(framework::AnimatorEventLoader& loader, const framework::StaticUtlis::ClipDic& clips,
                         std::string_view clip, std::function<void()> onEnd) {
     auto it = clips.find(clip);
     if (it == clips.end()) return;  // the animator has no such clip
-    loader.AddEvent(it->second, 1.0f, std::move(onEnd));
+    _boundEventIds.push_back(loader.AddEvent(it->second, 1.0f, std::move(onEnd)));
 }
 
 void PlayerAimCtr::BindClipEnds() {
     engine::Animator* animator = _animator.get();
-    if (!animator->runtimeAnimatorController()) return;  // nothing to bind to
     // Private copies first: the events added here must not reach other runners' clips.
     auto* loader = framework::AnimatorEventLoader::BuildBind(animator, true);
+    _loader = loader;
     const auto clips = framework::StaticUtlis::GetAnimatorClipsToDic(*animator);
     const auto endTurn = [this] {
         curAimPriority = AimLevel0;
@@ -135,10 +144,14 @@ void PlayerAimCtr::BindClipEnds() {
 
 void PlayerAimCtr::Init() {
     Create();
+    // A body without an animator still keeps the priorities; it just shows nothing.
+    if (!FindAnimator())
+        spdlog::error("PlayerAimCtr on '{}': no animator with a controller on '{}'", node()->name(), kModelPath);
     _playerPlayer.reset();
     std::vector<IPlayerAimHost*> hosts;
     node()->GetComponents(hosts);
     if (!hosts.empty()) _playerPlayer = dynamic_cast<engine::Component*>(hosts.front());
+    if (!ActionPointList && GameController) ActionPointList = GameController->actionPointList();
     _passSceneNum = 0;
 }
 
@@ -191,8 +204,13 @@ void PlayerAimCtr::PlayPlayerAim(std::string_view name) {
     if (name == "RunToFly") WaitUnScaleFixedUpdateTimeToDo(kWingsOutSeconds, [this] { SetWings(true); });
     else if (name == "FlyToRun") WaitUnScaleFixedUpdateTimeToDo(kWingsInSeconds, [this] { SetWings(false); });
 
+    if (!_animator) return;
     _animator->ResetTrigger(name);
     _animator->SetTrigger(name);
+}
+
+void PlayerAimCtr::SetSpeed(float speed) {
+    if (_animator) _animator->SetFloat("speed", speed);
 }
 
 void PlayerAimCtr::PlayTempoAim(std::string_view name) {
@@ -204,11 +222,11 @@ void PlayerAimCtr::PlayTempoAim(std::string_view name) {
     } else if (name == "Tempo_sf") {
         action = _isFlying ? PlayerAimName::Fly_sf : Pick(_tempoRun_sf);
     } else if (name == "Tempo_tr") {
-        _animator->SetFloat("speed", kTrailClipSeconds / Stretch(ActionTime));
+        SetSpeed(kTrailClipSeconds / Stretch(ActionTime));
         action = _isFlying ? PlayerAimName::Fly_tr : PlayerAimName::Run_tr_00;
     } else if (name == "Road_Jump") {
         action = Pick(_jumpRoad);
-        _animator->SetFloat("speed", JumpClipSeconds(action) / Stretch(ActionTime - kJumpLead));
+        SetSpeed(JumpClipSeconds(action) / Stretch(ActionTime - kJumpLead));
     } else {
         return;
     }

@@ -7,19 +7,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
+#include "framework/core/animator_event_loader.h"
 #include "framework/core/event_listener.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/static_utlis.h"
 #include "run/music_json.h"
 #include "run/name_tables.h"  // PlayerAimName
-
-namespace framework {
-class AnimatorEventLoader;
-}
 
 namespace lumo {
 
@@ -37,7 +35,8 @@ public:
 // Chooses the runner's animation. Requests come from the runner's motion, tile hits
 // (PlayTempoAim), the chart's action track and an idle-variation timer; a fixed priority decides
 // whether a request may replace what plays, and the end of each clip releases the priority again.
-// Sits on the runner's root beside the runner; the body's animator is "PlayerX/PlayerY/Model".
+// Sits on the runner's root beside the runner; the body's animator is on "PlayerX/PlayerY/Model"
+// (found at creation, or at Init when the body came later).
 class PlayerAimCtr final : public framework::ExpandBehaviour, public framework::IHandleEvent {
 public:
     LUMO_COMPONENT(PlayerAimCtr)
@@ -49,8 +48,10 @@ public:
     static constexpr std::int32_t AimLevel4 = 4;
     static constexpr std::int32_t AimLevel5 = 5;
     static constexpr std::int32_t AimLevel6 = 6;
+    static constexpr const char* kModelPath = "PlayerX/PlayerY/Model";
 
-    // Set by the run controller before Init.
+    // Set by the run controller before Init; Init takes the controller's action track when the
+    // list is left unset.
     engine::Weak<lumo::GameController> GameController;
     std::shared_ptr<MusicPointList> ActionPointList;
     // Duration of the current timed action (a trail or a jump), set just before its request.
@@ -91,9 +92,11 @@ public:
 
 private:
     void Create();
+    bool FindAnimator();
     void BindClipEnds();
-    static void Bind(framework::AnimatorEventLoader& loader, const framework::StaticUtlis::ClipDic& clips,
-                     std::string_view clip, std::function<void()> onEnd);
+    void SetSpeed(float speed);
+    void Bind(framework::AnimatorEventLoader& loader, const framework::StaticUtlis::ClipDic& clips,
+              std::string_view clip, std::function<void()> onEnd);
     IPlayerAimHost* Host() const;
     void SetSkating(bool active);
     void SetWings(bool active);
@@ -103,6 +106,8 @@ private:
     engine::Weak<engine::Component> _playerPlayer;  // the runner, seen through IPlayerAimHost
     std::int32_t _passSceneNum = 0;
     std::unique_ptr<framework::EventListener> _listener;
+    engine::Weak<framework::AnimatorEventLoader> _loader;
+    std::vector<int> _boundEventIds;
     bool _isFlying = false;
     bool _created = false;
 };

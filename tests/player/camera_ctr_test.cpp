@@ -1,3 +1,5 @@
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,12 +7,14 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/assets/node_json.h"
 #include "engine/math/math.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "framework/core/event_center.h"
 #include "player/camera_ctr.h"
 #include "run/game_controller.h"
+#include "run/register_components.h"
 #include "test_support.h"
 
 namespace lumo {
@@ -236,6 +240,34 @@ TEST_F(CameraCtrTest, TheSkyTintsForReflectiveStretches) {
     framework::EventCenter::Instance().Notice(framework::EventID::EndSence_Ref);
     Step(20);
     EXPECT_EQ(sky->material().GetColor("_Tint"), CameraCtr::kStartColor);
+}
+
+TEST_F(CameraCtrTest, TheGameSceneCarriesTheCameraRigAndTheSky) {
+    RegisterGameComponents();
+    std::ifstream in(std::string(LUMO_SOURCE_DIR) + "/assets/scenes/Game.json");
+    ASSERT_TRUE(in) << "the game scene file";
+    const nlohmann::json scene = nlohmann::json::parse(in);
+    // Only the camera's subtree and the sky: the rest of the scene needs a whole run set up.
+    std::function<const nlohmann::json*(const nlohmann::json&)> find = [&](const nlohmann::json& n) -> const nlohmann::json* {
+        if (n.value("name", "") == "Camera_3D") return &n;
+        if (n.contains("children"))
+            for (const auto& child : n.at("children"))
+                if (const auto* hit = find(child)) return hit;
+        return nullptr;
+    };
+    const nlohmann::json* rig = nullptr;
+    for (const auto& n : scene["nodes"]) {
+        if (n["name"] == "Sky") eng().scene().Adopt(engine::NodeFromJson(n, "Game.json"));
+        if (!rig) rig = find(n);
+    }
+    ASSERT_NE(rig, nullptr);
+    engine::Node* node = eng().scene().Adopt(engine::NodeFromJson(*rig, "Game.json"));
+    auto* c = node->GetComponent<CameraCtr>();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->Camera);
+    EXPECT_TRUE(c->Camera->isMain);
+    ASSERT_NE(c->skyBox(), nullptr) << "the sky is there from the start";
+    EXPECT_EQ(c->skyBox()->GetColor("_Tint"), CameraCtr::kStartColor);
 }
 
 }  // namespace

@@ -164,6 +164,15 @@ TEST_F(PlayerAimCtrTest, ClipEndEventsStayOnThisRunnersCopies) {
     EXPECT_TRUE(bound);
 }
 
+TEST_F(PlayerAimCtrTest, ABodyOutlivingItsControllerPlaysOnWithoutItsBindings) {
+    PlayerAimCtr* a = MakeRunner();
+    a->PlayerTurn("TurnLeft");
+    Step();
+    eng().Destroy(a);
+    Seconds(1.5f);  // the turn clip ends with nobody to tell
+    EXPECT_EQ(animator->currentStateName(), "Run");
+}
+
 TEST_F(PlayerAimCtrTest, TrailsAndJumpsStretchTheirClipsOverTheirTime) {
     struct Case {
         const char* request;
@@ -257,6 +266,20 @@ TEST_F(PlayerAimCtrTest, IdleVariationPlaysOnlyWhileTheRunGoes) {
     // The sparks follow "Run_State_00" only and stop with anything else.
     EXPECT_FALSE(runner->skating.empty());
     EXPECT_EQ(runner->skating.back(), a->TurnDir == "Run_State_00" && a->curAimPriority == 2);
+}
+
+TEST_F(PlayerAimCtrTest, ABodyWithoutAnAnimatorKeepsThePriorities) {
+    auto root = engine::Node::CreateDetached("Runner");
+    engine::Node::Create("Model", engine::Node::Create("PlayerY", engine::Node::Create("PlayerX", root.get())));
+    auto* a = root->AddComponent<PlayerAimCtr>();
+    eng().scene().Adopt(std::move(root));
+    a->Init();
+    a->PlayPlayerAim("Death");
+    a->ActionTime = 1.0f;
+    a->PlayTempoAim("Road_Jump");
+    Step();
+    EXPECT_EQ(a->TurnDir, "Death");
+    EXPECT_EQ(a->animator(), nullptr);
 }
 
 }  // namespace
