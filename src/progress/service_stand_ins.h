@@ -4,17 +4,13 @@
 
 namespace lumo {
 
-// The economy's calls into other services. The analytics reports and the panel manager are not
-// built yet, so those only log what they would do; replace a body here when its service lands.
+// The economy's calls into other services. The panel manager is not built yet, so that
+// call only logs what it would do; replace a body here when its service lands.
 namespace stand_in {
 
 // SoundManager.Play(soundName, 0); nothing (logged) while the effects are not loaded. An unknown
 // name throws std::invalid_argument.
 void PlaySound(std::string_view soundName);
-// The analytics click event (NormalClickEvent).
-void ReportClick(std::string_view clickName);
-// The analytics screen-view event (PanelEvent).
-void ReportPanelView(std::string_view panelName);
 // PanelManager.ShowPanel(panelName, hierarchy, cacheMode).
 void ShowPanel(std::string_view panelName, std::string_view hierarchy, std::string_view cacheMode);
 
