@@ -23,7 +23,7 @@ std::string KeyText(const ReportArg& arg) {
             if constexpr (std::is_same_v<V, std::string>)
                 return v;
             else if constexpr (std::is_same_v<V, bool>)
-                return v ? "True" : "False";
+                return v ? "true" : "false";
             else
                 return nlohmann::json(v).dump();
         },

@@ -25,7 +25,7 @@ void VantorSdk::SetChannel(std::shared_ptr<IDalvoSdk> channel) {
     _dalvoSdk->InitializeSdk([self](bool success) {
         if (self) self->OnVideoResult(success);
     });
-    SetAnalytics(std::shared_ptr<IShuShuDotEventCaller>(_dalvoSdk, _dalvoSdk.get()));
+    SetAnalytics(std::shared_ptr<IShuShuDotEventCaller>(_dalvoSdk));
 }
 
 void VantorSdk::SetAnalytics(std::shared_ptr<IShuShuDotEventCaller> caller) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../engine/storage/temp_folder.h"
+#include "engine/storage/temp_folder.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "platform/ad_manager.h"
