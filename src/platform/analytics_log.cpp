@@ -51,7 +51,15 @@ void AnalyticsLog::ShuShuDotEvent(std::string_view eventName, const std::vector<
 
 void AnalyticsLog::Append(std::string_view eventName, const std::function<std::string()>& build) {
     try {
-        AppendLine(File(), build());
+        std::string line = build();
+        const std::filesystem::path file = File();
+        std::error_code ec;
+        if (auto size = std::filesystem::file_size(file, ec); !ec && size > 0 && size + line.size() + 1 > _maxBytes) {
+            std::filesystem::path old = file;
+            old += ".1";
+            std::filesystem::rename(file, old);
+        }
+        AppendLine(file, std::move(line));
     } catch (const std::exception& e) {
         spdlog::error("analytics report {} dropped: {}", eventName, e.what());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -11,15 +12,19 @@
 namespace lumo {
 
 // The analytics service of a platform without a native channel: every report document becomes one
-// line of <data folder>/analytics.jsonl, appended and handed to the system at once. Reports never
-// fail visibly: a file that cannot be written, or a report that cannot be built, is logged.
+// line of <data folder>/analytics.jsonl, appended and handed to the system at once. Once the file
+// would grow past its size limit it moves to analytics.jsonl.1 (replacing an older one) and a new file
+// starts, so the log keeps recent history without growing for ever. Reports never fail visibly: a
+// file that cannot be written, or a report that cannot be built, is logged.
 class AnalyticsLog final : public IShuShuDotEventCaller {
 public:
     static constexpr std::string_view kFileName = "analytics.jsonl";
+    static constexpr std::uintmax_t kDefaultMaxBytes = 4 * 1024 * 1024;
 
     AnalyticsLog() = default;
-    // Writes to `file` instead of the data folder's log.
-    explicit AnalyticsLog(std::filesystem::path file) : _file(std::move(file)) {}
+    // Writes to `file` (empty: the data folder's log), rolling it over at `maxBytes`.
+    explicit AnalyticsLog(std::filesystem::path file, std::uintmax_t maxBytes = kDefaultMaxBytes)
+        : _file(std::move(file)), _maxBytes(maxBytes) {}
 
     void ShuShuDotEvent(std::string_view eventName, std::string_view data, const ReportValue& value) override;
     void ShuShuDotEvent(std::string_view eventName, const std::vector<ReportArg>& values) override;
@@ -31,6 +36,7 @@ private:
     void Append(std::string_view eventName, const std::function<std::string()>& build);
 
     std::filesystem::path _file;
+    std::uintmax_t _maxBytes = kDefaultMaxBytes;
     ReportDataCreator _reportDataCreator;
 };
 

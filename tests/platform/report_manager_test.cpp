@@ -62,6 +62,14 @@ TEST_F(ReportManagerTest, SeveralPairsShareOneDocument) {
     EXPECT_EQ(lines[0], (json{{"eventName", "Shop"}, {"data", {{"item", "skin_3"}, {"cost", 500}, {"first", true}}}}));
 }
 
+TEST_F(ReportManagerTest, AFullLogRollsOverKeepingThePreviousFile) {
+    const auto file = data_.path() / "a.jsonl";
+    AnalyticsLog log(file, 60);  // room for one short line, not two
+    for (std::int32_t i = 1; i <= 3; ++i) log.ShuShuDotEvent("Load", "n", ReportValue(i));
+    EXPECT_EQ(storage_test::ReadAll(file), R"({"data":{"n":3},"eventName":"Load"})" "\n");
+    EXPECT_EQ(storage_test::ReadAll(data_.path() / "a.jsonl.1"), R"({"data":{"n":2},"eventName":"Load"})" "\n");
+}
+
 TEST_F(ReportManagerTest, AnUnwritableDataFolderDropsTheReportWithALogLine) {
     std::ofstream(data_.path() / "blocker") << "a file where a folder should be";
     for (const auto& folder : {data_.path() / "blocker" / "lumo", data_.path() / "blocker"}) {
