@@ -77,7 +77,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     inspect->add_option("CHART", chart, "chart file, or an http://, https:// or file:// address")->required();
     inspect->add_flag("--json", json, "print one JSON object");
     inspect->add_option("--timeout", timeoutSeconds, "seconds to wait for an address to answer")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(0.001, 24.0 * 60.0 * 60.0))
         ->capture_default_str();
 
     auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_clip.h"
 #include "music/download_manager.h"
 #include "music/music_fixture.h"
+#include "test_helpers.h"
 
 namespace lumo {
 namespace {
@@ -93,6 +94,22 @@ TEST_P(ContentDownloadTest, TwoRequestsAtOnceBothSucceedAndLeaveOneCompleteFile)
     EXPECT_TRUE(storage_test::ReadAll(DownloadManager::AudioPath("1001")) == storage_test::ReadAll(test::kSongFixture));
     server_->Stop();
     EXPECT_EQ(requests_, Http() ? 2 : 0) << "both went to the server";
+}
+
+TEST_P(ContentDownloadTest, AMissingSongFailsNamingItsAddressAndLeavesNothing) {
+    const std::string url = Http() ? server_->BaseUrl() + "songs/none.mp3"
+                                   : "file://" + (content_.path() / "songs" / "none.mp3").string();
+    test::LogCapture quiet;
+    auto task = DownloadManager::Instance().DownloadAudioClip(url, "none");
+    ASSERT_TRUE(StepUntil([&] { return task.done(); }));
+    try {
+        task.Get();
+        ADD_FAILURE() << "a missing song was delivered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(url));
+    }
+    DownloadManager::Instance().WaitForLocalCopies();
+    EXPECT_THAT(MusicFiles(), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ContentDownloadTest, ::testing::Values(true, false),
