@@ -181,7 +181,7 @@ int ContentServer::Start(const std::string& bind, int port) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     // One request per connection: an idle keep-alive client would otherwise hold Stop for the
-    // whole keep-alive timeout. Loopback connections are cheap.
+    // whole keep-alive timeout, and a new connection costs little next to a song download.
     server_->set_keep_alive_max_count(1);
     server_->set_keep_alive_timeout(2);
     Route();

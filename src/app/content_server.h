@@ -30,7 +30,7 @@ public:
     using LogSink = std::function<void(const std::string& line)>;
 
     // Throws std::invalid_argument when `root` is not a folder. Without a sink, request lines go
-    // to the engine log.
+    // to the engine log. The sink is called from the server's own threads, several at once.
     explicit ContentServer(std::filesystem::path root, LogSink log = {});
     ~ContentServer();
     ContentServer(const ContentServer&) = delete;

@@ -25,7 +25,7 @@ bool IsAddress(std::string_view text);
 // GETs an http, https or file address and returns its text, ticking the running engine (or one of
 // its own when none runs) until the answer is complete. Gives up after `timeout` with a FetchError
 // naming the address. An address of another scheme, and a timeout that is not positive, throw
-// std::invalid_argument.
+// std::invalid_argument. It blocks, so it is for command-line set-up, never for code inside a frame.
 std::string FetchText(const std::string& address, std::chrono::milliseconds timeout,
                       std::size_t maxBytes = 64u * 1024u * 1024u);
 
