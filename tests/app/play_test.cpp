@@ -1,0 +1,89 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/play.h"
+#include "engine/render/texture.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/player_prefs.h"
+#include "engine/storage/temp_folder.h"
+#include "progress/data_manager.h"
+#include "run/global_manager.h"
+
+namespace {
+
+// Run under a display (ctest runs it inside xvfb-run); skipped where no window can be opened.
+class WindowPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!(x11 && *x11) && !(wayland && *wayland)) GTEST_SKIP() << "no display (DISPLAY and WAYLAND_DISPLAY unset)";
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        engine::DataFolder::SetOverride(data_.path());
+        engine::PlayerPrefs::Close();
+    }
+    void TearDown() override {
+        lumo::DataManager::ResetInstance();
+        engine::PlayerPrefs::Close();
+        engine::DataFolder::ClearOverride();
+    }
+    storage_test::TempFolder data_;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+TEST_F(WindowPlay, ARunInTheWindowDrawsTheNightRoad) {
+    const auto shot = data_.path() / "shot.png";
+    lumo::app::PlayOptions options;
+    options.screenshot = shot.string();
+    options.screenshotAt = 3.0;
+    std::ostringstream out;
+    lumo::app::PlayReport report;
+    ASSERT_EQ(lumo::app::RunPlay(options, out, &report), 0) << out.str();
+    std::cout << out.str();
+    ASSERT_TRUE(report.screenshotWritten);
+    EXPECT_GT(report.drawCallsPerFrame, 10.0);
+
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
+    ASSERT_EQ(picture->width(), 540);
+    ASSERT_EQ(picture->height(), 960);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+
+    std::set<int> colours;
+    int purple = 0, cyan = 0, darkRoad = 0;
+    for (int y = 0; y < 960; y += 2)
+        for (int x = 0; x < 540; x += 2) {
+            const Rgb c = at(x, y);
+            colours.insert(c.r << 16 | c.g << 8 | c.b);
+            // The night sky: blue over red, little green.
+            if (y < 300 && c.b > c.g + 15 && c.r > c.g && c.b < 160) ++purple;
+            // The road's glowing edges and the cyan tiles.
+            if (c.g > 150 && c.b > 150 && c.r < 140) ++cyan;
+            // The dark glass of the road in the lower half.
+            if (y > 600 && c.r + c.g + c.b < 90 && c.b >= c.g) ++darkRoad;
+        }
+    const int samples = 270 * 480;
+    EXPECT_GT(colours.size(), 500u) << "a flat picture";
+    EXPECT_GT(purple, samples / 20) << "no sky";
+    EXPECT_GT(cyan, samples / 400) << "no glowing road edges";
+    EXPECT_GT(darkRoad, samples / 20) << "no road surface";
+}
+
+}  // namespace
