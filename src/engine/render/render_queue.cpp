@@ -106,8 +106,18 @@ bool RenderQueue::IsTransparent(const Material& m) {
 void RenderQueue::Collect(const std::vector<const Scene*>& scenes, const glm::mat4& view) {
     opaque_.clear();
     transparent_.clear();
+    sky_ = nullptr;
     for (const Scene* scene : scenes)
-        for (std::size_t i = 0; i < scene->rootCount(); ++i) Walk(scene->rootNode(i), view, opaque_, transparent_);
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) {
+            const Node* root = scene->rootNode(i);
+            if (root->name() == kSkyNode && root->activeInHierarchy()) {
+                if (const auto* r = root->GetComponent<MeshRenderer>(); r && r->enabled()) {
+                    if (!sky_) sky_ = &r->material();
+                    continue;
+                }
+            }
+            Walk(root, view, opaque_, transparent_);
+        }
     std::stable_sort(opaque_.begin(), opaque_.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
     std::stable_sort(transparent_.begin(), transparent_.end(),

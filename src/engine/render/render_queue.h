@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -39,6 +40,11 @@ public:
     // source draws a 2 × 2 × 2 box: the stand-in for models that have no mesh data of their own.
     void Collect(const std::vector<const Scene*>& scenes, const glm::mat4& view);
 
+    // The sky's material: a MeshRenderer on a top-level node named "Sky" is not drawn as a mesh;
+    // its "_Tint" colours the backdrop. Null when the scenes have none.
+    const Material* sky() const { return sky_; }
+    static constexpr std::string_view kSkyNode = "Sky";
+
     const std::vector<DrawItem>& opaque() const { return opaque_; }
     const std::vector<DrawItem>& transparent() const { return transparent_; }
     static bool IsTransparent(const Material& material);
@@ -48,6 +54,7 @@ public:
 private:
     std::vector<DrawItem> opaque_;
     std::vector<DrawItem> transparent_;
+    const Material* sky_ = nullptr;
 };
 
 // Engine world space is left-handed (x right, y up, z forward) and front faces wind clockwise; the

@@ -96,4 +96,18 @@ TEST_F(RenderQueueTest, APieceReachingPastTheCameraIsKeptAndMovesWithItsNode) {
     EXPECT_TRUE(q.opaque().empty());
 }
 
+TEST_F(RenderQueueTest, TheSkyIsNotAMeshButItsMaterialIsKept) {
+    RenderQueue q;
+    q.Collect({&eng().scene()}, glm::mat4(1.0f));
+    EXPECT_EQ(q.sky(), nullptr);
+    Node* sky = Piece("Sky", 10, 1.0f, false);
+    Node* nested = Piece("Sky", 20, 1.0f, false);
+    nested->SetParent(Piece("holder", 30));
+    q.Collect({&eng().scene()}, glm::mat4(1.0f));
+    EXPECT_EQ(q.sky(), &sky->GetComponent<engine::MeshRenderer>()->material());
+    // Only a top-level sky is the backdrop; one inside another node is an ordinary piece.
+    EXPECT_EQ(Names(q.opaque()), (std::vector<std::string>{"Sky", "holder"}));
+    EXPECT_EQ(q.opaque()[0].model, nested->localToWorldMatrix());
+}
+
 }  // namespace

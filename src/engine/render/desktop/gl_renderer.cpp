@@ -12,7 +12,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/pattern_textures.h"
-#include "engine/render/sky.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
@@ -117,7 +116,6 @@ in vec2 vUv;
 uniform mat4 uInvViewProj;
 uniform vec3 uSkyTop;
 uniform vec3 uHorizon;
-uniform vec4 uTint;
 layout(location = 0) out vec4 oColor;
 layout(location = 1) out vec4 oBright;
 void main() {
@@ -128,7 +126,7 @@ void main() {
     float t = pow(clamp(h, 0.0, 1.0), 0.45);
     vec3 c = mix(uHorizon * 1.35, uSkyTop, t);
     if (h < 0.0) c = uHorizon * 1.35 * (1.0 + h * 2.0);
-    oColor = vec4(c * uTint.rgb, 1.0);
+    oColor = vec4(c, 1.0);
     oBright = vec4(0.0, 0.0, 0.0, 1.0);
 })";
 
@@ -255,6 +253,9 @@ unsigned MakeTexture(int w, int h, GLenum internal, GLenum format, GLenum type, 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return t;
 }
+
+// The glow low on the sky: the sky's colour lifted towards violet.
+glm::vec3 Horizon(const glm::vec3& top) { return top * 1.25f + glm::vec3(0.0f, 0.015f, 0.12f); }
 
 bool IsLaneTexture(const std::string& name) { return name.find("Lanes") != std::string::npos; }
 
@@ -446,9 +447,12 @@ void GlRenderer::Run() {
         const glm::mat4 view = camera->View();
         const glm::mat4 viewProj = camera->Projection(aspect) * view;
         const glm::vec3 eye = camera->node()->position();
-        const glm::vec3 skyTop = glm::vec3(camera->background);
-        DrawSky(viewProj, skyTop);
         queue_.Collect(scenes, view);
+        // The sky's own tint when the scene has a sky, else the camera's background colour.
+        const Material* sky = queue_.sky();
+        const glm::vec3 skyTop = sky && sky->HasColor("_Tint") ? glm::vec3(sky->GetColor("_Tint"))
+                                                                : glm::vec3(camera->background);
+        DrawSky(viewProj, skyTop);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
@@ -476,8 +480,8 @@ void GlRenderer::DrawSky(const glm::mat4& viewProj, const glm::vec3& top) {
     const glm::mat4 inv = glm::inverse(viewProj);
     glUniformMatrix4fv(Loc(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniform3fv(Loc(skyProgram_, "uSkyTop"), 1, glm::value_ptr(top));
-    glUniform3fv(Loc(skyProgram_, "uHorizon"), 1, glm::value_ptr(Sky::horizon));
-    glUniform4fv(Loc(skyProgram_, "uTint"), 1, glm::value_ptr(Sky::tint));
+    const glm::vec3 horizon = Horizon(top);
+    glUniform3fv(Loc(skyProgram_, "uHorizon"), 1, glm::value_ptr(horizon));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
@@ -490,8 +494,8 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& 
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(Loc(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(Loc(meshProgram_, "uEye"), 1, glm::value_ptr(eye));
-    const glm::vec3 horizon = Sky::horizon * glm::vec3(Sky::tint);
-    glUniform3fv(Loc(meshProgram_, "uSkyTop"), 1, glm::value_ptr(skyTop * glm::vec3(Sky::tint)));
+    const glm::vec3 horizon = Horizon(skyTop);
+    glUniform3fv(Loc(meshProgram_, "uSkyTop"), 1, glm::value_ptr(skyTop));
     glUniform3fv(Loc(meshProgram_, "uHorizon"), 1, glm::value_ptr(horizon));
     const Camera* camera = Camera::main();
     glUniform1f(Loc(meshProgram_, "uFogFar"), camera ? std::min(camera->farClip, 900.0f) : 900.0f);
