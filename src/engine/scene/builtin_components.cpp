@@ -5,12 +5,14 @@
 #include "engine/physics/tube_collider.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/anim/bone_follower.h"
 #include "engine/audio/audio_channel.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -47,6 +49,8 @@ void RegisterEngineComponents() {
     r.Register<MeshRenderer>();
     r.Register<Camera>();
     r.Register<ParticleEmitter>();
+    r.Register<SkinnedMeshRenderer>();
+    r.Register<BoneFollower>();
 }
 
 }  // namespace engine
