@@ -4,6 +4,7 @@
 
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/spline/spline_mesh.h"
@@ -12,33 +13,8 @@ namespace engine {
 
 namespace {
 
-Mesh MakeBox() {
-    Mesh m;
-    // Each face: normal n, and two axes u, v with u × v = -n so that (0, 1, 2) winds clockwise seen
-    // from outside (left-handed front faces).
-    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const glm::vec3& n : normals) {
-        const glm::vec3 helper = std::abs(n.y) > 0.5f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        const glm::vec3 u = glm::normalize(glm::cross(helper, n));
-        const glm::vec3 v = glm::cross(n, u);
-        const auto base = static_cast<std::uint32_t>(m.vertices.size());
-        const glm::vec2 corners[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (const auto& c : corners) {
-            m.vertices.push_back(n + u * c.x + v * c.y);
-            m.normals.push_back(n);
-            m.uvs.push_back((c + 1.0f) * 0.5f);
-        }
-        // Pick the winding that makes cross(b - a, c - a) point along n.
-        const glm::vec3 a = m.vertices[base], b = m.vertices[base + 1], c = m.vertices[base + 2];
-        if (glm::dot(glm::cross(b - a, c - a), n) > 0.0f)
-            m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        else
-            m.triangles.insert(m.triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-    }
-    return m;
-}
-
-// The box's far corner along the view axis, so a large piece is kept while any of it is in front.
+// The nearest and farthest corners of the mesh's box along the view axis, so a large piece is kept
+// while any of it is in front.
 float NearestDepth(const glm::mat4& modelView, const Mesh& mesh, float& farthest) {
     float nearest = 1e30f;
     farthest = -1e30f;
@@ -54,6 +30,17 @@ float NearestDepth(const glm::mat4& modelView, const Mesh& mesh, float& farthest
         farthest = std::max(farthest, z);
     }
     return nearest;
+}
+
+void Queue(DrawItem item, const glm::mat4& view, std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
+    if (item.mesh->triangles.empty()) return;
+    const glm::mat4 mv = view * item.model;
+    float farthest = 0.0f;
+    const float nearest = NearestDepth(mv, *item.mesh, farthest);
+    if (farthest <= 0.0f) return;
+    item.transparent = RenderQueue::IsTransparent(*item.material);
+    item.viewDepth = item.transparent ? (std::max(nearest, 0.0f) + farthest) * 0.5f : std::max(nearest, 0.0f);
+    (item.transparent ? transparent : opaque).push_back(std::move(item));
 }
 
 void Walk(const Node* node, const glm::mat4& view, std::vector<DrawItem>& opaque,
@@ -74,18 +61,23 @@ void Walk(const Node* node, const glm::mat4& view, std::vector<DrawItem>& opaque
             item.sharedMesh = RenderQueue::Box();
             item.mesh = item.sharedMesh.get();
         }
-        if (item.mesh && !item.mesh->triangles.empty()) {
+        if (item.mesh) {
             // A source's mesh is in its own node's space.
             item.model = (source ? source->node() : node)->localToWorldMatrix();
-            const glm::mat4 mv = view * item.model;
-            float farthest = 0.0f;
-            const float nearest = NearestDepth(mv, *item.mesh, farthest);
-            if (farthest > 0.0f) {
-                item.viewDepth = std::max(nearest, 0.0f);
-                item.transparent = RenderQueue::IsTransparent(*item.material);
-                if (item.transparent) item.viewDepth = (std::max(nearest, 0.0f) + farthest) * 0.5f;
-                (item.transparent ? transparent : opaque).push_back(std::move(item));
-            }
+            Queue(std::move(item), view, opaque, transparent);
+        }
+    }
+    // Rigid pieces riding on bones, all with the renderer's one material.
+    if (const auto* skinned = node->GetComponent<SkinnedMeshRenderer>(); skinned && skinned->enabled()) {
+        for (const auto& part : skinned->parts()) {
+            const Node* bone = part.bone.get();
+            if (!bone || !part.mesh) continue;
+            DrawItem item;
+            item.material = &skinned->material();
+            item.sharedMesh = part.mesh;
+            item.mesh = part.mesh.get();
+            item.model = bone->localToWorldMatrix() * part.offset;
+            Queue(std::move(item), view, opaque, transparent);
         }
     }
     for (std::size_t i = 0; i < node->childCount(); ++i) Walk(node->child(i), view, opaque, transparent);
@@ -94,7 +86,7 @@ void Walk(const Node* node, const glm::mat4& view, std::vector<DrawItem>& opaque
 }  // namespace
 
 const std::shared_ptr<const Mesh>& RenderQueue::Box() {
-    static const std::shared_ptr<const Mesh> box = std::make_shared<const Mesh>(MakeBox());
+    static const std::shared_ptr<const Mesh> box = std::make_shared<const Mesh>(MeshFactory::Box(2.0f, 2.0f, 2.0f));
     return box;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_queue.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "test_support.h"
 
 namespace {
@@ -94,6 +96,33 @@ TEST_F(RenderQueueTest, APieceReachingPastTheCameraIsKeptAndMovesWithItsNode) {
     // Seen from further back along +z it is wholly behind.
     q.Collect({&eng().scene()}, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -30)));
     EXPECT_TRUE(q.opaque().empty());
+}
+
+TEST_F(RenderQueueTest, SkinnedPiecesRideOnTheirBonesWithTheOneMaterial) {
+    Node* figure = Node::Create("figure");
+    figure->SetLocalPosition({0, 0, 10});
+    Node* hips = Node::Create("Hips", figure);
+    hips->SetLocalPosition({0, 1, 0});
+    Node* head = Node::Create("Head", hips);
+    head->SetLocalPosition({0, 1, 0});
+    Node* body = Node::Create("body", figure);
+    auto* skin = body->AddComponent<engine::SkinnedMeshRenderer>();
+    skin->material().SetName("skin");
+    engine::SkinnedMeshRenderer::PartSpec torso{.bone = "Hips", .shape = {.shape = "Quad"}};
+    engine::SkinnedMeshRenderer::PartSpec face{.bone = "Hips/Head", .shape = {.shape = "Quad"}, .position = {0, 0.5f, 0}};
+    skin->SetPartSpecs({torso, face});
+    Step();
+    RenderQueue q;
+    q.Collect({&eng().scene()}, glm::mat4(1.0f));
+    ASSERT_EQ(Names(q.opaque()), (std::vector<std::string>{"skin", "skin"}));
+    std::vector<glm::vec3> places;
+    for (const auto& item : q.opaque()) places.emplace_back(item.model[3]);
+    EXPECT_NE(std::find(places.begin(), places.end(), glm::vec3(0, 1, 10)), places.end());
+    EXPECT_NE(std::find(places.begin(), places.end(), glm::vec3(0, 2.5f, 10)), places.end());
+    // A destroyed bone's piece is left out.
+    engine::Engine::Get().DestroyImmediate(head);
+    q.Collect({&eng().scene()}, glm::mat4(1.0f));
+    EXPECT_EQ(q.opaque().size(), 1u);
 }
 
 TEST_F(RenderQueueTest, TheSkyIsNotAMeshButItsMaterialIsKept) {

@@ -461,7 +461,6 @@ void GlRenderer::Run() {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         DrawItems(queue_.transparent(), viewProj, eye, skyTop);
-        SimulateParticles(view);
         DrawParticles(viewProj, view);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
@@ -541,68 +540,25 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& 
     glBindVertexArray(0);
 }
 
-void GlRenderer::SimulateParticles(const glm::mat4&) {
-    const float dt = std::clamp(Time::deltaTime(), 0.0f, 0.1f);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<ParticleEmitter*> found;
-    for (const Scene* s : {&Engine::Get().scene(), &Engine::Get().persistentScene()})
-        for (std::size_t i = 0; i < s->rootCount(); ++i)
-            s->rootNode(i)->GetComponentsInChildren(found);
-    for (ParticleEmitter* e : found) {
-        // Interface particles live in canvas space; the 3D pass leaves them out.
-        if (!e->isActiveAndEnabled() || e->node()->GetComponent<ui::RectTransform>()) continue;
-        EmitterState& st = emitters_[e];
-        if (st.emitter.get() != e) st = EmitterState{e, e->playCount(), 0.0f, {}, 0};
-        st.seenFrame = frame_;
-        const glm::vec3 origin = e->node()->position();
-        auto spawn = [&](int count, float speed) {
-            for (int i = 0; i < count; ++i) {
-                glm::vec3 dir(unit(particleRandom_), unit(particleRandom_) * 0.5f + 0.7f, unit(particleRandom_));
-                Particle p{origin, glm::normalize(dir) * speed * (0.5f + 0.5f * std::abs(unit(particleRandom_))),
-                           0.0f, e->startLifetime * (0.6f + 0.4f * std::abs(unit(particleRandom_))),
-                           0.35f + 0.25f * std::abs(unit(particleRandom_)), e->color};
-                st.particles.push_back(p);
-            }
-        };
-        // Every start is a burst; playing emitters keep emitting at their rate.
-        if (e->playCount() != st.playCount) {
-            st.playCount = e->playCount();
-            spawn(16, 14.0f);
-        }
-        if (e->isPlaying()) {
-            st.spawnCarry += e->rate * dt;
-            const int n = static_cast<int>(st.spawnCarry);
-            st.spawnCarry -= static_cast<float>(n);
-            spawn(n, 6.0f);
-        }
-    }
-    for (auto it = emitters_.begin(); it != emitters_.end();) {
-        EmitterState& st = it->second;
-        for (Particle& p : st.particles) {
-            p.age += dt;
-            p.velocity.y -= 9.0f * dt;
-            p.velocity *= 1.0f - std::min(1.5f * dt, 1.0f);
-            p.position += p.velocity * dt;
-        }
-        std::erase_if(st.particles, [](const Particle& p) { return p.age >= p.life; });
-        // Particles outlive a stopped or removed emitter until they fade.
-        if (st.seenFrame != frame_ && st.particles.empty()) it = emitters_.erase(it);
-        else ++it;
-    }
-}
-
 void GlRenderer::DrawParticles(const glm::mat4& viewProj, const glm::mat4& view) {
     particleVerts_.clear();
     const glm::vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& [key, st] : emitters_)
-        for (const Particle& p : st.particles) {
-            const float fade = 1.0f - p.age / p.life;
-            const glm::vec4 c(glm::vec3(p.color) * (1.0f + fade), p.color.a * fade);
+    std::vector<ParticleEmitter*> found;
+    for (const Scene* s : {&Engine::Get().scene(), &Engine::Get().persistentScene()})
+        for (std::size_t i = 0; i < s->rootCount(); ++i) s->rootNode(i)->GetComponentsInChildren(found);
+    for (const ParticleEmitter* e : found) {
+        // Interface particles live in canvas space; the 3D pass leaves them out.
+        if (!e->isActiveAndEnabled() || e->node()->GetComponent<ui::RectTransform>()) continue;
+        for (const auto& p : e->particles()) {
+            const glm::vec3 pos = e->WorldPosition(p);
+            const glm::vec4 c = e->ColorOf(p);
+            // The quad reaches the size out from the centre; its soft disc fades out towards the edge.
+            const float half = e->SizeOf(p);
             for (const auto& k : corners)
-                particleVerts_.insert(particleVerts_.end(),
-                                      {p.position.x, p.position.y, p.position.z, k.x, k.y, c.r, c.g, c.b, c.a, p.size});
+                particleVerts_.insert(particleVerts_.end(), {pos.x, pos.y, pos.z, k.x, k.y, c.r, c.g, c.b, c.a, half});
             ++stats_.particles;
         }
+    }
     if (particleVerts_.empty()) return;
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(Loc(particleProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -15,8 +14,6 @@
 #include "engine/time/engine.h"
 
 namespace engine {
-
-class ParticleEmitter;
 
 // Draws the running engine's scenes into the current GL context (GL 3.3 core or GLES 3.0) as the
 // engine's render pass: the sky, opaque meshes, transparent meshes back to front, particles, bloom
@@ -64,19 +61,6 @@ private:
         std::uint64_t version = 0;
         std::uint64_t usedFrame = 0;
     };
-    struct Particle {
-        glm::vec3 position, velocity;
-        float age, life, size;
-        glm::vec4 color;
-    };
-    struct EmitterState {
-        Weak<ParticleEmitter> emitter;
-        int playCount = 0;
-        float spawnCarry = 0.0f;
-        std::vector<Particle> particles;
-        std::uint64_t seenFrame = 0;
-    };
-
     void MakeTargets();
     void FreeTargets();
     GpuMesh& Upload(const DrawItem& item);
@@ -84,7 +68,6 @@ private:
     void DrawSky(const glm::mat4& viewProj, const glm::vec3& top);
     void DrawItems(const std::vector<DrawItem>& items, const glm::mat4& viewProj, const glm::vec3& eye,
                    const glm::vec3& skyTop);
-    void SimulateParticles(const glm::mat4& view);
     void DrawParticles(const glm::mat4& viewProj, const glm::mat4& view);
     void Bloom();
     void Composite();
@@ -112,8 +95,6 @@ private:
 
     std::unordered_map<const void*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
-    std::unordered_map<const ParticleEmitter*, EmitterState> emitters_;
-    std::minstd_rand particleRandom_{12345};  // never the game's random source
     std::vector<float> particleVerts_;
     std::vector<float> uiVerts_;
 };
