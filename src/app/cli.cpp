@@ -92,6 +92,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
     play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
     play->add_flag("--fullscreen", playOptions.fullscreen, "fill the screen");
+    play->add_flag("--gles", playOptions.gles, "draw through OpenGL ES 3.0, as phones do");
     app.require_subcommand(0, 1);
 
     try {

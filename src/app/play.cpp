@@ -74,7 +74,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
                      *options.bot);
 
     RegisterGameComponents();
-    auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen});
+    auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
+                                          .gles = options.gles});
     spdlog::info("play: {}x{} window, {}{}", size.x, size.y, window->rendererName(),
                  window->vsync() ? ", vsync" : "");
     engine::Engine engine({.headless = false, .realClock = true});
@@ -93,6 +94,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     bool tapped = false;
 
     PlayReport result;
+    result.gles = window->gles();
     long long drawCalls = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

@@ -14,6 +14,7 @@ struct PlayOptions {
     std::optional<int> frames;              // stop after this many frames
     std::string size = "540x960";
     bool fullscreen = false;
+    bool gles = false;  // draw through OpenGL ES 3.0, as phones do
 };
 
 // What a window run measured.
@@ -24,6 +25,7 @@ struct PlayReport {
     double mainThreadCpuSeconds = 0.0;
     double drawCallsPerFrame = 0.0;
     bool screenshotWritten = false;
+    bool gles = false;  // the context drawn through
 };
 
 // The game in a window on the bundled demo chart: the engine on real time, drawn by the GL

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "app/cli.h"
 #include "app/play.h"
 #include "engine/render/texture.h"
 #include "engine/storage/data_folder.h"
@@ -44,18 +45,32 @@ struct Rgb {
     int r, g, b;
 };
 
-TEST_F(WindowPlay, ARunInTheWindowDrawsTheNightRoad) {
+// Checks one screenshot: a real picture with the sky, the road surface and its glowing edges.
+void ExpectNightRoad(const std::filesystem::path& shot);
+
+// Through desktop GL and through OpenGL ES, as phones draw.
+class WindowPlayContext : public WindowPlay, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowPlayContext, ARunInTheWindowDrawsTheNightRoad) {
     const auto shot = data_.path() / "shot.png";
     lumo::app::PlayOptions options;
     options.screenshot = shot.string();
     options.screenshotAt = 3.0;
+    options.gles = GetParam();
     std::ostringstream out;
     lumo::app::PlayReport report;
     ASSERT_EQ(lumo::app::RunPlay(options, out, &report), 0) << out.str();
     std::cout << out.str();
     ASSERT_TRUE(report.screenshotWritten);
+    EXPECT_EQ(report.gles, GetParam());
     EXPECT_GT(report.drawCallsPerFrame, 10.0);
+    ExpectNightRoad(shot);
+}
 
+INSTANTIATE_TEST_SUITE_P(Contexts, WindowPlayContext, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Gles" : "DesktopGl"; });
+
+void ExpectNightRoad(const std::filesystem::path& shot) {
     std::ifstream in(shot, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
@@ -84,6 +99,34 @@ TEST_F(WindowPlay, ARunInTheWindowDrawsTheNightRoad) {
     EXPECT_GT(purple, samples / 20) << "no sky";
     EXPECT_GT(cyan, samples / 400) << "no glowing road edges";
     EXPECT_GT(darkRoad, samples / 20) << "no road surface";
+}
+
+// Bad options are refused before any window opens, so this needs no display.
+TEST(PlayCommand, BadOptionsAreRefusedWithTheirName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {{"--size", "540"}, "\"540\""},
+        {{"--size", "10x10"}, "\"10x10\""},
+        {{"--bot", "greedy"}, "--bot"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--screenshot-at", "2"}, "--screenshot"},
+        {{"--screenshot", "x.png", "--screenshot-at", "-1"}, "--screenshot-at"},
+    };
+    storage_test::TempFolder data;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"lumo", "play", "--data-dir", data.path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args.back());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::ostringstream out, err;
+        EXPECT_EQ(lumo::app::Main(static_cast<int>(argv.size()), argv.data(), out, err), 2);
+        EXPECT_NE((out.str() + err.str()).find(c.named), std::string::npos) << out.str() << err.str();
+    }
+    engine::DataFolder::ClearOverride();
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::unique_ptr<Window> Window::Open(const Options& options) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     // The GL profile is fixed when the window is made on some drivers, so ask before creating it.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     win->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     options.width, options.height, flags);
     if (!win->window_) {
@@ -37,8 +38,16 @@ std::unique_ptr<Window> Window::Open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot open a window: " + why);
     }
-    SDL_GLContext ctx = TryContext(win->window_, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3);
+    SDL_GLContext ctx = nullptr;
+    if (options.gles) {
+        ctx = TryContext(win->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0);
+        win->gles_ = ctx != nullptr;
+    }
     if (!ctx) {
+        ctx = TryContext(win->window_, SDL_GL_CONTEXT_PROFILE_CORE, 3, 3);
+        win->gles_ = false;
+    }
+    if (!ctx && !options.gles) {
         ctx = TryContext(win->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0);
         win->gles_ = ctx != nullptr;
     }

@@ -10,7 +10,7 @@ struct SDL_Window;
 namespace engine {
 
 // The desktop window with its GL context: OpenGL 3.3 core where the driver has it, else OpenGL ES
-// 3.0, vsync on when the driver allows it. The context is current on the creating thread.
+// 3.0 (or ES first when asked), vsync on when the driver allows it. The context is current on the creating thread.
 class Window {
 public:
     struct Options {
@@ -19,6 +19,7 @@ public:
         int height = 960;
         bool fullscreen = false;
         bool hidden = false;
+        bool gles = false;  // ask for OpenGL ES 3.0 first, as on phones
     };
 
     // Throws std::runtime_error with SDL's reason when no display or no GL context can be had.
