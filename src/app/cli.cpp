@@ -13,6 +13,7 @@
 #include "app/chart_report.h"
 #include "app/profile_command.h"
 #include "engine/log/log.h"
+#include "engine/render/desktop/window.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
@@ -120,7 +121,13 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         // Without a subcommand: the window where there is a display, else the headless demo.
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 && *x11) || (wayland && *wayland)) return RunPlay(playOptions, out);
+        if ((x11 && *x11) || (wayland && *wayland)) {
+            try {
+                return RunPlay(playOptions, out);
+            } catch (const engine::NoDisplayError& e) {
+                spdlog::warn("lumo: {}; running the headless demo instead", e.what());
+            }
+        }
         return RunHeadlessDemo(out);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";

@@ -76,7 +76,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     RegisterGameComponents();
     auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
                                           .gles = options.gles});
-    spdlog::info("play: {}x{} window, {}{}", size.x, size.y, window->rendererName(),
+    spdlog::info("play: {}x{} window on {}, {}{}", size.x, size.y, window->videoDriver(), window->rendererName(),
                  window->vsync() ? ", vsync" : "");
     engine::Engine engine({.headless = false, .realClock = true});
     AudioScope audio;
@@ -95,7 +95,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
 
     PlayReport result;
     result.gles = window->gles();
-    long long drawCalls = 0;
+    long long drawCalls = 0, meshes = 0, particles = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
@@ -113,6 +113,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         engine.Tick(dt);
         ++result.frames;
         drawCalls += renderer.stats().drawCalls;
+        meshes += renderer.stats().meshes;
+        particles += renderer.stats().particles;
 
         if (autoStart && !tapped && gc.allowTouch()) {
             const glm::vec2 centre = engine::ui::Screen::size() * 0.5f;
@@ -143,10 +145,12 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     result.drawCallsPerFrame = result.frames ? static_cast<double>(drawCalls) / result.frames : 0.0;
     if (result.frames > 0 && result.seconds > 0.0)
         out << fmt::format("lumo: {} frames in {:.2f} s: {:.1f} frames per second, CPU per frame {:.2f} ms on the "
-                           "main thread ({:.2f} ms with the GL driver's threads), {:.1f} draw calls per frame\n",
+                           "main thread ({:.2f} ms with the GL driver's threads), {:.1f} draw calls per frame "
+                           "({:.0f} meshes, {:.0f} particles)\n",
                            result.frames, result.seconds, result.frames / result.seconds,
                            result.mainThreadCpuSeconds * 1000.0 / result.frames,
-                           result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame);
+                           result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
+                           static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames);
     GlobalManager::Instance().IsGaming = false;
     engine.SetRenderPass(nullptr);
     if (report) *report = result;

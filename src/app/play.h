@@ -31,7 +31,7 @@ struct PlayReport {
 // The game in a window on the bundled demo chart: the engine on real time, drawn by the GL
 // renderer, mouse and touch as pointers, sound through the sound card (or silence on real time).
 // Without a player, a screenshot or a frame limit starts the run with one tap. Returns the exit
-// code; a window that cannot be opened throws std::runtime_error, bad options std::invalid_argument.
+// code; a window that cannot be opened throws engine::NoDisplayError, bad options std::invalid_argument.
 int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report = nullptr);
 
 }  // namespace lumo::app

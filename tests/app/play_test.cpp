@@ -7,11 +7,11 @@
 #include <sstream>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "app/cli.h"
 #include "app/play.h"
+#include "engine/render/desktop/window.h"
 #include "engine/render/texture.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
@@ -28,8 +28,6 @@ protected:
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (!(x11 && *x11) && !(wayland && *wayland)) GTEST_SKIP() << "no display (DISPLAY and WAYLAND_DISPLAY unset)";
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         engine::DataFolder::SetOverride(data_.path());
         engine::PlayerPrefs::Close();
     }
@@ -59,7 +57,11 @@ TEST_P(WindowPlayContext, ARunInTheWindowDrawsTheNightRoad) {
     options.gles = GetParam();
     std::ostringstream out;
     lumo::app::PlayReport report;
-    ASSERT_EQ(lumo::app::RunPlay(options, out, &report), 0) << out.str();
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out, &report), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
     std::cout << out.str();
     ASSERT_TRUE(report.screenshotWritten);
     EXPECT_EQ(report.gles, GetParam());

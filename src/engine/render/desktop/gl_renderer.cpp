@@ -348,8 +348,9 @@ void GlRenderer::MakeTargets() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error("the scene render target is incomplete");
-    blurW_ = std::max(width_ / 2, 1);
-    blurH_ = std::max(height_ / 2, 1);
+    // A quarter of each side: the halo is soft anyway, and software GL pays per pixel.
+    blurW_ = std::max(width_ / 4, 1);
+    blurH_ = std::max(height_ / 4, 1);
     for (int i = 0; i < 2; ++i) {
         blurTex_[i] = MakeTexture(blurW_, blurH_, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, false);
         glGenFramebuffers(1, &blurFbo_[i]);
@@ -585,7 +586,7 @@ void GlRenderer::Bloom() {
     glViewport(0, 0, blurW_, blurH_);
     const GLint step = Loc(blurProgram_, "uStep");
     unsigned source = sceneBright_;
-    // Two rounds of a separable blur at half size: wide enough for a neon halo.
+    // Two rounds of a separable blur at a quarter size: wide enough for a neon halo.
     for (int round = 0; round < 2; ++round)
         for (int axis = 0; axis < 2; ++axis) {
             const int target = axis;

@@ -88,7 +88,7 @@ private:
     unsigned particleVao_ = 0, particleVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0;
     unsigned whiteTexture_ = 0;
-    // Scene target (colour + bright parts + depth) and two half-size targets for the blur.
+    // Scene target (colour + bright parts + depth) and two quarter-size targets for the blur.
     unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneBright_ = 0, sceneDepth_ = 0;
     unsigned blurFbo_[2] = {0, 0}, blurTex_[2] = {0, 0};
     int blurW_ = 1, blurH_ = 1;

@@ -20,8 +20,11 @@ SDL_GLContext TryContext(SDL_Window* w, int profile, int major, int minor) {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const Options& options) {
+    // Only a window someone can see: SDL would otherwise fall back to an offscreen surface when
+    // the display is unreachable. SDL_VIDEODRIVER still picks any driver on purpose.
+    if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("no display: ") + SDL_GetError());
+        throw NoDisplayError(std::string("no display: ") + SDL_GetError());
     std::unique_ptr<Window> win(new Window());
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -36,7 +39,7 @@ std::unique_ptr<Window> Window::Open(const Options& options) {
     if (!win->window_) {
         const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot open a window: " + why);
+        throw NoDisplayError("cannot open a window: " + why);
     }
     SDL_GLContext ctx = nullptr;
     if (options.gles) {
@@ -51,7 +54,7 @@ std::unique_ptr<Window> Window::Open(const Options& options) {
         ctx = TryContext(win->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0);
         win->gles_ = ctx != nullptr;
     }
-    if (!ctx) throw std::runtime_error(std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError());
+    if (!ctx) throw NoDisplayError(std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError());
     win->context_ = ctx;
     SDL_GL_MakeCurrent(win->window_, ctx);
     win->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
@@ -76,6 +79,11 @@ glm::vec2 Window::pixelsPerPoint() const {
     const glm::ivec2 d = drawableSize();
     if (w <= 0 || h <= 0) return glm::vec2(1.0f);
     return {static_cast<float>(d.x) / static_cast<float>(w), static_cast<float>(d.y) / static_cast<float>(h)};
+}
+
+std::string Window::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "?";
 }
 
 std::string Window::rendererName() const {

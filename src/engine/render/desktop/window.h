@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -8,6 +9,12 @@
 struct SDL_Window;
 
 namespace engine {
+
+// No window could be opened: no display, or no GL context on it.
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The desktop window with its GL context: OpenGL 3.3 core where the driver has it, else OpenGL ES
 // 3.0 (or ES first when asked), vsync on when the driver allows it. The context is current on the creating thread.
@@ -22,7 +29,7 @@ public:
         bool gles = false;  // ask for OpenGL ES 3.0 first, as on phones
     };
 
-    // Throws std::runtime_error with SDL's reason when no display or no GL context can be had.
+    // Throws NoDisplayError with SDL's reason when no display or no GL context can be had.
     static std::unique_ptr<Window> Open(const Options& options);
     ~Window();
     Window(const Window&) = delete;
@@ -35,6 +42,7 @@ public:
     // Window coordinates (as mouse events report them) per drawable pixel.
     glm::vec2 pixelsPerPoint() const;
     std::string rendererName() const;
+    std::string videoDriver() const;
     SDL_Window* sdl() const { return window_; }
 
     void Swap();
