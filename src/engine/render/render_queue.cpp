@@ -39,6 +39,7 @@ void Queue(DrawItem item, const glm::mat4& view, std::vector<DrawItem>& opaque, 
     const float nearest = NearestDepth(mv, *item.mesh, farthest);
     if (farthest <= 0.0f) return;
     item.transparent = RenderQueue::IsTransparent(*item.material);
+    item.sequence = static_cast<std::uint32_t>(opaque.size() + transparent.size());
     item.viewDepth = item.transparent ? (std::max(nearest, 0.0f) + farthest) * 0.5f : std::max(nearest, 0.0f);
     (item.transparent ? transparent : opaque).push_back(std::move(item));
 }
@@ -95,7 +96,7 @@ bool RenderQueue::IsTransparent(const Material& m) {
     return m.HasColor("_Color") && m.GetColor("_Color").a < 1.0f;
 }
 
-void RenderQueue::Collect(const std::vector<const Scene*>& scenes, const glm::mat4& view) {
+void RenderQueue::Collect(std::span<const Scene* const> scenes, const glm::mat4& view) {
     opaque_.clear();
     transparent_.clear();
     sky_ = nullptr;
@@ -110,10 +111,13 @@ void RenderQueue::Collect(const std::vector<const Scene*>& scenes, const glm::ma
             }
             Walk(root, view, opaque_, transparent_);
         }
-    std::stable_sort(opaque_.begin(), opaque_.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
-    std::stable_sort(transparent_.begin(), transparent_.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.viewDepth > b.viewDepth; });
+    // std::sort with the hierarchy order as the tie-break: stable without stable_sort's buffer.
+    std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.sequence < b.sequence;
+    });
+    std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.sequence < b.sequence;
+    });
 }
 
 }  // namespace engine

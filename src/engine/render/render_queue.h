@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct DrawItem {
     const Material* material = nullptr;
     bool transparent = false;
     float viewDepth = 0.0f;  // distance along the camera's forward axis
+    std::uint32_t sequence = 0;  // hierarchy order: equal depths keep it
 };
 
 // The frame's meshes in drawing order: opaque ones front to back, then transparent ones back to
@@ -38,7 +41,11 @@ class RenderQueue {
 public:
     // Every active, enabled MeshRenderer of `scenes` with a mesh to draw. A renderer with no mesh
     // source draws a 2 × 2 × 2 box: the stand-in for models that have no mesh data of their own.
-    void Collect(const std::vector<const Scene*>& scenes, const glm::mat4& view);
+    // The lists keep their capacity, so a frame like the last allocates nothing.
+    void Collect(std::span<const Scene* const> scenes, const glm::mat4& view);
+    void Collect(std::initializer_list<const Scene*> scenes, const glm::mat4& view) {
+        Collect(std::span<const Scene* const>(scenes.begin(), scenes.size()), view);
+    }
 
     // The sky's material: a MeshRenderer on a top-level node named "Sky" is not drawn as a mesh;
     // its "_Tint" colours the backdrop. Null when the scenes have none.

@@ -429,7 +429,7 @@ void GlRenderer::Run() {
     ++frame_;
     stats_ = {};
     Engine& engine = Engine::Get();
-    const std::vector<const Scene*> scenes = {&engine.scene(), &engine.persistentScene()};
+    const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
     for (const Scene* s : scenes) AddCanvasImages(*s, ui_, uiStyle_);
 
     Camera* camera = Camera::main();
