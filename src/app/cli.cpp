@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -8,9 +9,11 @@
 #include <spdlog/spdlog.h>
 
 #include "app/demo.h"
+#include "app/play.h"
 #include "app/chart_report.h"
 #include "app/profile_command.h"
 #include "engine/log/log.h"
+#include "engine/render/desktop/window.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
@@ -77,6 +80,20 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* resetOpt = profile->add_flag("--reset", profileOptions.reset, "remove every stored preference");
     profile->add_flag("--yes", profileOptions.yes, "confirm --reset")->needs(resetOpt);
     resetOpt->excludes("--json");
+    auto* play = app.add_subcommand("play", "the game in a window");
+    PlayOptions playOptions;
+    std::string song, bot, screenshot;
+    int frames = 0;
+    auto* songOpt = play->add_option("--song", song, "song identifier");
+    auto* botOpt = play->add_option("--bot", bot, "who plays: perfect or lazy")->check(CLI::IsMember({"perfect", "lazy"}));
+    auto* shotOpt = play->add_option("--screenshot", screenshot, "write a PNG of the frame at --screenshot-at and exit");
+    play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
+        ->needs(shotOpt)
+        ->check(CLI::NonNegativeNumber);
+    auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
+    play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
+    play->add_flag("--fullscreen", playOptions.fullscreen, "fill the screen");
+    play->add_flag("--gles", playOptions.gles, "draw through OpenGL ES 3.0, as phones do");
     app.require_subcommand(0, 1);
 
     try {
@@ -93,10 +110,24 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, json, out);
         if (*profile) return RunProfile(profileOptions, out, err);
+        if (*songOpt) playOptions.song = song;
+        if (*botOpt) playOptions.bot = bot;
+        if (*shotOpt) playOptions.screenshot = screenshot;
+        if (*framesOpt) playOptions.frames = frames;
         // The game keeps a rolling log in its data folder; the tools above log to the console only.
         engine::log::Init({.level = engine::log::ParseLevel(options.logLevel),
                            .filePath = engine::DataFolder::Get() / "lumo.log"});
-        // The window comes with the desktop build; until then every start is the headless demo.
+        if (*play) return RunPlay(playOptions, out);
+        // Without a subcommand: the window where there is a display, else the headless demo.
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((x11 && *x11) || (wayland && *wayland)) {
+            try {
+                return RunPlay(playOptions, out);
+            } catch (const engine::NoDisplayError& e) {
+                spdlog::warn("lumo: {}; running the headless demo instead", e.what());
+            }
+        }
         return RunHeadlessDemo(out);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";

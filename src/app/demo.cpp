@@ -34,13 +34,7 @@ T Await(engine::Engine& engine, engine::Task<T> task) {
 }
 }  // namespace
 
-int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
-    RegisterGameComponents();
-    engine::Engine engine;
-    engine::ui::EventSystem::Get().SetScreenSize(kScreen);
-    engine::input::PointerInput::Get().Install(engine);
-
-    // What start-up does before a run: the profile, the templates, the diamond counter, the chart.
+void OpenDemoRun(engine::Engine& engine, double frameSeconds) {
     DataManager::Instance().Init();
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab)));
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::TempoFab)));
@@ -53,7 +47,16 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     global.MusicJson = std::make_shared<MusicJson>(ParseMusicJson(chartText->text(), kDemoChart));
 
     engine::LoadScene(std::string(Scene::Game));
-    engine.Tick(options.frameSeconds);
+    engine.Tick(frameSeconds);
+}
+
+int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
+    RegisterGameComponents();
+    engine::Engine engine;
+    engine::ui::EventSystem::Get().SetScreenSize(kScreen);
+    engine::input::PointerInput::Get().Install(engine);
+    OpenDemoRun(engine, options.frameSeconds);
+    auto& global = GlobalManager::Instance();
     auto& gc = GameController::Instance();
     out << fmt::format("lumo: headless demo, song \"{}\", {} road events, {:.1f} s\n", global.GameMusicId,
                        gc.RoadPointList->size(), gc.MusicDurationTime);

@@ -1,4 +1,9 @@
+#include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +15,27 @@
 
 namespace {
 
+// Without a subcommand lumo opens a window where there is a display; these runs must not.
+class NoDisplay {
+public:
+    NoDisplay() {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    ~NoDisplay() {
+        for (const auto& [name, value] : saved_)
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 TEST(HeadlessDemo, PlaysTheBundledChartToTheEndOfTheRoad) {
+    NoDisplay noDisplay;
     storage_test::TempFolder data;
     std::ostringstream out, err;
     std::string dataDir = "--data-dir=" + data.path().string();

@@ -1,0 +1,160 @@
+#include "app/play.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <time.h>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "app/demo.h"
+#include "app/hud_look.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/sdl_audio_device.h"
+#include "engine/input/desktop/sdl_input.h"
+#include "engine/input/pointer_input.h"
+#include "engine/render/desktop/gl_renderer.h"
+#include "engine/render/desktop/window.h"
+#include "engine/time/engine.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/screen.h"
+#include "run/game_controller.h"
+#include "run/global_manager.h"
+#include "run/register_components.h"
+
+namespace lumo::app {
+
+namespace {
+
+// Longest frame the loop hands the engine: a stall (a dragged window, a debugger) must not turn
+// into a burst of fixed steps.
+constexpr double kMaxFrameSeconds = 0.1;
+// Real seconds past the screenshot's song time after which the run is taken as stuck.
+constexpr double kScreenshotGrace = 30.0;
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+// The main thread alone: the game and the renderer's own work, without the GL driver's threads.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
+    const glm::ivec2 d = window.drawableSize();
+    renderer.SetViewport(d.x, d.y);
+    engine::ui::EventSystem::Get().SetScreenSize(glm::vec2(std::max(d.x, 1), std::max(d.y, 1)));
+    input.SetScale(window.pixelsPerPoint());
+}
+
+// Puts the process's mixer back on the silent default when the window run ends.
+struct AudioScope {
+    AudioScope() { engine::AudioMixer::Get().SetDevice(engine::OpenAudioOutput()); }
+    ~AudioScope() { engine::AudioMixer::Get().SetDevice(nullptr); }
+};
+
+}  // namespace
+
+int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
+    const glm::ivec2 size = engine::ParseWindowSize(options.size);
+    if (options.bot && *options.bot != "perfect" && *options.bot != "lazy")
+        throw std::invalid_argument("--bot must be perfect or lazy, not \"" + *options.bot + "\"");
+    if (options.screenshot && !(options.screenshotAt >= 0.0))
+        throw std::invalid_argument("--screenshot-at must be 0 or more seconds of song time");
+    if (options.frames && *options.frames <= 0) throw std::invalid_argument("--frames must be 1 or more");
+
+    if (options.song && *options.song != "demo")
+        spdlog::warn("play: songs from the catalogue are not playable in the window yet; "
+                     "playing the bundled demo chart instead of \"{}\"",
+                     *options.song);
+    if (options.bot)
+        spdlog::warn("play: the {} bot is not available yet; the run starts with one tap and nobody steers",
+                     *options.bot);
+
+    RegisterGameComponents();
+    auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
+                                          .gles = options.gles});
+    spdlog::info("play: {}x{} window on {}, {}{}", size.x, size.y, window->videoDriver(), window->rendererName(),
+                 window->vsync() ? ", vsync" : "");
+    engine::Engine engine({.headless = false, .realClock = true});
+    AudioScope audio;
+    engine::GlRenderer renderer(window->gles());
+    renderer.SetUiStyle(HudLook());
+    engine.SetRenderPass(&renderer);
+    engine::input::PointerInput::Get().Install(engine);
+    engine::input::SdlInput input(engine);
+    input.SetUnhandledBack([] { spdlog::info("play: back key (nothing to go back to)"); });
+    FitScreen(*window, renderer, input);
+
+    OpenDemoRun(engine, 1.0 / 60.0);
+    auto& gc = GameController::Instance();
+    const bool autoStart = options.bot || options.screenshot || options.frames;
+    bool tapped = false;
+
+    PlayReport result;
+    result.gles = window->gles();
+    long long drawCalls = 0, meshes = 0, particles = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    const double threadStart = ThreadCpuSeconds();
+    auto last = start;
+    int code = 0;
+    while (true) {
+        const auto polled = input.Poll();
+        if (polled.quit) break;
+        if (polled.resized) FitScreen(*window, renderer, input);
+
+        const auto now = Clock::now();
+        const double dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, kMaxFrameSeconds);
+        last = now;
+        engine.Tick(dt);
+        ++result.frames;
+        drawCalls += renderer.stats().drawCalls;
+        meshes += renderer.stats().meshes;
+        particles += renderer.stats().particles;
+
+        if (autoStart && !tapped && gc.allowTouch()) {
+            const glm::vec2 centre = engine::ui::Screen::size() * 0.5f;
+            engine::input::PointerInput::Get().QueuePress(0, centre);
+            engine::input::PointerInput::Get().QueueRelease(0, centre);
+            tapped = true;
+        }
+        if (options.screenshot && tapped && gc.MusicCurrentTime >= options.screenshotAt) {
+            renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
+            out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
+                               *options.screenshot);
+            result.screenshotWritten = true;
+            break;
+        }
+        window->Swap();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (options.screenshot && elapsed > options.screenshotAt + kScreenshotGrace) {
+            out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s after {:.0f} s)\n",
+                               options.screenshotAt, gc.MusicCurrentTime, elapsed);
+            code = 1;
+            break;
+        }
+        if (options.frames && result.frames >= *options.frames) break;
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpuSeconds = CpuSeconds() - cpuStart;
+    result.mainThreadCpuSeconds = ThreadCpuSeconds() - threadStart;
+    result.drawCallsPerFrame = result.frames ? static_cast<double>(drawCalls) / result.frames : 0.0;
+    if (result.frames > 0 && result.seconds > 0.0)
+        out << fmt::format("lumo: {} frames in {:.2f} s: {:.1f} frames per second, CPU per frame {:.2f} ms on the "
+                           "main thread ({:.2f} ms with the GL driver's threads), {:.1f} draw calls per frame "
+                           "({:.0f} meshes, {:.0f} particles)\n",
+                           result.frames, result.seconds, result.frames / result.seconds,
+                           result.mainThreadCpuSeconds * 1000.0 / result.frames,
+                           result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
+                           static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames);
+    GlobalManager::Instance().IsGaming = false;
+    engine.SetRenderPass(nullptr);
+    if (report) *report = result;
+    return code;
+}
+
+}  // namespace lumo::app
