@@ -67,7 +67,7 @@ TEST_F(UiDrawListTest, ImagesBecomeScreenRectanglesInCanvasOrder) {
     MakeImage(canvas_, "drawnBeforeTheTopCanvas", {0, 0}, {2, 2});
 
     UiDrawList list;
-    engine::AddCanvasImages(eng().scene(), list);
+    engine::AddCanvases(eng().scene(), list);
     const auto& q = list.quads();
     ASSERT_EQ(q.size(), 5u);
     // y is flipped: the canvas's bottom is the screen's last row.
@@ -89,7 +89,7 @@ TEST_F(UiDrawListTest, ADisabledCanvasDrawsNothing) {
     MakeImage(canvas_, "a", {0, 0}, {10, 10});
     canvas_->GetComponent<ui::Canvas>()->SetEnabled(false);
     UiDrawList list;
-    engine::AddCanvasImages(eng().scene(), list);
+    engine::AddCanvases(eng().scene(), list);
     EXPECT_TRUE(list.quads().empty());
 }
 
