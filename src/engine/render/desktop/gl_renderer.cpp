@@ -16,6 +16,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
+#include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 
@@ -267,6 +268,7 @@ glm::vec4 ColorOr(const Material& m, const char* name, glm::vec4 fallback) {
 }  // namespace
 
 GlRenderer::GlRenderer(bool gles) : gles_(gles) {
+    ui::FontLibrary::Default();  // the fonts are looked up once, at start; a missing one is logged there
     const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     meshProgram_ = Program(header, kMeshVs, kMeshFs);
     skyProgram_ = Program(header, kFullscreenVs, kSkyFs);
