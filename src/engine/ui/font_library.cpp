@@ -201,17 +201,19 @@ const AtlasGlyph* FontLibrary::Glyph(int face, std::uint32_t glyphId, int pixelS
 
 bool FontLibrary::Reserve(glm::ivec2 size, glm::ivec2& pos) {
     const glm::ivec2 need = size + kPadding;
-    if (need.x > atlas_->width() || need.y > kMaxAtlasSize) return false;
+    if (need.x + kPadding > atlas_->width() || need.y + kPadding > kMaxAtlasSize) return false;
     for (;;) {
         if (shelfX_ + need.x > atlas_->width()) {  // next shelf
             shelfY_ += shelfHeight_;
-            shelfX_ = 0;
+            shelfX_ = kPadding;
             shelfHeight_ = 0;
         }
         if (shelfY_ + std::max(shelfHeight_, need.y) <= atlas_->height()) break;
         if (atlas_->height() >= kMaxAtlasSize) {
-            spdlog::warn("Text: glyph atlas is full at {}x{}; further glyphs are not drawn", atlas_->width(),
-                         atlas_->height());
+            if (!atlasFullLogged_)
+                spdlog::warn("Text: glyph atlas is full at {}x{}; further glyphs are not drawn", atlas_->width(),
+                             atlas_->height());
+            atlasFullLogged_ = true;
             return false;
         }
         Grow();

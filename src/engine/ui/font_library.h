@@ -88,8 +88,10 @@ private:
     std::vector<std::unique_ptr<Face>> faces_;
     std::map<std::tuple<int, std::uint32_t, int>, std::unique_ptr<AtlasGlyph>> glyphs_;
     std::shared_ptr<Texture> atlas_;
-    // Shelf packing: the current shelf's top, height and next free x.
-    int shelfY_ = 0, shelfHeight_ = 0, shelfX_ = 0;
+    // Shelf packing: the current shelf's top, height and next free x. Glyphs keep a pixel off the
+    // atlas's edges so filtering never wraps around to the other side.
+    int shelfY_ = 1, shelfHeight_ = 0, shelfX_ = 1;
+    bool atlasFullLogged_ = false;
 };
 
 // Decodes UTF-8, one code point per sequence; malformed bytes become U+FFFD.

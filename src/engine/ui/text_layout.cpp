@@ -106,8 +106,10 @@ TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayou
 
     std::size_t shown = lines.size();
     if (s.truncate) {
-        // Lines whose glyphs reach below the box are cut; the ascender and descender bound them.
-        shown = 0;
+        // Lines whose glyphs would reach below the box are cut (the ascender and descender bound
+        // them), but the first line always shows: a label whose rect is a little short for its
+        // font must not vanish.
+        shown = 1;
         while (shown < lines.size() && shown * lineHeight + metrics.height() <= s.box.y + 0.01f) ++shown;
     }
     out.lineCount = static_cast<int>(shown);
@@ -126,7 +128,7 @@ TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayou
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const ShapedGlyph& g = glyphs[i].g;
             if (!IsSpace(glyphs[i].cp))
-                out.glyphs.push_back({g.face, g.glyphId, pen + glm::vec2(g.xOffset, -g.yOffset)});
+                out.glyphs.push_back({g.face, g.glyphId, glm::round(pen + glm::vec2(g.xOffset, -g.yOffset))});
             pen.x += g.xAdvance;
         }
     }

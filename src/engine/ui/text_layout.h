@@ -17,7 +17,7 @@ struct TextLayoutSettings {
     glm::vec2 box{0.0f};
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;      // break lines at the box's width
-    bool truncate = true;  // drop lines that do not fit in the box's height
+    bool truncate = true;  // drop the lines after the first that do not fit in the box's height
     float lineSpacing = 1.0f;
 };
 

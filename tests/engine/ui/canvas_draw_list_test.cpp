@@ -264,6 +264,13 @@ TEST_F(CanvasDrawListTest, TextOverflowAndAlignmentPlaceTheLine) {
     EXPECT_LE(BoundsOf(Draw()).hi.y, rect.hi.y + 1.0f);
     text->verticalOverflow = engine::ui::VerticalWrapMode::Overflow;
     EXPECT_GT(BoundsOf(Draw()).hi.y, rect.hi.y + 40.0f);
+    // A rect a little short for its font still shows the first line, and only that one.
+    text->verticalOverflow = engine::ui::VerticalWrapMode::Truncate;
+    text->fontSize = 90;
+    const Bounds one = BoundsOf(Draw());
+    EXPECT_FALSE(Draw().empty());
+    EXPECT_LT(one.hi.y - one.lo.y, 100.0f);
+    text->fontSize = 40;
     // One long line: wrapped it stays inside, overflowing it runs past the right edge.
     text->verticalOverflow = engine::ui::VerticalWrapMode::Truncate;
     text->text = "a line far longer than the four hundred units of this rect";
