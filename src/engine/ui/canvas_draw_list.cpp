@@ -99,7 +99,7 @@ void Collect(const Node* node, std::vector<Item>& items) {
     for (std::size_t i = 0; i < node->childCount(); ++i) Collect(node->child(i), items);
 }
 
-// Null when the element cannot be drawn.
+// False when the element has no place to be drawn (no canvas or rect, or an empty rect).
 bool PlacementOf(const Graphic& g, Placement& at) {
     const Canvas* canvas = g.canvas();
     const RectTransform* rt = g.rectTransform();

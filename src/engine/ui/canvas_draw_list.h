@@ -43,6 +43,7 @@ public:
     // The texture of an Image's sprite address; null draws the plain colour.
     using SpriteResolver = std::function<std::shared_ptr<const Texture>(const std::string& address)>;
     // Lets the game draw an image its own way: add quads and return true, or false for the plain ones.
+    // `plain` is the image's quad (for a radial fill, its first slice).
     using ImageStyle = std::function<bool(const Image& image, const CanvasQuad& plain, std::vector<CanvasQuad>& out)>;
 
     // Without a font library the process-wide one over the system fonts is used.
