@@ -67,7 +67,7 @@ void BM_CanvasImages(benchmark::State& state) {
     engine::UiDrawList list;
     for (auto _ : state) {
         list.Clear();
-        engine::AddCanvasImages(scene.engine.scene(), list);
+        engine::AddCanvases(scene.engine.scene(), list);
         benchmark::DoNotOptimize(list.quads().data());
     }
 }

@@ -1,67 +1,56 @@
 #include "engine/render/ui_draw_list.h"
 
-#include <algorithm>
-
-#include "engine/scene/node.h"
 #include "engine/scene/scene.h"
-#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
-namespace {
-
-struct Pending {
-    int order;
-    std::size_t index;
-    const ui::Image* image;
-    UiQuad quad;
-};
-
-void Walk(const Node* node, std::vector<Pending>& out) {
-    if (!node->activeInHierarchy()) return;
-    for (std::size_t i = 0; i < node->componentCount(); ++i) {
-        const auto* image = dynamic_cast<const ui::Image*>(node->component(i));
-        if (!image || !image->enabled()) continue;
-        const ui::Canvas* canvas = image->canvas();
-        const ui::RectTransform* rt = image->rectTransform();
-        if (!canvas || !canvas->enabled() || !rt) continue;
-        const ui::Canvas* root = canvas->rootCanvas();
-        if (!root || !root->enabled()) continue;
-        const float alpha = image->effectiveAlpha();  // the colour's alpha times the groups'
-        if (alpha <= 0.0f) continue;
-
-        const auto corners = rt->GetWorldCorners();
-        glm::vec2 lo = corners[0], hi = corners[0];
-        for (const auto& c : corners) {
-            lo = glm::min(lo, c);
-            hi = glm::max(hi, c);
-        }
-        if (image->type == ui::ImageType::Filled) hi.x = lo.x + (hi.x - lo.x) * image->fillAmount();
-        if (hi.x <= lo.x || hi.y <= lo.y) continue;
-        // Canvas space has y up; the screen has y down, so the canvas's top edge is the quad's min.
-        const glm::vec2 a = root->CanvasToScreen({lo.x, hi.y});
-        const glm::vec2 b = root->CanvasToScreen({hi.x, lo.y});
-        UiQuad quad;
-        quad.min = glm::min(a, b);
-        quad.max = glm::max(a, b);
-        quad.color = glm::vec4(glm::vec3(image->color), alpha);
-        if (image->type == ui::ImageType::Filled) quad.uvMax.x = image->fillAmount();
-        out.push_back({canvas->sortingOrder, out.size(), image, quad});
+UiQuad ToUiQuad(const ui::CanvasQuad& quad) {
+    UiQuad q;
+    q.color = quad.color;
+    q.texture = quad.texture;
+    q.min = q.max = quad.corners[0];
+    for (const auto& c : quad.corners) {
+        q.min = glm::min(q.min, c);
+        q.max = glm::max(q.max, c);
     }
-    for (std::size_t i = 0; i < node->childCount(); ++i) Walk(node->child(i), out);
+    if (quad.IsAxisAligned() && quad.corners[0].x <= quad.corners[1].x && quad.corners[0].y <= quad.corners[3].y) {
+        q.uvMin = quad.uvs[0];
+        q.uvMax = quad.uvs[2];
+    } else {
+        q.cornered = true;
+        q.corners = quad.corners;
+        q.cornerUvs = quad.uvs;
+    }
+    return q;
 }
 
-}  // namespace
+ui::CanvasQuad ToCanvasQuad(const UiQuad& quad) {
+    ui::CanvasQuad q;
+    q.color = quad.color;
+    q.texture = quad.texture;
+    if (quad.cornered) {
+        q.corners = quad.corners;
+        q.uvs = quad.cornerUvs;
+    } else {
+        q.corners = {quad.min, glm::vec2(quad.max.x, quad.min.y), quad.max, glm::vec2(quad.min.x, quad.max.y)};
+        q.uvs = {quad.uvMin, glm::vec2(quad.uvMax.x, quad.uvMin.y), quad.uvMax, glm::vec2(quad.uvMin.x, quad.uvMax.y)};
+    }
+    return q;
+}
 
-void AddCanvasImages(const Scene& scene, UiDrawList& list, const UiImageStyle& style) {
-    std::vector<Pending> pending;
-    for (std::size_t i = 0; i < scene.rootCount(); ++i) Walk(scene.rootNode(i), pending);
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending& a, const Pending& b) { return a.order < b.order; });
-    for (const auto& p : pending)
-        if (!style || !style(*p.image, p.quad, list)) list.Add(p.quad);
+void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style) {
+    ui::CanvasDrawList canvas;
+    if (style)
+        canvas.SetImageStyle([&style](const ui::Image& image, const ui::CanvasQuad& plain, std::vector<ui::CanvasQuad>& out) {
+            UiDrawList own;
+            if (!style(image, ToUiQuad(plain), own)) return false;
+            for (const UiQuad& q : own.quads()) out.push_back(ToCanvasQuad(q));
+            return true;
+        });
+    canvas.AddScene(scene);
+    for (const auto& q : canvas.quads()) list.Add(ToUiQuad(q));
 }
 
 }  // namespace engine

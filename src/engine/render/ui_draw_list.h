@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,7 +14,8 @@ namespace engine {
 class Scene;
 namespace ui {
 class Image;
-}
+struct CanvasQuad;
+}  // namespace ui
 
 // One textured, coloured rectangle of the interface, in screen pixels (origin top-left, y down).
 // Without a texture the quad is the plain colour; with one, the texture is sampled over uvMin..uvMax
@@ -25,7 +27,15 @@ struct UiQuad {
     std::shared_ptr<const Texture> texture;
     glm::vec2 uvMin{0.0f};
     glm::vec2 uvMax{1.0f};
+    // A quad that is no upright rectangle (a slice of a radial fill) gives its own corners instead:
+    // top-left, top-right, bottom-right, bottom-left, each with its uv; min and max then only bound it.
+    bool cornered = false;
+    std::array<glm::vec2, 4> corners{};
+    std::array<glm::vec2, 4> cornerUvs{};
 };
+
+UiQuad ToUiQuad(const ui::CanvasQuad& quad);
+ui::CanvasQuad ToCanvasQuad(const UiQuad& quad);
 
 // What the 2D pass draws this frame, back to front. Interface code fills it; the window renderer
 // draws it over the 3D picture and clears it.
@@ -43,9 +53,8 @@ private:
 // would be, add quads to the list and return true, or return false for the plain quad.
 using UiImageStyle = std::function<bool(const ui::Image& image, const UiQuad& plain, UiDrawList& list)>;
 
-// Adds every visible Image under the scene's enabled canvases as a coloured rectangle: canvases in
-// sorting order, elements in hierarchy order, alpha times the canvas groups' alpha. A Filled image
-// shows its fill amount from the left. Fully transparent images add nothing.
-void AddCanvasImages(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {});
+// Adds the interface of the scene's enabled canvases (images and texts, see ui::CanvasDrawList):
+// canvases in sorting order, elements in hierarchy order, alpha times the canvas groups' alpha.
+void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {});
 
 }  // namespace engine

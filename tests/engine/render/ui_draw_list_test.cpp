@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
+#include "engine/ui/text.h"
 #include "test_support.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(UiDrawListTest, ImagesBecomeScreenRectanglesInCanvasOrder) {
     MakeImage(canvas_, "drawnBeforeTheTopCanvas", {0, 0}, {2, 2});
 
     UiDrawList list;
-    engine::AddCanvasImages(eng().scene(), list);
+    engine::AddCanvases(eng().scene(), list);
     const auto& q = list.quads();
     ASSERT_EQ(q.size(), 5u);
     // y is flipped: the canvas's bottom is the screen's last row.
@@ -89,8 +90,41 @@ TEST_F(UiDrawListTest, ADisabledCanvasDrawsNothing) {
     MakeImage(canvas_, "a", {0, 0}, {10, 10});
     canvas_->GetComponent<ui::Canvas>()->SetEnabled(false);
     UiDrawList list;
-    engine::AddCanvasImages(eng().scene(), list);
+    engine::AddCanvases(eng().scene(), list);
     EXPECT_TRUE(list.quads().empty());
+}
+
+TEST_F(UiDrawListTest, TextsRadialSlicesAndStyledImagesKeepHierarchyOrder) {
+    ui::Image* styled = MakeImage(canvas_, "styled", {0, 0}, {100, 100});
+    Node* label = Node::Create("label", canvas_);
+    auto* rt = label->AddComponent<ui::RectTransform>();
+    rt->sizeDelta = {600, 120};
+    auto* text = label->AddComponent<ui::Text>();
+    text->text = "重新加载";
+    ui::Image* dial = MakeImage(canvas_, "dial", {200, 200}, {100, 100});
+    dial->type = ui::ImageType::Filled;
+    dial->fillMethod = ui::FillMethod::Radial360;
+    dial->SetFillAmount(0.3f);
+
+    UiDrawList list;
+    engine::AddCanvases(eng().scene(), list, [&](const ui::Image& image, const engine::UiQuad& plain, UiDrawList& out) {
+        if (&image != styled) return false;
+        for (int i = 0; i < 2; ++i) out.Add(plain);
+        return true;
+    });
+    const auto& q = list.quads();
+    ASSERT_GE(q.size(), 2u + 4u + 2u);
+    EXPECT_EQ(q[0].min, glm::vec2(0, 910));
+    EXPECT_EQ(q[1].min, glm::vec2(0, 910)) << "the style's quads stand in for the image, in its place";
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_NE(q[i].texture, nullptr) << "glyph " << i;
+        EXPECT_FALSE(q[i].cornered);
+    }
+    // A third of a turn from the bottom, clockwise: slices fanned from the dial's centre.
+    const auto& last = q.back();
+    ASSERT_TRUE(last.cornered);
+    EXPECT_EQ(last.corners[0], glm::vec2(125, 835));
+    EXPECT_TRUE(q[q.size() - 2].cornered);
 }
 
 }  // namespace

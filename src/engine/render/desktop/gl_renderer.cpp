@@ -1,6 +1,7 @@
 #include "engine/render/desktop/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
+#include "engine/ui/font_library.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 
@@ -266,6 +268,7 @@ glm::vec4 ColorOr(const Material& m, const char* name, glm::vec4 fallback) {
 }  // namespace
 
 GlRenderer::GlRenderer(bool gles) : gles_(gles) {
+    ui::FontLibrary::Default();  // the fonts are looked up once, at start; a missing one is logged there
     const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     meshProgram_ = Program(header, kMeshVs, kMeshFs);
     skyProgram_ = Program(header, kFullscreenVs, kSkyFs);
@@ -430,7 +433,7 @@ void GlRenderer::Run() {
     stats_ = {};
     Engine& engine = Engine::Get();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
-    for (const Scene* s : scenes) AddCanvasImages(*s, ui_, uiStyle_);
+    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_);
 
     Camera* camera = Camera::main();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
@@ -640,11 +643,17 @@ void GlRenderer::DrawUi() {
         uiVerts_.clear();
         while (end < quads.size() && quads[end].texture.get() == tex) {
             const UiQuad& q = quads[end];
-            const float v[6][4] = {{q.min.x, q.min.y, q.uvMin.x, q.uvMin.y}, {q.max.x, q.min.y, q.uvMax.x, q.uvMin.y},
-                                   {q.max.x, q.max.y, q.uvMax.x, q.uvMax.y}, {q.min.x, q.min.y, q.uvMin.x, q.uvMin.y},
-                                   {q.max.x, q.max.y, q.uvMax.x, q.uvMax.y}, {q.min.x, q.max.y, q.uvMin.x, q.uvMax.y}};
-            for (const auto& p : v)
-                uiVerts_.insert(uiVerts_.end(), {p[0], p[1], p[2], p[3], q.color.r, q.color.g, q.color.b, q.color.a});
+            // Corners top-left, top-right, bottom-right, bottom-left; two triangles 0-1-2 and 0-2-3.
+            const std::array<glm::vec2, 4> pos =
+                q.cornered ? q.corners
+                           : std::array<glm::vec2, 4>{q.min, glm::vec2(q.max.x, q.min.y), q.max, glm::vec2(q.min.x, q.max.y)};
+            const std::array<glm::vec2, 4> uv =
+                q.cornered ? q.cornerUvs
+                           : std::array<glm::vec2, 4>{q.uvMin, glm::vec2(q.uvMax.x, q.uvMin.y), q.uvMax,
+                                                      glm::vec2(q.uvMin.x, q.uvMax.y)};
+            for (const int i : {0, 1, 2, 0, 2, 3})
+                uiVerts_.insert(uiVerts_.end(), {pos[i].x, pos[i].y, uv[i].x, uv[i].y, q.color.r, q.color.g,
+                                                 q.color.b, q.color.a});
             ++end;
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(quads[start].texture));
