@@ -24,9 +24,11 @@ Mesh Make(const MeshFilter::Shape& s) {
         m = MeshFactory::Capsule(s.radius, s.height, s.sides, s.rings);
     else if (s.shape == "Cone")
         m = MeshFactory::Cone(s.radius, s.height, s.sides, s.topRadius);
+    else if (s.shape == "Torus")
+        m = MeshFactory::Torus(s.radius, s.tubeRadius, s.sides, s.rings);
     else
         throw std::invalid_argument("MeshFilter shape \"" + s.shape +
-                                    "\" is not one of Strip, Tube, Quad, Box, Sphere, Capsule, Cone");
+                                    "\" is not one of Strip, Tube, Quad, Box, Sphere, Capsule, Cone, Torus");
     if (s.rotation != glm::vec3(0.0f)) {
         const glm::quat q = math::Euler(s.rotation);
         for (auto& p : m.vertices) p = q * p;
@@ -49,6 +51,7 @@ void MeshFilter::ShapeFields(FieldVisitor& v, Shape& s) {
     v.Field("height", s.height);
     v.Field("radius", s.radius);
     v.Field("topRadius", s.topRadius);
+    v.Field("tubeRadius", s.tubeRadius);
     v.Field("lengthSegments", s.lengthSegments);
     v.Field("widthSegments", s.widthSegments);
     v.Field("sides", s.sides);

@@ -14,11 +14,12 @@ namespace engine {
 // A node's own mesh, made from a procedural shape of MeshFactory. Pieces bent along a curve hand
 // it to their SplineMesh as the source; plain pieces (quads, models) are drawn with it as it is.
 //
-// Fields: "shape" ("Strip", "Tube", "Quad", "Box", "Sphere", "Capsule", "Cone" or "" for none),
-// the sizes "width", "depth", "height", "radius", "topRadius", the counts "lengthSegments",
+// Fields: "shape" ("Strip", "Tube", "Quad", "Box", "Sphere", "Capsule", "Cone", "Torus" or "" for
+// none), the sizes "width", "depth", "height", "radius", "topRadius", "tubeRadius", the counts "lengthSegments",
 // "widthSegments", "sides", "rings", "facingInward", and "rotation" (Euler degrees applied to the
 // made mesh). Box takes width, height, depth; Sphere radius, sides, rings; Capsule radius, height,
-// sides, rings; Cone radius, topRadius, height, sides.
+// sides, rings; Cone radius, topRadius, height, sides (a cylinder when topRadius = radius); Torus
+// radius, tubeRadius, sides, rings.
 class MeshFilter final : public Component {
 public:
     LUMO_COMPONENT(MeshFilter)
@@ -34,6 +35,7 @@ public:
         int sides = 16;
         int rings = 6;
         float topRadius = 0.0f;
+        float tubeRadius = 0.25f;
         bool facingInward = false;
         glm::vec3 rotation{0.0f};
         bool operator==(const Shape&) const = default;

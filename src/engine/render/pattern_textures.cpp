@@ -1,7 +1,10 @@
 #include "engine/render/pattern_textures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +42,44 @@ float Lanes(int x, int) {
 }
 float Grid(int x, int y) { return std::max({0.15f, Line(x % 16, 8.0f, 0.8f), Line(y % 16, 8.0f, 0.8f)}); }
 
+// 5 x 7 glyphs, top row first, bit 4 the leftmost column.
+constexpr std::uint8_t kDigits[11][7] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+    {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03},  // '%'
+};
+
+// A sign: the number at the end of the name and a percent sign, bright on a dim panel with a
+// bright frame. Rows run up the texture (v = 0 at the bottom), so glyph rows are laid top down.
+std::shared_ptr<const Texture> MakePercentSign(std::string name) {
+    constexpr int w = 128, h = 64, cell = 4;
+    std::vector<int> glyphs;
+    std::size_t first = name.size();
+    while (first > 0 && std::isdigit(static_cast<unsigned char>(name[first - 1]))) --first;
+    for (std::size_t i = first; i < name.size(); ++i) glyphs.push_back(name[i] - '0');
+    glyphs.push_back(10);
+    const int textW = static_cast<int>(glyphs.size()) * 6 * cell - cell;
+    const int x0 = (w - textW) / 2, y0 = (h - 7 * cell) / 2;
+    std::vector<std::uint8_t> px(w * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float v = 0.12f;
+            if (x < 3 || x >= w - 3 || y < 3 || y >= h - 3) v = 1.0f;
+            const int gx = x - x0, top = (h - 1 - y) - y0;
+            if (gx >= 0 && top >= 0 && top < 7 * cell && gx < textW) {
+                const int g = gx / (6 * cell), col = (gx % (6 * cell)) / cell, row = top / cell;
+                if (col < 5 && (kDigits[glyphs[static_cast<std::size_t>(g)]][row] >> (4 - col) & 1)) v = 1.0f;
+            }
+            std::uint8_t* p = &px[(y * w + x) * 4];
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+            p[3] = 255;
+        }
+    return std::make_shared<const Texture>(std::move(name), w, h, std::move(px));
+}
+
 }  // namespace
 
 std::shared_ptr<const Texture> PatternTexture(std::string_view name) {
@@ -56,6 +97,7 @@ std::shared_ptr<const Texture> PatternTexture(std::string_view name) {
     if (has("stripes")) t = Make(std::string(name), Stripes);
     else if (has("lanes")) t = Make(std::string(name), Lanes);
     else if (has("grid")) t = Make(std::string(name), Grid);
+    else if (has("percent")) t = MakePercentSign(std::string(name));
     made.emplace(std::string(name), t);
     return t;
 }

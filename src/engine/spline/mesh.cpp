@@ -258,4 +258,26 @@ Mesh Cone(float radius, float height, int sides, float topRadius) {
     return m;
 }
 
+Mesh Torus(float radius, float tubeRadius, int sides, int rings) {
+    CheckPositive("torus radius", radius);
+    CheckPositive("torus tube radius", tubeRadius);
+    CheckCount("torus sides", sides, 3);
+    CheckCount("torus rings", rings, 3);
+    if (tubeRadius >= radius)
+        throw std::invalid_argument("MeshFactory: torus tube radius must be less than its radius");
+    // Around the tube from the inner equator, under the ring, out and over it back to the start:
+    // rows run up on the outside, so the grid faces outwards as it is.
+    std::vector<Ring> list;
+    for (int k = 0; k <= rings; ++k) {
+        const float t = static_cast<float>(k) / rings;
+        const float phi = -math::kPi + 2.0f * math::kPi * t;
+        const float c = std::cos(phi), s = std::sin(phi);
+        list.push_back({tubeRadius * s, radius + tubeRadius * c, glm::vec3(c, s, 0.0f), t});
+    }
+    Mesh m;
+    AddRings(m, list, sides);
+    GridTriangles(m, rings, sides, false);
+    return m;
+}
+
 }  // namespace engine::MeshFactory

@@ -48,6 +48,9 @@ Mesh Capsule(float radius = 0.5f, float height = 2.0f, int sides = 8, int rings 
 // A closed cone (or a frustum when topRadius > 0) standing on the xz plane: base of `radius` at
 // y = 0, top of `topRadius` at y = height.
 Mesh Cone(float radius = 0.5f, float height = 1.0f, int sides = 8, float topRadius = 0.0f);
+// A closed ring lying on the xz plane around the y axis: `radius` from the axis to the middle of the
+// tube, `tubeRadius` thick, `sides` around the axis and `rings` around the tube. Halos and portals.
+Mesh Torus(float radius = 1.0f, float tubeRadius = 0.25f, int sides = 24, int rings = 8);
 }  // namespace MeshFactory
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -80,6 +81,35 @@ TEST(MeshShapes, ClosedSolidsHaveTheirSizeAndFaceOutwards) {
     }
 }
 
+// A ring is not convex: each face must look away from the circle through the middle of its tube,
+// and every vertex must lie on the tube's surface.
+TEST(MeshShapes, TorusFacesLookAwayFromItsCoreCircle) {
+    for (const auto& [radius, tube, sides, rings] : {std::tuple{1.0f, 0.25f, 24, 8}, std::tuple{2.0f, 1.5f, 5, 3}}) {
+        Shape s = Make("Torus", 1, 1, 1, radius, sides, rings);
+        s.tubeRadius = tube;
+        SCOPED_TRACE("radius " + std::to_string(radius) + " tube " + std::to_string(tube));
+        auto mesh = engine::MeshFilter::MakeMesh(s);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->Problem(), "");
+        ASSERT_EQ(mesh->normals.size(), mesh->vertices.size());
+        const auto core = [radius](const glm::vec3& p) {
+            const glm::vec2 flat(p.x, p.z);
+            const glm::vec2 onCircle = glm::length(flat) > 1e-6f ? glm::normalize(flat) * radius : glm::vec2(radius, 0);
+            return glm::vec3(onCircle.x, 0.0f, onCircle.y);
+        };
+        for (const glm::vec3& v : mesh->vertices) ASSERT_NEAR(glm::length(v - core(v)), tube, 1e-4f);
+        ASSERT_EQ(mesh->triangleCount(), static_cast<std::size_t>(2 * sides * rings));
+        for (std::size_t t = 0; t < mesh->triangles.size(); t += 3) {
+            const auto ia = mesh->triangles[t], ib = mesh->triangles[t + 1], ic = mesh->triangles[t + 2];
+            const glm::vec3 a = mesh->vertices[ia], b = mesh->vertices[ib], cc = mesh->vertices[ic];
+            const glm::vec3 n = glm::cross(b - a, cc - a);
+            const glm::vec3 centroid = (a + b + cc) / 3.0f;
+            ASSERT_GT(glm::dot(n, centroid - core(centroid)), 0.0f) << "triangle " << t / 3 << " faces inwards";
+            for (auto i : {ia, ib, ic}) ASSERT_GT(glm::dot(mesh->normals[i], n), 0.0f) << "normal of vertex " << i;
+        }
+    }
+}
+
 TEST(MeshShapes, UnusableShapesAreRefusedNamingTheProblem) {
     const std::vector<std::pair<Shape, std::string>> cases = {
         {Make("Box", 1, 0, 1, 1, 8, 6), "box height"},
@@ -87,7 +117,9 @@ TEST(MeshShapes, UnusableShapesAreRefusedNamingTheProblem) {
         {Make("Sphere", 1, 1, 1, 0.5f, 8, 1), "sphere rings"},
         {Make("Capsule", 1, 0.8f, 1, 0.5f, 8, 4), "twice its radius"},
         {Make("Cone", 1, 1, 1, 0.5f, 8, 6, -0.1f), "top radius"},
-        {Make("Pyramid", 1, 1, 1, 0.5f, 8, 6), "Capsule, Cone"},
+        {Make("Torus", 1, 1, 1, 0.5f, 8, 2), "torus rings"},
+        {Make("Torus", 1, 1, 1, 0.2f, 8, 6), "less than its radius"},
+        {Make("Pyramid", 1, 1, 1, 0.5f, 8, 6), "Cone, Torus"},
     };
     for (const auto& [shape, message] : cases) {
         try {
