@@ -115,6 +115,14 @@ TEST_F(HudTest, PerfectPlaysTheParticleAndTheLabelAnimation) {
     EXPECT_TRUE(particle->isPlaying());
     EXPECT_EQ(particle->playCount(), 1u);
     EXPECT_TRUE(anim->IsPlaying("PerfectText"));
+
+    // The word shows only while the clip plays: hidden at rest, full size mid-clip, hidden after.
+    engine::Node* word = hud->node()->Find("scoreBg/perfectText/text");
+    Step(15);  // 0.3 s
+    EXPECT_GT(word->localScale().x, 0.9f);
+    Step(25);  // past the end
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_NEAR(word->localScale().x, 0.0f, 1e-3f);
 }
 
 TEST_F(HudTest, LightFollowsReflectiveStretchesAndPulses) {

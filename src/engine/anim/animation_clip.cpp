@@ -46,12 +46,14 @@ void AnimationClip::SetEvents(std::vector<AnimationEvent> events) {
 PartCurves& AnimationClip::CurvesFor(std::string_view path) {
     for (auto& c : curves_)
         if (c.path == path) return c;
-    curves_.push_back(PartCurves{std::string(path), std::nullopt, std::nullopt});
+    curves_.push_back(PartCurves{std::string(path), std::nullopt, std::nullopt, std::nullopt});
     return curves_.back();
 }
 
 void AnimationClip::SetPositionCurve(std::string_view path, Vec3Curve curve) { CurvesFor(path).position = std::move(curve); }
 void AnimationClip::SetRotationCurve(std::string_view path, Vec3Curve curve) { CurvesFor(path).rotation = std::move(curve); }
+
+void AnimationClip::SetScaleCurve(std::string_view path, Vec3Curve curve) { CurvesFor(path).scale = std::move(curve); }
 
 const PartCurves* AnimationClip::FindCurves(std::string_view path) const {
     for (auto& c : curves_)
@@ -72,6 +74,7 @@ PartPose AnimationClip::SamplePart(const PartCurves& part, float time) const {
     PartPose pose;
     if (part.position && !part.position->empty()) pose.position = part.position->Evaluate(time);
     if (part.rotation && !part.rotation->empty()) pose.rotation = math::Euler(part.rotation->Evaluate(time));
+    if (part.scale && !part.scale->empty()) pose.scale = part.scale->Evaluate(time);
     return pose;
 }
 

@@ -28,12 +28,14 @@ struct PartCurves {
     std::string path;
     std::optional<Vec3Curve> position;
     std::optional<Vec3Curve> rotation;
+    std::optional<Vec3Curve> scale;
 };
 
 // One part's sampled local pose; a channel the clip does not animate is absent.
 struct PartPose {
     std::optional<glm::vec3> position;
     std::optional<glm::quat> rotation;
+    std::optional<glm::vec3> scale;
 };
 
 // A keyframed motion of named body parts with events. Clips are shared assets: everything that
@@ -61,6 +63,7 @@ public:
     // Curves by part path; setting a channel again replaces it.
     void SetPositionCurve(std::string_view path, Vec3Curve curve);
     void SetRotationCurve(std::string_view path, Vec3Curve curve);
+    void SetScaleCurve(std::string_view path, Vec3Curve curve);
     const std::vector<PartCurves>& curves() const { return curves_; }
     const PartCurves* FindCurves(std::string_view path) const;
 

@@ -58,6 +58,7 @@ void PoseBinding::Bind(Node& root, const AnimationClip* clip) {
             part.node = n;
             part.restPosition = n->localPosition();
             part.restRotation = n->localRotation();
+            part.restScale = n->localScale();
         } else {
             part.missing = true;
             spdlog::debug("clip '{}' animates '{}', which '{}' does not have", clip->name(), curves.path, root.name());
@@ -75,25 +76,31 @@ void PoseBinding::Apply(Node& root, const Layer& a, const Layer& b, float weight
         if (!n) continue;
         glm::vec3 pos = part.restPosition;
         glm::quat rot = part.restRotation;
+        glm::vec3 scale = part.restScale;
         if (a.clip)
             if (const PartCurves* c = a.clip->FindCurves(part.path)) {
                 PartPose pose = a.clip->SamplePart(*c, a.time);
                 if (pose.position) pos = *pose.position;
                 if (pose.rotation) rot = *pose.rotation;
+                if (pose.scale) scale = *pose.scale;
             }
         if (blend) {
             glm::vec3 posB = part.restPosition;
             glm::quat rotB = part.restRotation;
+            glm::vec3 scaleB = part.restScale;
             if (const PartCurves* c = b.clip->FindCurves(part.path)) {
                 PartPose pose = b.clip->SamplePart(*c, b.time);
                 if (pose.position) posB = *pose.position;
                 if (pose.rotation) rotB = *pose.rotation;
+                if (pose.scale) scaleB = *pose.scale;
             }
             pos = math::LerpUnclamped(pos, posB, weight);
             rot = math::Slerp(rot, rotB, weight);
+            scale = math::LerpUnclamped(scale, scaleB, weight);
         }
         n->SetLocalPosition(pos);
         n->SetLocalRotation(rot);
+        n->SetLocalScale(scale);
     }
 }
 
@@ -102,6 +109,7 @@ void PoseBinding::Reset() {
         if (Node* n = part.node.get()) {
             n->SetLocalPosition(part.restPosition);
             n->SetLocalRotation(part.restRotation);
+            n->SetLocalScale(part.restScale);
         }
     parts_.clear();
 }

@@ -46,6 +46,7 @@ private:
         Weak<Node> node;
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 restScale{1.0f};
         bool missing = false;
     };
     void Bind(Node& root, const AnimationClip* clip);
