@@ -1,4 +1,6 @@
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -37,7 +39,7 @@ void Await(engine::Engine& engine, engine::Task<T> task) {
     task.Get();
 }
 
-// The game scene on the bundled demo chart, set up as start-up would, its run started by a touch.
+// The game scene on the densest bundled chart, set up as start-up would, its run started by a touch.
 // Each frame is exactly one fixed step, so one Tick is one step of every controller of the run:
 // the clock, the runner and camera, tiles, scenery, switches, barriers, physics and the HUD.
 struct Run {
@@ -62,11 +64,16 @@ struct Run {
         engine::Node* startUp = engine::Node::Create("DiamondManager");
         startUp->AddComponent<lumo::DiamondManager>();
         engine::DontDestroyOnLoad(startUp);
-        const char* chart = "Assets/GameData/Demo/demo_chart.json";
+        // The densest bundled chart: the most tiles, road events and scenery changes per second.
+        const std::string chart =
+            (engine::AssetCatalog::DefaultRoot().parent_path() / "content/Game/Dovrelin/Chart/demo06.json").string();
+        std::ifstream in(chart, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + chart);
+        std::ostringstream text;
+        text << in.rdbuf();
         auto& global = lumo::GlobalManager::Instance();
-        global.GameMusicId = "demo";
-        global.MusicJson = std::make_shared<lumo::MusicJson>(
-            lumo::ParseMusicJson(engine::LoadAssetNow<engine::TextAsset>(chart)->text(), chart));
+        global.GameMusicId = "demo06";
+        global.MusicJson = std::make_shared<lumo::MusicJson>(lumo::ParseMusicJson(text.str(), chart));
         engine::LoadScene(std::string(lumo::Scene::Game));
         engine.Tick(kStep);
         gc = &lumo::GameController::Instance();
@@ -110,11 +117,14 @@ struct Run {
 
 void BM_RunStep(benchmark::State& state) {
     Run run;
-    for (int i = 0; i < 250; ++i) {  // warm-up: pools and lists reach their working size
+    // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way reach
+    // their working size (a replay keeps them); what follows is the steady state of a replay.
+    for (int i = 0; i < 20000 && !run.gc->GameFinish; ++i) {
         if (!run.gc->GameStartFlag) run.KeepGoing();
         run.Steer();
         run.engine.Tick(kStep);
     }
+    if (!run.gc->GameFinish) state.SkipWithError("the warm-up pass did not reach the end of the song");
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         if (!run.gc->GameStartFlag) {
