@@ -28,6 +28,7 @@
 #include "run/name_tables.h"
 #include "run/register_components.h"
 #include "screens/fab_manager.h"
+#include "tiles/tempo_ctr.h"
 
 namespace {
 
@@ -108,15 +109,36 @@ struct Run {
         Touch();
     }
 
-    // The runner weaves across the lanes as a player would.
+    // Weaving: the runner sweeps across the lanes, meeting some tiles and missing many (a missed
+    // tile stays out of its pool until the next replay). Following: it moves into the lane of the
+    // next tile as a good player does, so met tiles go back to their pools.
+    bool follow = false;
+    std::size_t nextTile = 0;
+    float lastClock = 0.0f;
+
     void Steer() {
-        if (++steps % 25 == 0)
-            if (auto* player = gc->PlayerPlayer.get()) player->TouchMove((steps / 25) % 2 ? 4.0f : -4.0f);
+        auto* player = gc->PlayerPlayer.get();
+        if (!player) return;
+        if (!follow) {
+            if (++steps % 25 == 0) player->TouchMove((steps / 25) % 2 ? 4.0f : -4.0f);
+            return;
+        }
+        auto* tiles = gc->GetComponent<lumo::TempoCtr>();
+        if (!tiles || !tiles->TempoPointList) return;
+        const lumo::MusicPointList& list = *tiles->TempoPointList;
+        const float clock = gc->MusicCurrentTime;
+        if (clock < lastClock || nextTile > list.size()) nextTile = 0;  // a replay or a revival
+        lastClock = clock;
+        while (nextTile < list.size() && list[nextTile].endTime < clock - 0.05f) ++nextTile;
+        if (nextTile < list.size())
+            player->TouchMove(tiles->GetLocalPosX(static_cast<int>(nextTile)) - player->TargetPosX);
     }
 };
 
+// Arg 0: the runner weaves; 1: it follows the tiles.
 void BM_RunStep(benchmark::State& state) {
     Run run;
+    run.follow = state.range(0) == 1;
     // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way reach
     // their working size (a replay keeps them); what follows is the steady state of a replay.
     for (int i = 0; i < 20000 && !run.gc->GameFinish; ++i) {
@@ -139,6 +161,6 @@ void BM_RunStep(benchmark::State& state) {
     }
     state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RunStep);
+BENCHMARK(BM_RunStep)->ArgName("follow")->Arg(0)->Arg(1);
 
 }  // namespace
