@@ -147,7 +147,9 @@ void BM_RunStep(benchmark::State& state) {
         run.engine.Tick(kStep);
     }
     if (!run.gc->GameFinish) state.SkipWithError("the warm-up pass did not reach the end of the song");
-    std::uint64_t allocs = 0;
+    // Besides the mean over every step, the steps in which the run goes on (not the step of a
+    // crash, of the win or of a restart) are counted apart: those are the steady state.
+    std::uint64_t allocs = 0, runningAllocs = 0, runningSteps = 0, allocatingSteps = 0;
     for (auto _ : state) {
         if (!run.gc->GameStartFlag) {
             state.PauseTiming();
@@ -155,11 +157,23 @@ void BM_RunStep(benchmark::State& state) {
             state.ResumeTiming();
         }
         run.Steer();
+        const bool wasRunning = run.gc->GameStartFlag;
         const std::uint64_t before = bench::AllocationCount();
         run.engine.Tick(kStep);
-        allocs += bench::AllocationCount() - before;
+        const std::uint64_t made = bench::AllocationCount() - before;
+        allocs += made;
+        allocatingSteps += made > 0;
+        if (wasRunning && run.gc->GameStartFlag) {
+            ++runningSteps;
+            runningAllocs += made;
+        }
     }
-    state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    const auto perStep = [](std::uint64_t n, std::uint64_t steps) {
+        return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0;
+    };
+    state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
+    state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
+    state.counters["allocating_share"] = perStep(allocatingSteps, state.iterations());
 }
 BENCHMARK(BM_RunStep)->ArgName("follow")->Arg(0)->Arg(1);
 
