@@ -1,4 +1,6 @@
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,7 @@
 #include "run/name_tables.h"
 #include "run/register_components.h"
 #include "screens/fab_manager.h"
+#include "tiles/tempo_ctr.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ void Await(engine::Engine& engine, engine::Task<T> task) {
     task.Get();
 }
 
-// The game scene on the bundled demo chart, set up as start-up would, its run started by a touch.
+// The game scene on the densest bundled chart, set up as start-up would, its run started by a touch.
 // Each frame is exactly one fixed step, so one Tick is one step of every controller of the run:
 // the clock, the runner and camera, tiles, scenery, switches, barriers, physics and the HUD.
 struct Run {
@@ -62,11 +65,16 @@ struct Run {
         engine::Node* startUp = engine::Node::Create("DiamondManager");
         startUp->AddComponent<lumo::DiamondManager>();
         engine::DontDestroyOnLoad(startUp);
-        const char* chart = "Assets/GameData/Demo/demo_chart.json";
+        // The densest bundled chart: the most tiles, road events and scenery changes per second.
+        const std::string chart =
+            (engine::AssetCatalog::DefaultRoot().parent_path() / "content/Game/Dovrelin/Chart/demo06.json").string();
+        std::ifstream in(chart, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + chart);
+        std::ostringstream text;
+        text << in.rdbuf();
         auto& global = lumo::GlobalManager::Instance();
-        global.GameMusicId = "demo";
-        global.MusicJson = std::make_shared<lumo::MusicJson>(
-            lumo::ParseMusicJson(engine::LoadAssetNow<engine::TextAsset>(chart)->text(), chart));
+        global.GameMusicId = "demo06";
+        global.MusicJson = std::make_shared<lumo::MusicJson>(lumo::ParseMusicJson(text.str(), chart));
         engine::LoadScene(std::string(lumo::Scene::Game));
         engine.Tick(kStep);
         gc = &lumo::GameController::Instance();
@@ -101,21 +109,47 @@ struct Run {
         Touch();
     }
 
-    // The runner weaves across the lanes as a player would.
+    // Weaving: the runner sweeps across the lanes, meeting some tiles and missing many (a missed
+    // tile stays out of its pool until the next replay). Following: it moves into the lane of the
+    // next tile as a good player does, so met tiles go back to their pools.
+    bool follow = false;
+    std::size_t nextTile = 0;
+    float lastClock = 0.0f;
+
     void Steer() {
-        if (++steps % 25 == 0)
-            if (auto* player = gc->PlayerPlayer.get()) player->TouchMove((steps / 25) % 2 ? 4.0f : -4.0f);
+        auto* player = gc->PlayerPlayer.get();
+        if (!player) return;
+        if (!follow) {
+            if (++steps % 25 == 0) player->TouchMove((steps / 25) % 2 ? 4.0f : -4.0f);
+            return;
+        }
+        auto* tiles = gc->GetComponent<lumo::TempoCtr>();
+        if (!tiles || !tiles->TempoPointList) return;
+        const lumo::MusicPointList& list = *tiles->TempoPointList;
+        const float clock = gc->MusicCurrentTime;
+        if (clock < lastClock || nextTile > list.size()) nextTile = 0;  // a replay or a revival
+        lastClock = clock;
+        while (nextTile < list.size() && list[nextTile].endTime < clock - 0.05f) ++nextTile;
+        if (nextTile < list.size())
+            player->TouchMove(tiles->GetLocalPosX(static_cast<int>(nextTile)) - player->TargetPosX);
     }
 };
 
+// Arg 0: the runner weaves; 1: it follows the tiles.
 void BM_RunStep(benchmark::State& state) {
     Run run;
-    for (int i = 0; i < 250; ++i) {  // warm-up: pools and lists reach their working size
+    run.follow = state.range(0) == 1;
+    // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way reach
+    // their working size (a replay keeps them); what follows is the steady state of a replay.
+    for (int i = 0; i < 20000 && !run.gc->GameFinish; ++i) {
         if (!run.gc->GameStartFlag) run.KeepGoing();
         run.Steer();
         run.engine.Tick(kStep);
     }
-    std::uint64_t allocs = 0;
+    if (!run.gc->GameFinish) state.SkipWithError("the warm-up pass did not reach the end of the song");
+    // Besides the mean over every step, the steps in which the run goes on (not the step of a
+    // crash, of the win or of a restart) are counted apart: those are the steady state.
+    std::uint64_t allocs = 0, runningAllocs = 0, runningSteps = 0, allocatingSteps = 0;
     for (auto _ : state) {
         if (!run.gc->GameStartFlag) {
             state.PauseTiming();
@@ -123,12 +157,24 @@ void BM_RunStep(benchmark::State& state) {
             state.ResumeTiming();
         }
         run.Steer();
+        const bool wasRunning = run.gc->GameStartFlag;
         const std::uint64_t before = bench::AllocationCount();
         run.engine.Tick(kStep);
-        allocs += bench::AllocationCount() - before;
+        const std::uint64_t made = bench::AllocationCount() - before;
+        allocs += made;
+        allocatingSteps += made > 0;
+        if (wasRunning && run.gc->GameStartFlag) {
+            ++runningSteps;
+            runningAllocs += made;
+        }
     }
-    state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    const auto perStep = [](std::uint64_t n, std::uint64_t steps) {
+        return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0;
+    };
+    state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
+    state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
+    state.counters["allocating_share"] = perStep(allocatingSteps, state.iterations());
 }
-BENCHMARK(BM_RunStep);
+BENCHMARK(BM_RunStep)->ArgName("follow")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -117,7 +117,8 @@ void GameUiCtr::RefreshScore() {
     Sequence flash = Sequence::Create();
     for (std::size_t i = 0; i < colors.size(); ++i) {
         if (i > 0) flash.AppendInterval(kColorStep);
-        flash.AppendCallback([label, c = colors[i]] { label->color = c; });
+        // The index, not the colour: a callback this small is kept without a heap block.
+        flash.AppendCallback([label, i] { label->color = ScoreColors()[i]; });
     }
     flash.AppendInterval(kColorStep).SetLink(label);
     _colorSequence = flash;
@@ -137,13 +138,16 @@ void GameUiCtr::SetCombo(int num) {
     _comboSequence.Kill();
     engine::ui::Text* label = _comboText.get();
     engine::ui::Image* image = _comboImg.get();
-    const glm::vec4 shown(kComboColor, 1.0f);
     const glm::vec4 gone(kComboColor, 0.0f);
+    // Captures kept small enough for the callback to hold them in place.
     _comboSequence = Sequence::Create()
-                         .AppendCallback([label, image, num, shown] {
-                             label->text = "x" + std::to_string(num);
-                             label->color = shown;
-                             image->color = glm::vec4(1.0f);
+                         .AppendCallback([this, num] {
+                             engine::ui::Text* text = _comboText.get();
+                             engine::ui::Image* img = _comboImg.get();
+                             if (!text || !img) return;
+                             text->text = "x" + std::to_string(num);
+                             text->color = glm::vec4(kComboColor, 1.0f);
+                             img->color = glm::vec4(1.0f);
                          })
                          .Append(Scale(label->node(), 1.3f, 0.1f))
                          .Append(Scale(label->node(), 1.0f, 0.1f))

@@ -78,10 +78,10 @@ void CameraCtr::FindSky() {
 void CameraCtr::TweenSky(const glm::vec4& from, const glm::vec4& to) {
     if (!_skyOwner) return;
     _skyTween.Kill();
-    engine::Weak<engine::Component> owner = _skyOwner;
-    engine::Material* sky = _skyBox;
-    _skyTween = engine::tween::FromTo<glm::vec4>(from, to, kSkyTweenSeconds, [owner, sky](glm::vec4 c) {
-                    if (owner) sky->SetColor(kSkyTint, c);
+    // Only `this` is captured (the tween is linked to it), so the setter needs no heap block; a
+    // transition restarts this tween every frame.
+    _skyTween = engine::tween::FromTo<glm::vec4>(from, to, kSkyTweenSeconds, [this](glm::vec4 c) {
+                    if (_skyOwner) _skyBox->SetColor(kSkyTint, c);
                 }).SetLink(this);
 }
 

@@ -1,5 +1,6 @@
 #include "tiles/tempo_ctr.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,19 @@ namespace lumo {
 
 void TempoCtr::Awake() { ChangeColor(); }
 
+void TempoCtr::OnDestroy() {
+    for (std::size_t i = 0; i < _recycleTimers.size(); ++i) CancelRecycle(i);
+    ExpandBehaviour::OnDestroy();
+}
+
+void TempoCtr::CancelRecycle(std::size_t slot) {
+    if (slot >= _recycleTimers.size()) return;
+    if (auto& timer = _recycleTimers[slot]) {
+        timer->ClearAction();
+        timer.reset();
+    }
+}
+
 void TempoCtr::Init() {
     _gameController = GetComponent<lumo::GameController>();
     _roadCtr = GetComponent<lumo::RoadCtr>();
@@ -30,9 +44,11 @@ void TempoCtr::Init() {
 
     DealTempoPointList();
     ClearTempo();
+    for (std::size_t i = 0; i < _recycleTimers.size(); ++i) CancelRecycle(i);
     _tempoTransformList.clear();
     _tempoPointSampleList = _roadCtr->GetTempoSamplePoint(*TempoPointList);
     _tempoTransformList.resize(_tempoPointSampleList.size());
+    _recycleTimers.assign(_tempoPointSampleList.size(), nullptr);
     _colorNum = 0;
     _passedNum = 0;
     _cuntNum = 0;
@@ -141,11 +157,20 @@ void TempoCtr::DealTempoPointList() {
 }
 
 void TempoCtr::CreatePool() {
-    if (_tempoPoolGroup) _tempoPoolGroup->DisposeAllPool(true);
-    _tempoPoolGroup = std::make_unique<framework::PoolGroup<std::string>>();
-    _tempoFab = FabManager::Instance().GetDictionaryValues(FolderLabel::TempoFab);
-    for (engine::Node* fab : _tempoFab)
-        _tempoPoolGroup->AddPool(fab->name(), framework::MonoPool::BuildPool(fab, false, "MonoPool"));
+    // A replay of the same song keeps its pools: every tile is back in them (ClearTempo), and
+    // building them afresh would instantiate every tile again during the next run.
+    const std::vector<engine::Node*> fabs = FabManager::Instance().GetDictionaryValues(FolderLabel::TempoFab);
+    const bool sameFabs = std::equal(fabs.begin(), fabs.end(), _tempoFab.begin(), _tempoFab.end(),
+                                     [](engine::Node* now, const engine::Weak<engine::Node>& built) {
+                                         return built.get() == now;
+                                     });
+    if (!_tempoPoolGroup || !sameFabs) {
+        if (_tempoPoolGroup) _tempoPoolGroup->DisposeAllPool(true);
+        _tempoPoolGroup = std::make_unique<framework::PoolGroup<std::string>>();
+        _tempoFab.assign(fabs.begin(), fabs.end());
+        for (engine::Node* fab : fabs)
+            _tempoPoolGroup->AddPool(fab->name(), framework::MonoPool::BuildPool(fab, false, "MonoPool"));
+    }
 
     // A kind without a template is reported once and its tiles are left out.
     _spawnable.assign(TempoPointList->size(), 0);
@@ -220,12 +245,14 @@ engine::Node* TempoCtr::TileAt(int num) const {
 
 void TempoCtr::GetTempo(int num) {
     ++_passedNum;
-    engine::Weak<TempoCtr> self(this);
-    engine::Weak<engine::Node> tile(TileAt(num));
-    framework::TimerManager::WaitFixedUpdateTimeToDo(RecycleDelay, [self, tile, num] {
-        // Only the tile that was met: a replay in the meantime may have put a new one in the slot.
-        TempoCtr* ctr = self.get();
-        if (ctr && tile && ctr->TileAt(num) == tile.get()) ctr->RecycleTempo(num);
+    if (!Holds(num)) return;
+    const auto slot = static_cast<std::size_t>(num);
+    if (_recycleTimers[slot]) return;  // already leaving: the first meeting's second counts
+    // Small enough to live inside the callback: the slot's cancellation (RecycleTempo, Init,
+    // OnDestroy) guarantees the controller and the tile are still the ones that were met.
+    _recycleTimers[slot] = framework::TimerManager::WaitFixedUpdateTimeToDo(RecycleDelay, [this, num] {
+        _recycleTimers[static_cast<std::size_t>(num)].reset();
+        RecycleTempo(num);
     });
 }
 
@@ -239,6 +266,7 @@ void TempoCtr::ClearCrashTempo(int num) {
 void TempoCtr::RecycleTempo(int num) {
     engine::Node* tile = TileAt(num);
     if (!tile) return;
+    CancelRecycle(static_cast<std::size_t>(num));
     if (auto* pooled = tile->GetComponent<framework::IMonoPoolObject>()) pooled->RecycleToPool();
     _tempoTransformList[static_cast<std::size_t>(num)] = nullptr;
 }

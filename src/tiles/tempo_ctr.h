@@ -8,6 +8,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/spline/spline.h"
+#include "framework/core/deferred_actions.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/pool_group.h"
 #include "run/music_json.h"
@@ -63,6 +64,8 @@ public:
     static int MaxScoreOf(const MusicPoint& point);
 
     void Awake() override;
+    // Pending recycles must not reach a controller that is gone.
+    void OnDestroy() override;
     // Spawning. The base's fixed-step waits are not run here; the controller schedules only
     // per-frame waits.
     void FixedUpdate() override;
@@ -83,10 +86,12 @@ private:
     void CreateTempo();
     void SpawnTempo(int i);
     bool Holds(int num) const;
+    void CancelRecycle(std::size_t slot);
 
     std::vector<engine::SplineSample> _tempoPointSampleList;
     std::vector<engine::Weak<engine::Node>> _tempoTransformList;
-    std::vector<engine::Node*> _tempoFab;
+    // The templates the pools were built from; a destroyed one reads as absent.
+    std::vector<engine::Weak<engine::Node>> _tempoFab;
     int _colorNum = 0;
     engine::Weak<lumo::GameController> _gameController;
     engine::Weak<lumo::RoadCtr> _roadCtr;
@@ -96,6 +101,10 @@ private:
     bool _isInit = false;
     // Per tile: its kind has a pool (tiles of an unknown kind are never shown).
     std::vector<char> _spawnable;
+    // Per slot: the pending recycle of a met tile. Cancelled whenever the slot is emptied, so a
+    // recycle only ever finds the tile it was made for, even when the pool hands the same object
+    // out again.
+    std::vector<framework::DeferredActions::Handle> _recycleTimers;
 };
 
 }  // namespace lumo

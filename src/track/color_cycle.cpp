@@ -21,9 +21,10 @@ void ColorCycle::Next() {
     engine::Material* m = &r->material();
     if (!m->HasColor(property_)) m->SetColor(property_, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
     const glm::vec4 target = colors_[static_cast<std::size_t>(colorNum) % colors_.size()];
-    const std::string property = property_;
-    tween_ = engine::tween::To<glm::vec4>([m, property] { return m->GetColor(property); },
-                                          [m, property](glm::vec4 c) { m->SetColor(property, c); }, target,
+    // The property is read through `this` (which the completion already relies on): a copy of the
+    // name in each accessor would put both of them on the heap every 0.1 s.
+    tween_ = engine::tween::To<glm::vec4>([this, m] { return m->GetColor(property_); },
+                                          [this, m](glm::vec4 c) { m->SetColor(property_, c); }, target,
                                           kBlendTime)
                  .SetEase(engine::tween::Ease::Linear)
                  .SetLink(owner_)

@@ -29,6 +29,8 @@ void SceneCtr::Init() {
         throw std::runtime_error("SceneCtr: template \"ScenesTempo\" carries no ScenesTempo component");
     _sceneTempoPool = framework::MonoPool::BuildPool(_sceneTempoFab, false, "MonoPool");
     ComputePositions();
+    // One object per position: the list never grows while the run goes.
+    _sceneTempoList.reserve(_sceneTempoSampleList.size());
     _isInit = true;
 }
 

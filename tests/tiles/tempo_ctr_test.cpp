@@ -209,11 +209,11 @@ TEST_F(TileTest, RecyclingAndTheRevivalQueries) {
     EXPECT_EQ(tiles->passedNum(), 2);
     EXPECT_EQ(tiles->TileAt(1), nullptr);
 
-    // A replay re-uses the pooled objects.
+    // A replay of the same song keeps its pools: the met tile comes back as the new tile 0.
     Start(list());
     Step();
     EXPECT_EQ(tiles->passedNum(), 0);
-    EXPECT_NE(tiles->TileAt(0), nullptr);
+    EXPECT_EQ(tiles->TileAt(0), first);
 }
 
 TEST_F(TileTest, AReplayWithinTheRecycleDelayKeepsTheNewTile) {

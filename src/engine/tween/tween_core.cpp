@@ -7,6 +7,66 @@
 
 namespace engine::tween::detail {
 
+namespace {
+// Free blocks by size class (multiples of 16 bytes); bigger tweens use the heap directly.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 32;
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Plain pointers, so tweens dropped by statics at exit still find their list.
+FreeBlock* gFreeBlocks[kClasses] = {};
+
+std::size_t SizeClass(std::size_t size) { return (size + kGrain - 1) / kGrain; }
+
+// Spare item lists, emptied but keeping their capacity.
+std::vector<std::vector<Sequence::Item>>& SpareItems() {
+    static auto* spare = new std::vector<std::vector<Sequence::Item>>();
+    return *spare;
+}
+constexpr std::size_t kMaxSpareItems = 64;
+}  // namespace
+
+void* Core::operator new(std::size_t size) {
+    const std::size_t c = SizeClass(size);
+    if (c < kClasses) {
+        if (FreeBlock* block = gFreeBlocks[c]) {
+            gFreeBlocks[c] = block->next;
+            return block;
+        }
+        return ::operator new(c * kGrain);
+    }
+    return ::operator new(size);
+}
+
+void Core::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t c = SizeClass(size);
+    if (c >= kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* block = static_cast<FreeBlock*>(p);
+    block->next = gFreeBlocks[c];
+    gFreeBlocks[c] = block;
+}
+
+Sequence::Sequence() {
+    auto& spare = SpareItems();
+    if (!spare.empty()) {
+        items = std::move(spare.back());
+        spare.pop_back();
+    }
+}
+
+Sequence::~Sequence() {
+    if (items.capacity() == 0) return;
+    items.clear();
+    auto& spare = SpareItems();
+    if (spare.capacity() < kMaxSpareItems) spare.reserve(kMaxSpareItems);
+    if (spare.size() < kMaxSpareItems) spare.push_back(std::move(items));
+}
+
 double Core::Span() const {
     if (loops < 0) return std::numeric_limits<double>::infinity();
     return delay + LoopDuration() * loops;

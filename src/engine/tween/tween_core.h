@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -27,6 +28,11 @@ inline constexpr double kTimeEpsilon = 1e-5;
 class Core {
 public:
     virtual ~Core() = default;
+
+    // Tweens are made and dropped many times a second (every score pulse is a few); their
+    // storage is recycled by size rather than taken from the heap each time. Main thread only.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Length of one loop.
     virtual double LoopDuration() const { return duration; }
@@ -130,6 +136,10 @@ public:
         Core* tween = nullptr;           // null for a callback
         std::function<void()> callback;
     };
+
+    // The item list's storage is handed from one sequence to the next.
+    Sequence();
+    ~Sequence() override;
 
     bool IsSequence() const override { return true; }
     void Rewind() override;

@@ -5,6 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "framework/core/recycling_allocator.h"
+
 namespace framework {
 
 namespace {
@@ -36,7 +38,9 @@ DeferredActions::~DeferredActions() {
 
 DeferredActions::Handle DeferredActions::Schedule(WaitType type, float waitTime, std::int32_t frame,
                                                   std::function<void()> action) {
-    auto record = std::make_shared<WaitTimeActionInstance>(type, waitTime, frame, std::move(action));
+    // Timers re-arm every few steps; their records are recycled rather than taken from the heap.
+    auto record = std::allocate_shared<WaitTimeActionInstance>(RecyclingAllocator<WaitTimeActionInstance>{}, type,
+                                                               waitTime, frame, std::move(action));
     const bool due = type == WaitType::Frame ? frame <= 0 : waitTime <= 0.0f;
     if (due) {
         record->Invoke();
