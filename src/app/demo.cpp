@@ -10,10 +10,12 @@
 #include "engine/assets/asset_catalog.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/input/pointer_input.h"
+#include "engine/physics/physics_world.h"
 #include "engine/time/engine.h"
 #include "engine/ui/event_system.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
+#include "progress/role_manager.h"
 #include "run/game_controller.h"
 #include "run/global_manager.h"
 #include "run/name_tables.h"
@@ -32,6 +34,10 @@ T Await(engine::Engine& engine, engine::Task<T> task) {
     while (!task.done()) engine.Tick(1.0 / 60.0);
     return std::move(task.Get());
 }
+void Await(engine::Engine& engine, engine::Task<void> task) {
+    while (!task.done()) engine.Tick(1.0 / 60.0);
+    task.Get();
+}
 }  // namespace
 
 int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
@@ -39,11 +45,14 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     engine::Engine engine;
     engine::ui::EventSystem::Get().SetScreenSize(kScreen);
     engine::input::PointerInput::Get().Install(engine);
+    // The runner meets tiles and barriers through trigger contacts.
+    engine::PhysicsWorld::Install(engine);
 
     // What start-up does before a run: the profile, the templates, the diamond counter, the chart.
     DataManager::Instance().Init();
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::GameFab)));
     Await(engine, FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::TempoFab)));
+    Await(engine, RoleManager::Instance().Initialize());
     engine::Node* startUp = engine::Node::Create("DiamondManager");
     startUp->AddComponent<DiamondManager>();
     engine::DontDestroyOnLoad(startUp);
@@ -78,7 +87,24 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     int nextReport = 5;
     const int maxFrames = static_cast<int>(options.maxSongSeconds / options.frameSeconds);
     bool pressed = false;
+    int stoppedFrames = 0;
+    int revivals = 0;
+    const int fallFrames = static_cast<int>(2.0 / options.frameSeconds);  // the fall and a little more
     while (gc.MusicCurrentTime < gc.MusicDurationTime && frames < maxFrames) {
+        // A barrier stopped the run: the bot takes the revival and touches to go on.
+        if (!gc.GameStartFlag && !gc.GameFinish) {
+            if (++stoppedFrames > fallFrames) {
+                if (pressed) input.QueueRelease(0, centre);
+                pressed = false;
+                gc.GameRevival();
+                input.QueuePress(0, centre);
+                input.QueueRelease(0, centre);
+                ++revivals;
+                stoppedFrames = 0;
+            }
+        } else {
+            stoppedFrames = 0;
+        }
         if (frames % 30 == 0) {
             float side = std::sin(static_cast<float>(frames) * 0.05f) * 200.0f;
             if (!pressed) input.QueuePress(0, centre);
@@ -96,9 +122,9 @@ int RunHeadlessDemo(std::ostream& out, const DemoOptions& options) {
     engine.Tick(options.frameSeconds);
 
     const bool finished = gc.MusicCurrentTime >= gc.MusicDurationTime;
-    out << fmt::format("lumo: {} after {} frames: clock {:.2f} s, score {}, combo {}\n",
+    out << fmt::format("lumo: {} after {} frames: clock {:.2f} s, score {} of {}, combo {}, revivals {}\n",
                        finished ? "reached the end of the road" : "stopped", frames, gc.MusicCurrentTime,
-                       gc.Score, gc.comboNum());
+                       gc.Score, gc.AllScore, gc.comboNum(), revivals);
     GlobalManager::Instance().IsGaming = false;
     return finished ? 0 : 1;
 }

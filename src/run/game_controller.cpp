@@ -7,10 +7,14 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset.h"
+#include "engine/time/engine.h"
 #include "engine/time/time.h"
 #include "hud/game_ui_ctr.h"
+#include "player/player.h"
+#include "player/player_aim_ctr.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
+#include "progress/role_manager.h"
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
@@ -102,6 +106,7 @@ void GameController::GameInit() {
     ForbidTouch();
     DataProcess();
     DataInit();
+    PlayerInit();
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
 }
 
@@ -153,6 +158,33 @@ void GameController::DataInit() {
     }
 }
 
+void GameController::PlayerInit() {
+    if (engine::Node* old = PlayerTransform.get()) {
+        // Out of the run at once; the node itself goes at the end of the frame.
+        old->SetActive(false);
+        engine::Destroy(old);
+    }
+    PlayerTransform = nullptr;
+    PlayerPlayer = nullptr;
+    _playerPlayerAimCtr = nullptr;
+    const engine::Node* fab = RoleManager::Instance().GetPlayerById(DataManager::Instance().UserData.roleNum);
+    engine::Node* runner = fab->Instantiate(Game3D.get());
+    runner->SetPositionAndRotation(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    // The templates may carry the two components; otherwise the runner gets them here, the runner
+    // first, as it completes a template that lacks what the action controller needs.
+    auto* player = runner->GetComponent<Player>();
+    if (!player) player = runner->AddComponent<Player>();
+    auto* aim = runner->GetComponent<PlayerAimCtr>();
+    if (!aim) aim = runner->AddComponent<PlayerAimCtr>();
+    PlayerTransform = runner;
+    PlayerPlayer = player;
+    player->Init();
+    _playerPlayerAimCtr = aim;
+    aim->GameController = this;
+    aim->ActionPointList = _actionPointList;
+    aim->Init();
+}
+
 void GameController::CompleteSetUp() {
     if (auto* tiles = _tempoCtr.get()) {
         tiles->TempoPointList = _tempoPointList;
@@ -184,7 +216,10 @@ void GameController::FixedUpdate() {
     if (t > 0.0f) MusicCurrentTime = (t + MusicCurrentTime) / 2.0f;
 }
 
-bool GameController::PlayerIsJumping() const { return false; }
+bool GameController::PlayerIsJumping() const {
+    const Player* player = PlayerPlayer.get();
+    return player && player->IsJumping;
+}
 
 void GameController::TouchStart(const engine::ui::PointerEventData&) {
     if (!_allowTouch || GameStartFlag) return;
@@ -202,6 +237,7 @@ void GameController::TouchStart(const engine::ui::PointerEventData&) {
 
 void GameController::StartStep() {
     GameStartFlag = true;
+    if (auto* player = PlayerPlayer.get()) player->StartGame();
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(false);
 }
 
@@ -210,8 +246,7 @@ void GameController::TouchEnd(const engine::ui::PointerEventData&) {}
 void GameController::TouchMove(const engine::ui::PointerEventData& data) {
     if (!_allowTouch || !GameStartFlag) return;
     float dx = data.delta.x;
-    float steer = dx / GetOffsetNum(dx);
-    (void)steer;  // handed to the runner once it is in the scene
+    if (auto* player = PlayerPlayer.get()) player->TouchMove(dx / GetOffsetNum(dx));
 }
 
 float GameController::OffsetNum(float dx, float sensitivity) {
@@ -224,6 +259,9 @@ float GameController::GetOffsetNum(float dx) const {
 
 void GameController::ShowScore(int score) {
     Score += score;
+    if (auto* player = PlayerPlayer.get())
+        if (auto* pool = _gameScorePool.get())
+            if (auto* text = pool->GetObjectFromPool()) player->ShowScore(score, text->OwnerGameObject());
     if (auto* hud = _gameUiCtr.get()) {
         hud->RefreshScore();
         if (score >= 50) hud->ShowPerfect();
@@ -266,6 +304,7 @@ void GameController::PauseGame() {
     ForbidTouch();
     GameStartFlag = false;
     _gamePauseFlag = true;
+    if (auto* player = PlayerPlayer.get()) player->GamePause();
     music().Pause();
 }
 
@@ -280,7 +319,7 @@ void GameController::GameRevival() {
     if (auto* tiles = _tempoCtr.get()) {
         tiles->ClearCrashTempo(CrashTempoNum);
         const float posX = tiles->GetLocalPosX(CrashTempoNum + 1);
-        (void)posX;  // handed to the runner's revival once it is in the scene
+        if (auto* player = PlayerPlayer.get()) player->GameRevival(posX);
     }
     _gameRevivalFlag = true;
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);

@@ -25,6 +25,8 @@ namespace lumo {
 class BarrierCtr;
 class ElseCtr;
 class GameUiCtr;
+class Player;
+class PlayerAimCtr;
 class RoadCtr;
 class SceneCtr;
 class TempoCtr;
@@ -56,6 +58,7 @@ public:
     std::string LockMusicId;
     std::shared_ptr<MusicPointList> RoadPointList;
     engine::Weak<engine::Node> PlayerTransform;
+    engine::Weak<lumo::Player> PlayerPlayer;
     float PlayerSpeed = 100.0f;
     bool GameStartFlag = false;
     bool ShowBarrier = false;
@@ -121,6 +124,7 @@ private:
     void GameInit();
     void DataProcess();
     void DataInit();
+    void PlayerInit();
     void CompleteSetUp();
     void StartStep();
     void TouchStart(const engine::ui::PointerEventData& data);
@@ -133,6 +137,7 @@ private:
     engine::Weak<lumo::TempoCtr> _tempoCtr;
     engine::Weak<lumo::GameUiCtr> _gameUiCtr;
     engine::Weak<framework::MonoPool> _gameScorePool;
+    engine::Weak<lumo::PlayerAimCtr> _playerPlayerAimCtr;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
     std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run
     engine::Weak<engine::Node> _touchArea;

@@ -12,7 +12,9 @@
 #include "hud/mask_moving_text.h"
 #include "hud/move_text.h"
 #include "player/camera_ctr.h"
+#include "player/player.h"
 #include "player/player_aim_ctr.h"
+#include "player/player_collider.h"
 #include "progress/add_diamond_panel.h"
 #include "progress/diamond_manager.h"
 #include "progress/revival_panel.h"
@@ -53,6 +55,8 @@ void RegisterGameComponents() {
     r.Register<GameLoadPanel>();
     r.Register<GameSettingPanel>();
     r.Register<GameController>();
+    r.Register<Player>();
+    r.Register<PlayerCollider>();
     r.Register<RoadCtr>();
     r.Register<SceneCtr>();
     r.Register<ScenesTempo>();

@@ -23,6 +23,7 @@
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "progress/data_manager.h"
+#include "progress/role_manager.h"
 #include "test_support.h"
 
 namespace lumo {
@@ -69,6 +70,11 @@ protected:
             while (!load.done()) Step();
             load.Get();
         }
+        // The run makes its runner from the chosen role's template.
+        RoleManager::ResetInstance();
+        auto roles = RoleManager::Instance().Initialize();
+        while (!roles.done()) Step();
+        roles.Get();
         GlobalManager::Instance().MusicJson =
             std::make_shared<MusicJson>(LoadMusicJsonFile(std::string(LUMO_FIXTURES) + "/charts/valid.json"));
         GameController::AttachMusic(&music);
@@ -76,6 +82,7 @@ protected:
     void TearDown() override {
         GameController::AttachMusic(nullptr);
         EngineTest::TearDown();
+        RoleManager::ResetInstance();
         GlobalManager::ResetInstance();
         DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
