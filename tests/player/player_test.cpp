@@ -84,32 +84,9 @@ protected:
             while (!load.done()) Step();
             load.Get();
         }
-        // The effects are art of their own; where one is not in the store a bare emitter stands in.
-        for (auto name : {GameFabName::Role_Down, GameFabName::Role_Skating, GameFabName::Role_Trail,
-                          GameFabName::Scene_TraParticle, GameFabName::Vfx_Ref, GameFabName::StunnedCirclingStars,
-                          GameFabName::Wing}) {
-            auto& fabs = FabManager::Instance().gameFabDictionary;
-            if (fabs.Find(name)) continue;
-            auto root = engine::Node::CreateDetached(std::string(name));
-            root->AddComponent<engine::ParticleEmitter>();
-            engine::CatalogEntry entry;
-            entry.name = std::string(name);
-            entry.address = "stand-in/" + entry.name;
-            entry.kind = engine::AssetKind::Template;
-            fabs.Set(std::make_shared<engine::TemplateAsset>(entry, std::move(root)));
-        }
         auto roles = RoleManager::Instance().Initialize();
         while (!roles.done()) Step();
         roles.Get();
-        // Drawn body parts where a runner template has none yet, so skins and blinking show.
-        for (int role = 0; role < 3; ++role)
-            for (const char* part : {"body", "hair", "head"}) {
-                engine::Node* mesh = RoleManager::Instance().GetPlayerById(role)->Find(
-                    std::string("PlayerX/PlayerY/Model/group2/") + part);
-                ASSERT_NE(mesh, nullptr);
-                if (!mesh->GetComponent<engine::SkinnedMeshRenderer>())
-                    mesh->AddComponent<engine::SkinnedMeshRenderer>();
-            }
         GameController::AttachMusic(&music);
     }
     void TearDown() override {
