@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -7,9 +8,11 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/demo.h"
 #include "app/chart_report.h"
+#include "app/demo.h"
+#include "app/fetch_text.h"
 #include "app/profile_command.h"
+#include "app/serve_command.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
@@ -37,8 +40,10 @@ void ApplyOptions(const AppOptions& options) {
     if (options.seed) engine::Random::Seed(*options.seed);
 }
 
-int RunInspect(const std::string& chart, bool json, std::ostream& out) {
-    const InspectReport report = InspectChart(chart);
+int RunInspect(const std::string& chart, double timeoutSeconds, bool json, std::ostream& out) {
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(timeoutSeconds));
+    MusicJson parsed = LoadChart(chart, timeout);
+    const InspectReport report = InspectChart(parsed, chart);
     if (json) {
         out << InspectJson(report).dump() << "\n";
     } else {
@@ -68,8 +73,20 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* inspect = app.add_subcommand("inspect", "what a chart holds: tracks, run length, problems found");
     std::string chart;
     bool json = false;
-    inspect->add_option("CHART", chart, "chart file")->required();
+    double timeoutSeconds = static_cast<double>(kDefaultFetchTimeout.count());
+    inspect->add_option("CHART", chart, "chart file, or an http://, https:// or file:// address")->required();
     inspect->add_flag("--json", json, "print one JSON object");
+    inspect->add_option("--timeout", timeoutSeconds, "seconds to wait for an address to answer")
+        ->check(CLI::Range(0.001, 24.0 * 60.0 * 60.0))
+        ->capture_default_str();
+
+    auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");
+    ServeOptions serveOptions;
+    serve->add_option("--root", serveOptions.root, "the content folder to serve")->capture_default_str();
+    serve->add_option("--port", serveOptions.port, "port to listen on; 0 picks a free one")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    serve->add_option("--bind", serveOptions.bind, "address to listen on")->capture_default_str();
 
     auto* profile = app.add_subcommand("profile", "the stored profile and song progress, or --reset to remove them");
     ProfileOptions profileOptions;
@@ -91,7 +108,8 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     try {
         ApplyOptions(options);
-        if (*inspect) return RunInspect(chart, json, out);
+        if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
+        if (*serve) return RunServe(serveOptions, out);
         if (*profile) return RunProfile(profileOptions, out, err);
         // The game keeps a rolling log in its data folder; the tools above log to the console only.
         engine::log::Init({.level = engine::log::ParseLevel(options.logLevel),

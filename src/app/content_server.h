@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace lumo::app {
+
+// Where a request path leads inside a content root: a file to send, or the status of a refusal
+// and why.
+struct ContentLookup {
+    int status = 200;
+    std::filesystem::path file;  // canonical, set when status is 200
+    std::string reason;          // set for a refusal
+};
+
+// A static server of a content tree for local work and tests: GET and HEAD of the regular files
+// under its root, with a content type by extension. Paths that would leave the root ("..", also
+// when percent-encoded, or a symlink pointing outside) are refused, hidden files are not served and
+// folders are never listed. Each request is logged as one line: method, target, status, bytes.
+class ContentServer {
+public:
+    using LogSink = std::function<void(const std::string& line)>;
+
+    // Throws std::invalid_argument when `root` is not a folder. Without a sink, request lines go
+    // to the engine log. The sink is called from the server's own threads, several at once.
+    explicit ContentServer(std::filesystem::path root, LogSink log = {});
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    // Listens on `bind`:`port` (0 picks a free port) and serves on a thread of its own until Stop.
+    // Returns the port. Throws std::runtime_error when the address cannot be bound.
+    int Start(const std::string& bind = "127.0.0.1", int port = 0);
+    // Stops accepting, finishes the requests in progress and joins the thread. Safe to repeat.
+    void Stop();
+
+    bool running() const;
+    int port() const { return port_; }
+    // "http://<bind>:<port>/", the base address to give the game as --content-url.
+    std::string BaseUrl() const;
+    const std::filesystem::path& root() const { return root_; }
+
+    // What a decoded request path ("/Game/x.json") names under the root.
+    ContentLookup Resolve(std::string_view requestPath) const;
+    // The Content-Type sent for a file, by its extension; unknown ones are application/octet-stream.
+    static std::string_view ContentType(const std::filesystem::path& file);
+
+private:
+    void Route();
+
+    std::filesystem::path root_;  // canonical
+    LogSink log_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::string bind_;
+    int port_ = 0;
+};
+
+}  // namespace lumo::app

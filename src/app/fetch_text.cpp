@@ -1,0 +1,61 @@
+#include "app/fetch_text.h"
+
+#include <cctype>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/net/web_client.h"
+#include "engine/time/engine.h"
+
+namespace lumo::app {
+
+bool IsAddress(std::string_view text) {
+    const std::size_t colon = text.find("://");
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (char c : text.substr(0, colon))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
+std::string FetchText(const std::string& address, std::chrono::milliseconds timeout, std::size_t maxBytes) {
+    using Clock = std::chrono::steady_clock;
+    if (timeout.count() <= 0) throw std::invalid_argument(fmt::format("the timeout for {} must be positive", address));
+    const std::string_view scheme = std::string_view(address).substr(0, address.find("://"));
+    if (!IsAddress(address) || (scheme != "http" && scheme != "https" && scheme != "file"))
+        throw std::invalid_argument(fmt::format("\"{}\" is not an http, https or file address", address));
+
+    // Transfers advance on frames; a command line tool has no game loop of its own.
+    std::unique_ptr<engine::Engine> own;
+    if (!engine::Engine::TryGet()) own = std::make_unique<engine::Engine>();
+    engine::Engine& engine = engine::Engine::Get();
+
+    engine::WebRequestOptions options;
+    // Our own deadline below gives up first and says so; libcurl's are only a backstop.
+    options.connectTimeout = timeout + std::chrono::seconds(2);
+    options.totalTimeout = timeout + std::chrono::seconds(2);
+    options.maxBytes = maxBytes;
+    options.expect = engine::WebExpect::Text;
+    auto request = engine::WebClient::Instance().Start(address, options);
+    const auto deadline = Clock::now() + timeout;
+    while (!request->IsDone()) {
+        if (Clock::now() >= deadline) {
+            request->Abort();
+            throw FetchError(fmt::format("gave up on {} after {} s without a complete answer", address,
+                                         std::chrono::duration<double>(timeout).count()));
+        }
+        engine.Tick(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const engine::WebResponse& response = request->response();
+    if (!response.ok()) throw FetchError(response.error);
+    return response.text;
+}
+
+MusicJson LoadChart(const std::string& fileOrAddress, std::chrono::milliseconds timeout) {
+    if (!IsAddress(fileOrAddress)) return LoadMusicJsonFile(fileOrAddress);
+    return ParseMusicJson(FetchText(fileOrAddress, timeout, kMaxChartBytes), fileOrAddress);
+}
+
+}  // namespace lumo::app

@@ -1,0 +1,231 @@
+#include "app/content_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/serve_command.h"
+#include "engine/storage/temp_folder.h"
+#include "test_support.h"
+
+namespace lumo::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct RawAnswer {
+    int status = 0;  // 0: no answer at all
+    std::string head, body;
+};
+
+// Sends the request line exactly as written: clients tidy "..", so a raw socket is the only way to
+// see what the server does with it.
+RawAnswer RawRequest(int port, const std::string& method, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    RawAnswer answer;
+    if (fd < 0) return answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return answer;
+    }
+    const std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t split = all.find("\r\n\r\n");
+    if (all.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return answer;
+    answer.status = std::stoi(all.substr(9, 3));
+    answer.head = all.substr(0, split);
+    answer.body = all.substr(split + 4);
+    return answer;
+}
+
+// A content tree with a secret beside it, a symlink out to that secret and one that stays inside.
+class ContentServerTest : public ::testing::Test {
+protected:
+    ContentServerTest() {
+        fs::create_directories(root() / "Game" / "Dovrelin" / "MusicTable");
+        fs::create_directories(root() / "songs");
+        storage_test::WriteRaw(root() / "Game" / "Dovrelin" / "MusicTable" / "musicTable_1.json", R"([{"musicId": 1}])");
+        storage_test::WriteRaw(root() / "songs" / "1.mp3", std::string(100'000, '\xFB'));  // several chunks
+        storage_test::WriteRaw(root() / "songs" / "1.JPG", "\xFF\xD8 cover");
+        storage_test::WriteRaw(root() / "notes.txt", "notes");
+        storage_test::WriteRaw(root() / "index.html", "<p>hi</p>");
+        storage_test::WriteRaw(root() / "blob.xyz", "?");
+        storage_test::WriteRaw(root() / "empty.txt", "");
+        storage_test::WriteRaw(root() / ".env", "hidden");
+        storage_test::WriteRaw(tmp_.path() / "secret.txt", "SECRET");
+        fs::create_symlink(tmp_.path() / "secret.txt", root() / "escape.txt");
+        fs::create_directory_symlink(tmp_.path(), root() / "up");
+        fs::create_symlink(root() / "notes.txt", root() / "linked.txt");
+    }
+    fs::path root() const { return tmp_.path() / "content"; }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(linesLock_);
+        return lines_;
+    }
+    ContentServer MakeServer() {
+        return ContentServer(root(), [this](const std::string& line) {
+            std::lock_guard lock(linesLock_);
+            lines_.push_back(line);
+        });
+    }
+
+    storage_test::TempFolder tmp_;
+    std::mutex linesLock_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(ContentServerTest, ServesFilesWithTheirTypesAndLogsEachRequest) {
+    ContentServer server = MakeServer();
+    const int port = server.Start();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(server.BaseUrl(), "http://127.0.0.1:" + std::to_string(port) + "/");
+
+    struct Case {
+        std::string target, type, body;
+    } cases[] = {
+        {"/Game/Dovrelin/MusicTable/musicTable_1.json", "application/json", R"([{"musicId": 1}])"},
+        {"/songs/1.mp3", "audio/mpeg", std::string(100'000, '\xFB')},
+        {"/songs/1.JPG", "image/jpeg", "\xFF\xD8 cover"},
+        {"/notes.txt", "text/plain; charset=utf-8", "notes"},
+        {"/index.html", "text/html; charset=utf-8", "<p>hi</p>"},
+        {"/blob.xyz", "application/octet-stream", "?"},
+        {"/empty.txt", "text/plain; charset=utf-8", ""},
+        {"/linked.txt", "text/plain; charset=utf-8", "notes"},  // a symlink that stays inside
+        {"/songs//1.JPG?v=2", "image/jpeg", "\xFF\xD8 cover"},
+        {"/%73ongs/1.JPG", "image/jpeg", "\xFF\xD8 cover"},
+    };
+    for (const Case& c : cases) {
+        const RawAnswer get = RawRequest(port, "GET", c.target);
+        EXPECT_EQ(get.status, 200) << c.target;
+        EXPECT_THAT(get.head, HasSubstr("Content-Type: " + c.type + "\r\n")) << c.target;
+        EXPECT_THAT(get.head, HasSubstr("Content-Length: " + std::to_string(c.body.size()))) << c.target;
+        EXPECT_TRUE(get.body == c.body) << c.target;
+
+        const RawAnswer head = RawRequest(port, "HEAD", c.target);
+        EXPECT_EQ(head.status, 200) << c.target;
+        EXPECT_THAT(head.head, HasSubstr("Content-Length: " + std::to_string(c.body.size()))) << c.target;
+        EXPECT_EQ(head.body, "") << c.target;
+    }
+    server.Stop();
+    const auto lines = Lines();
+    EXPECT_THAT(lines, Contains("GET /songs/1.mp3 200 100000"));
+    EXPECT_THAT(lines, Contains("HEAD /songs/1.mp3 200 0"));
+    EXPECT_EQ(lines.size(), 2 * std::size(cases));
+}
+
+TEST_F(ContentServerTest, RefusesTraversalListingAndHiddenFiles) {
+    ContentServer server = MakeServer();
+    const int port = server.Start();
+    struct Case {
+        std::string method, target;
+        int status;
+    } cases[] = {
+        {"GET", "/../secret.txt", 400},
+        {"GET", "/songs/../../secret.txt", 400},
+        {"GET", "/%2e%2e/secret.txt", 400},
+        {"GET", "/%2E%2E%2Fsecret.txt", 400},
+        {"GET", "/songs/%2e%2e/%2e%2e/secret.txt", 400},
+        {"GET", "/..%5csecret.txt", 400},
+        {"GET", "/notes.txt%00.mp3", 400},
+        {"GET", "/%252e%252e/secret.txt", 404},  // decoded once only: a file literally named "%2e%2e"
+        {"GET", "//" + (tmp_.path() / "secret.txt").string(), 404},  // still under the root
+        {"GET", "/escape.txt", 403},
+        {"GET", "/up/secret.txt", 403},
+        {"GET", "/", 403},
+        {"GET", "/songs/", 403},
+        {"GET", "/songs", 403},
+        {"HEAD", "/songs", 403},
+        {"GET", "/.env", 404},
+        {"GET", "/songs/2.mp3", 404},
+        {"POST", "/notes.txt", 405},
+        {"DELETE", "/notes.txt", 405},
+    };
+    for (const Case& c : cases) {
+        const RawAnswer answer = RawRequest(port, c.method, c.target);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target;
+        EXPECT_THAT(answer.body, AllOf(Not(HasSubstr("SECRET")), Not(HasSubstr("1.mp3")), Not(HasSubstr("hidden"))))
+            << c.target;
+    }
+    EXPECT_THAT(Lines(), Contains(HasSubstr("GET /songs/ 403 ")));
+    EXPECT_THAT(Lines(), Contains(HasSubstr("GET /notes.txt%00.mp3 400")));
+}
+
+TEST_F(ContentServerTest, StartStopAndBadConfiguration) {
+    EXPECT_THROW(ContentServer(root() / "nowhere"), std::invalid_argument);
+    EXPECT_THROW(ContentServer(root() / "notes.txt"), std::invalid_argument);
+
+    ContentServer server = MakeServer();
+    const int port = server.Start();
+    EXPECT_TRUE(server.running());
+    ContentServer rival = MakeServer();
+    try {
+        rival.Start("127.0.0.1", port);
+        ADD_FAILURE() << "a second server bound a port already in use";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("127.0.0.1:" + std::to_string(port)));
+    }
+    server.Stop();
+    server.Stop();
+    EXPECT_FALSE(server.running());
+    EXPECT_EQ(RawRequest(port, "GET", "/notes.txt").status, 0) << "nothing listens once stopped";
+    const int again = server.Start();
+    EXPECT_EQ(RawRequest(again, "GET", "/notes.txt").status, 200);
+}
+
+TEST_F(ContentServerTest, ServeCommandStopsOnSigterm) {
+    std::ostringstream out;
+    int code = -1;
+    std::mutex m;
+    int port = 0;
+    std::thread serving([&] {
+        code = RunServe({.root = root().string(), .port = 0, .bind = "127.0.0.1"}, out, [&](const ContentServer& s) {
+            std::lock_guard lock(m);
+            port = s.port();
+        });
+    });
+    auto readPort = [&] {
+        std::lock_guard lock(m);
+        return port;
+    };
+    for (int i = 0; i < 5000 && readPort() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(readPort(), 0);
+    EXPECT_EQ(RawRequest(readPort(), "GET", "/notes.txt").body, "notes");
+    // Aimed at the serving thread only: the rest of the test process keeps its handlers.
+    pthread_kill(serving.native_handle(), SIGTERM);
+    serving.join();
+    EXPECT_EQ(code, 0);
+    const std::string text = out.str();
+    EXPECT_THAT(text, HasSubstr("at http://127.0.0.1:" + std::to_string(port) + "/ (port " + std::to_string(port) + ")"));
+    EXPECT_THAT(text, HasSubstr("GET /notes.txt 200 5\n"));
+    EXPECT_THAT(text, HasSubstr("SIGTERM received, stopping"));
+    EXPECT_EQ(RawRequest(port, "GET", "/notes.txt").status, 0);
+}
+
+}  // namespace
+}  // namespace lumo::app
