@@ -167,6 +167,7 @@ void GameController::DataInit() {
     _gamePauseFlag = false;
     MusicCurrentTime = 0.0f;
     _comboNum = 0;
+    _maxCombo = _tilesMet = _tilesMissed = 0;
     Score = 0;
     LockMusicId.clear();
     if (auto* hud = _gameUiCtr.get()) hud->RefreshScore();
@@ -320,10 +321,13 @@ void GameController::ShowScore(int score) {
 void GameController::SetCombo(int num) {
     if (num > 0) {
         _comboNum += 1;
+        _tilesMet += 1;
+        _maxCombo = std::max(_maxCombo, _comboNum);
         if (auto* hud = _gameUiCtr.get()) hud->SetCombo(_comboNum);
     } else {
         // A miss only resets the count: the last combo display fades out on its own.
         _comboNum = 0;
+        _tilesMissed += 1;
     }
 }
 

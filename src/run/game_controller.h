@@ -108,6 +108,10 @@ public:
     RunMusic& music();
 
     int comboNum() const { return _comboNum; }
+    // This run's tallies (since the last set-up): the longest combo, tiles met and missed.
+    int maxCombo() const { return _maxCombo; }
+    int tilesMet() const { return _tilesMet; }
+    int tilesMissed() const { return _tilesMissed; }
     bool allowTouch() const { return _allowTouch; }
     bool gameRevivalFlag() const { return _gameRevivalFlag; }
     bool gamePauseFlag() const { return _gamePauseFlag; }
@@ -150,6 +154,9 @@ private:
     engine::Weak<engine::ui::Image> _touchImage;
     engine::Weak<framework::PointerHandleEvent> _pointerHandleEvent;
     int _comboNum = 0;
+    int _maxCombo = 0;
+    int _tilesMet = 0;
+    int _tilesMissed = 0;
     bool _allowTouch = false;
     bool _gameRevivalFlag = false;
     bool _gamePauseFlag = false;
