@@ -12,9 +12,11 @@
 #include "app/chart_report.h"
 #include "app/simulate_command.h"
 #include "app/fetch_text.h"
+#include "app/play.h"
 #include "app/profile_command.h"
 #include "app/serve_command.h"
 #include "engine/log/log.h"
+#include "engine/render/desktop/window.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
@@ -113,6 +115,20 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* resetOpt = profile->add_flag("--reset", profileOptions.reset, "remove every stored preference");
     profile->add_flag("--yes", profileOptions.yes, "confirm --reset")->needs(resetOpt);
     resetOpt->excludes("--json");
+    auto* play = app.add_subcommand("play", "the game in a window");
+    PlayOptions playOptions;
+    std::string song, bot, screenshot;
+    int frames = 0;
+    auto* songOpt = play->add_option("--song", song, "song identifier");
+    auto* botOpt = play->add_option("--bot", bot, "who plays: perfect or lazy")->check(CLI::IsMember({"perfect", "lazy"}));
+    auto* shotOpt = play->add_option("--screenshot", screenshot, "write a PNG of the frame at --screenshot-at and exit");
+    play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
+        ->needs(shotOpt)
+        ->check(CLI::NonNegativeNumber);
+    auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
+    play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
+    play->add_flag("--fullscreen", playOptions.fullscreen, "fill the screen");
+    play->add_flag("--gles", playOptions.gles, "draw through OpenGL ES 3.0, as phones do");
     app.require_subcommand(0, 1);
 
     try {
@@ -130,13 +146,26 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
         if (*serve) return RunServe(serveOptions, out);
         if (*profile) return RunProfile(profileOptions, out, err);
+        if (*songOpt) playOptions.song = song;
+        if (*botOpt) playOptions.bot = bot;
+        if (*shotOpt) playOptions.screenshot = screenshot;
+        if (*framesOpt) playOptions.frames = frames;
         // The game keeps a rolling log in its data folder; the tools above log to the console only.
         // A run's own chatter stays out of its progress bar unless a level is asked for.
         engine::log::Init({.level = engine::log::ParseLevel(*logLevelOpt ? options.logLevel : "warn"),
                            .filePath = engine::DataFolder::Get() / "lumo.log"});
         if (*simulate) return RunSimulate(sim, out, err);
-        const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        if (display && !headless) out << "lumo: this build has no window yet; playing headless\n";
+        if (*play) return RunPlay(playOptions, out);
+        // Without a subcommand: the window where there is a display, else the headless game.
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!headless && ((x11 && *x11) || (wayland && *wayland))) {
+            try {
+                return RunPlay(playOptions, out);
+            } catch (const engine::NoDisplayError& e) {
+                spdlog::warn("lumo: {}; playing headless instead", e.what());
+            }
+        }
         return RunHeadlessGame(out, err);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";

@@ -21,6 +21,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "music/audio_manager.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
@@ -47,12 +48,14 @@ namespace lumo::app {
 
 namespace {
 
-constexpr glm::vec2 kScreen{1080.0f, 1920.0f};
-constexpr glm::vec2 kCentre = kScreen * 0.5f;
 constexpr int kPointer = 0;
 // Past the end of the song, a run that neither finishes nor waits on a screen has stalled.
 constexpr double kStallSeconds = 60.0;
 constexpr double kTapPatience = 0.5;
+
+// Taps and drags go to the middle of the screen the pointer input works in now (a window may
+// be resized during a run).
+glm::vec2 Centre() { return engine::ui::Screen::size() * 0.5f; }
 
 engine::ui::RectTransform* Stretch(engine::Node* n) {
     auto* rect = n->AddComponent<engine::ui::RectTransform>();
@@ -120,9 +123,9 @@ nlohmann::json RunResult::ToJson() const {
 Simulation::Simulation(Options options) : options_(options) {
     RegisterGameComponents();
     ResetServices();
-    engine_ = std::make_unique<engine::Engine>();
+    engine_ = std::make_unique<engine::Engine>(options_.engine);
     engine::ui::EventSystem::Get().Reset();
-    engine::ui::EventSystem::Get().SetScreenSize(kScreen);
+    engine::ui::EventSystem::Get().SetScreenSize(options_.screen);
     engine::input::PointerInput::Get().Install(*engine_);
     // The runner meets tiles and barriers through trigger contacts.
     engine::PhysicsWorld::Install(*engine_);
@@ -146,6 +149,11 @@ Simulation::~Simulation() {
 }
 
 void Simulation::Tick() {
+    if (stopped_) return;
+    if (frameDriver_) {
+        stopped_ = !frameDriver_();
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     engine_->Tick(options_.frameSeconds);
     if (options_.realtime)
@@ -155,6 +163,7 @@ void Simulation::Tick() {
 void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.timeout);
     while (!ready()) {
+        if (stopped_) throw std::runtime_error("stopped while waiting for " + what);
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(what + " did not finish within " + std::to_string(static_cast<int>(options_.timeout)) +
                                      " s (--timeout)");
@@ -283,8 +292,8 @@ engine::Node* Simulation::Panel(std::string_view name) const {
 void Simulation::Tap() {
     ReleaseSteering();
     auto& input = engine::input::PointerInput::Get();
-    input.QueuePress(kPointer, kCentre);
-    input.QueueRelease(kPointer, kCentre);
+    input.QueuePress(kPointer, Centre());
+    input.QueueRelease(kPointer, Centre());
     Tick();
 }
 
@@ -310,20 +319,23 @@ void Simulation::Click(engine::Node* button) {
 
 void Simulation::ReleaseSteering() {
     if (!steering_) return;
-    engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, kCentre.y});
+    engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, Centre().y});
     steering_ = false;
 }
 
 void Simulation::Steer(float aim, float current) {
     auto& input = engine::input::PointerInput::Get();
     const float threshold = engine::ui::EventSystem::Get().dragThreshold();
-    if (steering_ && (pointerX_ < 150.0f || pointerX_ > kScreen.x - 150.0f)) ReleaseSteering();
+    const glm::vec2 centre = Centre();
+    // The finger lifts and lands again in the middle before it would leave the screen.
+    const float margin = engine::ui::Screen::size().x * 0.14f;
+    if (steering_ && (pointerX_ < margin || pointerX_ > engine::ui::Screen::size().x - margin)) ReleaseSteering();
     if (!steering_) {
         // A finger down, then out and back past the drag threshold, so later moves steer at once.
-        pointerX_ = kCentre.x;
-        input.QueuePress(kPointer, kCentre);
-        input.QueueMove(kPointer, {pointerX_ + threshold + 1.0f, kCentre.y});
-        input.QueueMove(kPointer, {pointerX_, kCentre.y});
+        pointerX_ = centre.x;
+        input.QueuePress(kPointer, centre);
+        input.QueueMove(kPointer, {pointerX_ + threshold + 1.0f, centre.y});
+        input.QueueMove(kPointer, {pointerX_, centre.y});
         steering_ = true;
         return;
     }
@@ -336,7 +348,7 @@ void Simulation::Steer(float aim, float current) {
     if (a >= 30.0f) a = std::fabs(d) * (20.0f - 10.0f * s);
     const float dx = d > 0 ? a : -a;
     pointerX_ += dx;
-    input.QueueMove(kPointer, {pointerX_, kCentre.y});
+    input.QueueMove(kPointer, {pointerX_, centre.y});
 }
 
 RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<void(const GameController&)>& onFrame) {
@@ -352,7 +364,7 @@ RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<vo
     double frameTime = 0.0;
     double nextTapAt = 0.0;
     engine::Node* settlement = nullptr;
-    while (!(settlement = Panel(PanelName::SettlementPanel))) {
+    while (!stopped_ && !(settlement = Panel(PanelName::SettlementPanel))) {
         if (engine::Node* offer = Panel(PanelName::RevivalPanel)) {
             ReleaseSteering();
             if (answered.get() != offer) {

@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/bots/bot.h"
+#include "engine/time/engine.h"
 
 namespace engine {
-class Engine;
 class Node;
 }  // namespace engine
 
@@ -63,7 +64,12 @@ public:
         double frameSeconds = kFrameSeconds;
         bool realtime = false;  // pace frames to the wall clock
         double timeout = 30.0;  // seconds of waiting for a load before giving up
+        engine::EngineOptions engine{};
+        glm::vec2 screen{1080.0f, 1920.0f};  // pixels the pointer input works in
     };
+    // Runs one frame in place of the virtual clock's tick (a window's own loop: events, real
+    // time, drawing); answers false when the run is to stop (the window closed, a frame limit).
+    using FrameDriver = std::function<bool()>;
 
     explicit Simulation(Options options);
     ~Simulation();
@@ -89,6 +95,9 @@ public:
 
     // One frame, and the touches and clicks a player makes.
     void Tick();
+    void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
+    // The frame driver asked to stop; Play and the loads return (loads throw) at the next frame.
+    bool stopped() const { return stopped_; }
     void Tap();
     // Presses and releases on the centre of a button's element, through the event system.
     // Throws std::runtime_error when the node is missing or the press hits something else.
@@ -108,6 +117,8 @@ private:
     bool steering_ = false;
     float pointerX_ = 0.0f;
     std::string loadFailure_;
+    FrameDriver frameDriver_;
+    bool stopped_ = false;
 };
 
 }  // namespace lumo::app

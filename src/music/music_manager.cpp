@@ -207,10 +207,13 @@ engine::Task<void> MusicManager::Initialize() {
         });
         co_await load;
         if (_downloadMusicTable) break;
+        _offline = true;
         spdlog::warn("重新加载歌单!");
+        spdlog::info("music table {} unavailable; next try in {} s", address, delay);
         co_await WaitRealtime(delay);
         delay = std::min(delay * 2.0f, kMaxRetryDelay);
     }
+    _offline = false;
     DealWithTable();
     AutoPlayMusic = true;
 }

@@ -91,6 +91,10 @@ public:
     // Whether the home screen may start a preview by itself.
     bool AutoPlayMusic = false;
 
+    // True from a failed table fetch until a table arrives: the screens show the player that the
+    // game is offline and still trying.
+    bool offline() const { return _offline; }
+
     // Fetches the table (retrying with a growing delay until one arrives) and builds the catalogue.
     // Table text that is not a music table fails the task. Once the catalogue is built, a later
     // call does nothing.
@@ -138,6 +142,7 @@ public:
     static std::string ResolveAddress(std::string_view base, std::string_view reference);
 
 private:
+    bool _offline = false;
     friend class framework::Singleton<MusicManager>;
     MusicManager() = default;
 

@@ -6,6 +6,7 @@
 #include "framework/core/event_center.h"
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
+#include "platform/report_manager.h"
 #include "progress/service_stand_ins.h"
 #include "run/name_tables.h"
 #include "screens/panel_manager.h"
@@ -24,7 +25,7 @@ engine::ui::Button* FindButton(engine::Node* root, const char* path, bool requir
 }  // namespace
 
 void AddDiamondPanel::Awake() {
-    stand_in::ReportPanelView("AddDiamondPanel");
+    ReportManager::Instance().ReportData(ReportEvent::Panel, PanelEvent::AddDiamondPanel);
     BeforeShowPanel();
     videoBtn = FindButton(node(), kVideoButtonPath, true);
     closeBtn = FindButton(node(), kCloseButtonPath, true);

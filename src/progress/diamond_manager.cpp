@@ -20,6 +20,7 @@
 #include "framework/core/mono_pool.h"
 #include "framework/core/mono_pool_object.h"
 #include "progress/data_manager.h"
+#include "platform/report_manager.h"
 #include "progress/service_stand_ins.h"
 #include "run/name_tables.h"
 #include "screens/panel_manager.h"
@@ -148,7 +149,7 @@ void DiamondManager::Init() {
     if (Node* add = _addBtnTransform.get())
         if (auto* button = add->GetComponent<engine::ui::Button>())
             button->onClick.AddListener([this] {
-                stand_in::ReportClick("Home_AddDiamond");
+                ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Home_AddDiamond);
                 stand_in::PlaySound("Button");
                 ShowAddDiamondPanel();
             });

@@ -9,6 +9,7 @@
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/service_stand_ins.h"
+#include "platform/report_manager.h"
 #include "run/game_controller.h"
 #include "run/name_tables.h"
 #include "screens/panel_manager.h"
@@ -29,7 +30,7 @@ T* FindPart(engine::Node* root, const char* path) {
 
 void RevivalPanel::Awake() {
     _listener = std::make_unique<framework::EventListener>(this, true);
-    stand_in::ReportPanelView("RevivalPanel");
+    ReportManager::Instance().ReportData(ReportEvent::Panel, PanelEvent::RevivalPanel);
     if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(true);
     _cuntNumText = FindPart<engine::ui::Text>(node(), "cuntNumText");
     _coinBtn = FindPart<engine::ui::Button>(node(), "coinBtn");
@@ -37,19 +38,19 @@ void RevivalPanel::Awake() {
     _giveUpBtn = FindPart<engine::ui::Button>(node(), "giveUpBtn");
     if (auto* b = _giveUpBtn.get())
         b->onClick.AddListener([this] {
-            stand_in::ReportClick("Revival_GiveUp");
+            ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_GiveUp);
             stand_in::PlaySound("Button");
             GiveUp();
         });
     if (auto* b = _coinBtn.get())
         b->onClick.AddListener([this] {
-            stand_in::ReportClick("Revival_Diamond");
+            ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_Diamond);
             stand_in::PlaySound("Button");
             ReviveByDiamond();
         });
     if (auto* b = _videoBtn.get())
         b->onClick.AddListener([this] {
-            stand_in::ReportClick("Revival_Ad");
+            ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_Ad);
             stand_in::PlaySound("Button");
             ReviveByVideo();
         });

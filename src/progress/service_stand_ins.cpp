@@ -20,16 +20,4 @@ void PlaySound(std::string_view soundName) {
     SoundManager::Instance().Play(*name, 0.0f);
 }
 
-void ReportClick(std::string_view clickName) { spdlog::info("report click {} (no analytics yet)", clickName); }
-
-void ReportPanelView(std::string_view panelName) {
-    spdlog::info("report panel view {} (no analytics yet)", panelName);
-}
-
-void ShowBanner() { spdlog::info("show banner (no advertising channel)"); }
-
-void HideBanner() { spdlog::info("hide banner (no advertising channel)"); }
-
-void ShowInters(std::string_view sceneName) { spdlog::info("interstitial {} (no advertising channel)", sceneName); }
-
 }  // namespace lumo::stand_in

@@ -17,6 +17,8 @@
 #include "music/download_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/service_stand_ins.h"
+#include "platform/ad_manager.h"
+#include "platform/report_manager.h"
 #include "progress/song_bar.h"
 #include "run/game_controller.h"
 #include "run/global_manager.h"
@@ -69,7 +71,7 @@ void SettlementPanel::Fields(engine::FieldVisitor& v) {
 }
 
 void SettlementPanel::Awake() {
-    stand_in::ReportPanelView("SettlementPanel");
+    ReportManager::Instance().ReportData(ReportEvent::Panel, PanelEvent::SettlementPanel);
     _listener = std::make_unique<framework::EventListener>(this, true);
     engine::Node* root = node();
     _songText = Part<engine::ui::Text>(root, "topArea/songText");
@@ -112,7 +114,7 @@ void SettlementPanel::OnEnable() {
     _songBars.clear();
 
     // 1. The screen itself.
-    stand_in::ShowBanner();
+    AdManager::Instance().ShowBanner();
     if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(true);
     GlobalManager& global = GlobalManager::Instance();
     global.IsGaming = false;
@@ -268,7 +270,7 @@ void SettlementPanel::MakeSongBar(const std::string& musicId, glm::vec2 at, floa
 }
 
 void SettlementPanel::ShowRecord() {
-    stand_in::ShowInters(kInterstitialScene);
+    AdManager::Instance().ShowInters(kInterstitialScene);
     if (!_recordFlag) return;
     auto* text = _recordText.get();
     if (!text) return;
@@ -305,15 +307,15 @@ void SettlementPanel::HandleEvent(framework::EventID eventId, const framework::E
 }
 
 void SettlementPanel::Retry() {
-    stand_in::ReportClick("Settlement_Replay");
-    stand_in::HideBanner();
+    ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Settlement_Replay);
+    AdManager::Instance().HideBanner();
     if (GameController::HasInstance()) GameController::Instance().GameRePlay();
     PanelManager::Instance().HidePanel(PanelName::SettlementPanel);
 }
 
 void SettlementPanel::Back() {
-    stand_in::ReportClick("Settlement_GoHome");
-    stand_in::HideBanner();
+    ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Settlement_GoHome);
+    AdManager::Instance().HideBanner();
     PanelManager& panels = PanelManager::Instance();
     panels.ClearPanel();
     DownloadManager::Instance().ClearAudioClips();
@@ -322,8 +324,8 @@ void SettlementPanel::Back() {
 
 void SettlementPanel::Next() {
     if (_unlockMusicId.empty()) return;
-    stand_in::ReportClick("Settlement_NextMusic");
-    stand_in::HideBanner();
+    ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Settlement_NextMusic);
+    AdManager::Instance().HideBanner();
     StartGame(_unlockMusicId);
 }
 
@@ -336,7 +338,7 @@ void SettlementPanel::DiamondNext() {
         unlockDiamondNum,
         [lockMusicId] {
             if (SongCatalog* catalog = SongCatalog::Current()) catalog->UnlockMusic(lockMusicId);
-            stand_in::HideBanner();
+            AdManager::Instance().HideBanner();
             StartGame(lockMusicId);
         },
         target);

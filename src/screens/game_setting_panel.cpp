@@ -16,6 +16,7 @@
 #include "music/download_manager.h"
 #include "progress/data_manager.h"
 #include "progress/service_stand_ins.h"
+#include "platform/report_manager.h"
 #include "run/game_controller.h"
 #include "run/name_tables.h"
 #include "screens/panel_manager.h"
@@ -42,7 +43,7 @@ void Hook(engine::Node* n, std::function<void()> action) {
 }  // namespace
 
 void GameSettingPanel::Awake() {
-    stand_in::ReportPanelView("GameSettingPanel");
+    ReportManager::Instance().ReportData(ReportEvent::Panel, PanelEvent::GameSettingPanel);
     BeforeShowPanel();
     _sensitivityNum = DataManager::Instance().UserData.sensitivityNum;
     engine::Node* root = node();
@@ -119,7 +120,7 @@ void GameSettingPanel::ResetSensitivity() {
 }
 
 void GameSettingPanel::Continue() {
-    stand_in::ReportClick("GameSetting_Continue");
+    ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::GameSetting_Continue);
     DataManager& data = DataManager::Instance();
     data.UserData.sensitivityNum = _sensitivityNum;
     data.SaveUserData();
@@ -130,7 +131,7 @@ void GameSettingPanel::Continue() {
 }
 
 void GameSettingPanel::Home() {
-    stand_in::ReportClick("GameSetting_GoHome");
+    ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::GameSetting_GoHome);
     PanelManager& panels = PanelManager::Instance();
     panels.ClearPanel();
     DownloadManager::Instance().ClearAudioClips();

@@ -244,12 +244,14 @@ TEST_F(MusicManagerTest, TableFetchRetriesWithAGrowingDelayUntilATableArrives) {
     eng().RunFor(100.0, 0.01);
     EXPECT_FALSE(init.done());
     EXPECT_TRUE(MusicManager::Instance().AllMusicData().empty());
+    EXPECT_TRUE(MusicManager::Instance().offline());
 
     lumo::GameConfig::SetHeader(kFixtureHeader);  // the server is back
     eng().RunFor(31.0, 0.01);
     spdlog::set_default_logger(previous);
     ASSERT_TRUE(init.done());
     init.Get();
+    EXPECT_FALSE(MusicManager::Instance().offline());
     EXPECT_THAT(Ids(*MusicManager::Instance().DownloadMusicTable()), ElementsAre("a", "b", "c", "d", "e", "f"));
 
     // Failures at about 0, 0.5, 1.5, 3.5, 7.5, 15.5, 31.5, 61.5, 91.5; the next try succeeds.

@@ -61,8 +61,8 @@ protected:
     FakeRunner* runner = nullptr;
 };
 
-bool OneOf(const std::string& v, std::initializer_list<const char*> names) {
-    for (const char* n : names)
+bool OneOf(const std::string& v, const std::vector<std::string>& names) {
+    for (const std::string& n : names)
         if (v == n) return true;
     return false;
 }
@@ -77,7 +77,7 @@ TEST_F(PlayerAimCtrTest, PrioritiesDecideWhichRequestPlays) {
     struct Case {
         const char* what;
         std::vector<Request> requests;
-        std::initializer_list<const char*> playing;  // what the animator ends up in
+        std::vector<std::string> playing;  // what the animator ends up in
         int priority;
     };
     const std::vector<Case> cases = {

@@ -1,6 +1,8 @@
 #include "progress/diamond_manager.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -53,7 +55,9 @@ TEST_F(DiamondManagerTest, ReadsTheProfileHalfASecondAfterCreationWithTheCounter
     // The plus button opens the add-diamonds screen.
     test::LogCapture log;
     m.node()->Find("diamondBg/addVBtn")->GetComponent<engine::ui::Button>()->onClick.Invoke();
-    EXPECT_NE(log.text().find("report click Home_AddDiamond"), std::string::npos) << log.text();
+    std::ifstream analytics(engine::DataFolder::Get() / "analytics.jsonl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(analytics), {}),
+              R"({"data":{"Home_AddDiamond":1},"eventName":"NormalClick"})" "\n");
     EXPECT_NE(log.text().find("show panel AddDiamondPanel at Top (Normal)"), std::string::npos) << log.text();
 }
 

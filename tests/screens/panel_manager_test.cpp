@@ -176,11 +176,18 @@ TEST_F(PanelManagerTest, ATipFloatsUpAndGoes) {
     Step();
     StepSeconds(0.2f);
     EXPECT_NEAR(tip->localScale().x, 1.0f, 1e-3f);
-    auto* rect = tip->GetComponent<engine::ui::RectTransform>();
-    StepSeconds(1.0f);
-    EXPECT_NEAR(rect->anchoredPosition.y, 200.0f, 1e-3f);
-    Step();
-    EXPECT_EQ(top->childCount(), 1u) << "destroyed at the end";
+    // Follow the tip while it lives: it rises to 200 in 1 s and is destroyed when it gets there.
+    engine::Weak<engine::ui::RectTransform> rect(tip->GetComponent<engine::ui::RectTransform>());
+    float lastY = rect->anchoredPosition.y;
+    for (int i = 0; i < 120 && rect; ++i) {
+        lastY = rect->anchoredPosition.y;
+        Step();
+    }
+    EXPECT_FALSE(rect) << "destroyed at the end";
+    // The last frame it was seen in is at most a couple of steps short of the top (4 units a step).
+    EXPECT_GE(lastY, 190.0f);
+    EXPECT_LE(lastY, 200.0f);
+    EXPECT_EQ(top->childCount(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,17 @@ void Image::Fields(FieldVisitor& v) {
     if (t < static_cast<int>(ImageType::Simple) || t > static_cast<int>(ImageType::Filled))
         throw std::invalid_argument(fmt::format("Image type {}: must be 0 (simple) to 3 (filled)", t));
     type = static_cast<ImageType>(t);
+    int method = static_cast<int>(fillMethod);
+    v.Field("fillMethod", method);
+    if (method != 0 && method != 1 && method != 4)
+        throw std::invalid_argument(
+            fmt::format("Image fillMethod {}: must be 0 (horizontal), 1 (vertical) or 4 (radial)", method));
+    fillMethod = static_cast<FillMethod>(method);
+    v.Field("fillOrigin", fillOrigin);
+    const int origins = fillMethod == FillMethod::Radial360 ? 4 : 2;
+    if (fillOrigin < 0 || fillOrigin >= origins)
+        throw std::invalid_argument(fmt::format("Image fillOrigin {}: must be 0 to {}", fillOrigin, origins - 1));
+    v.Field("fillClockwise", fillClockwise);
     float fill = fillAmount_;
     v.Field("fillAmount", fill);
     SetFillAmount(fill);

@@ -8,6 +8,9 @@
 namespace engine::ui {
 
 enum class ImageType { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+// How a Filled image reveals its share. Origins: horizontal 0 left, 1 right; vertical 0 bottom,
+// 1 top; radial 0 bottom, 1 right, 2 top, 3 left (the sweep starts pointing there).
+enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 
 // A sprite (by asset address; empty draws a plain rectangle of the colour).
 class Image : public Graphic {
@@ -16,6 +19,9 @@ public:
 
     std::string sprite;
     ImageType type = ImageType::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    int fillOrigin = 0;
+    bool fillClockwise = true;
 
     void Fields(FieldVisitor& v) override;
 

@@ -207,6 +207,30 @@ TEST_F(EventSystemTest, ClickNeedsReleaseOverThePressedObjectAndAnInteractableBu
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(EventSystemTest, AClickReachesOnlyTheTopmostOfOverlappingButtons) {
+    Node* low = MakeCanvas("Low", 0);
+    Node* high = MakeCanvas("High", 2);
+    std::vector<std::string> clicked;
+    auto button = [&](Node* parent, const char* name, vec2 centre) {
+        Node* n = MakeImage(parent, name, centre, {300, 300});
+        n->AddComponent<engine::ui::Button>()->onClick.AddListener([&clicked, name] { clicked.push_back(name); });
+        return n;
+    };
+    button(high, "Popup", {0, 0});
+    button(low, "Under", {0, 0});
+    Node* later = button(low, "Later", {100, 0});
+
+    Tap(mid);
+    Tap(mid + vec2(200, 0));  // only the later sibling is there
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Popup", "Later"}));
+
+    // A group that lets the pointer through hands the click to what lies beneath.
+    high->AddComponent<engine::ui::CanvasGroup>()->blocksRaycasts = false;
+    later->SetActive(false);
+    Tap(mid);
+    EXPECT_EQ(clicked.back(), "Under");
+}
+
 TEST_F(EventSystemTest, EventsBubbleToTheNearestAncestorHandler) {
     Node* canvas = MakeCanvas("Canvas", 0);
     Node* panel = Node::Create("Panel", canvas);

@@ -1,0 +1,56 @@
+#include "engine/render/ui_draw_list.h"
+
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas_draw_list.h"
+#include "engine/ui/image.h"
+
+namespace engine {
+
+UiQuad ToUiQuad(const ui::CanvasQuad& quad) {
+    UiQuad q;
+    q.color = quad.color;
+    q.texture = quad.texture;
+    q.min = q.max = quad.corners[0];
+    for (const auto& c : quad.corners) {
+        q.min = glm::min(q.min, c);
+        q.max = glm::max(q.max, c);
+    }
+    if (quad.IsAxisAligned() && quad.corners[0].x <= quad.corners[1].x && quad.corners[0].y <= quad.corners[3].y) {
+        q.uvMin = quad.uvs[0];
+        q.uvMax = quad.uvs[2];
+    } else {
+        q.cornered = true;
+        q.corners = quad.corners;
+        q.cornerUvs = quad.uvs;
+    }
+    return q;
+}
+
+ui::CanvasQuad ToCanvasQuad(const UiQuad& quad) {
+    ui::CanvasQuad q;
+    q.color = quad.color;
+    q.texture = quad.texture;
+    if (quad.cornered) {
+        q.corners = quad.corners;
+        q.uvs = quad.cornerUvs;
+    } else {
+        q.corners = {quad.min, glm::vec2(quad.max.x, quad.min.y), quad.max, glm::vec2(quad.min.x, quad.max.y)};
+        q.uvs = {quad.uvMin, glm::vec2(quad.uvMax.x, quad.uvMin.y), quad.uvMax, glm::vec2(quad.uvMin.x, quad.uvMax.y)};
+    }
+    return q;
+}
+
+void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style) {
+    ui::CanvasDrawList canvas;
+    if (style)
+        canvas.SetImageStyle([&style](const ui::Image& image, const ui::CanvasQuad& plain, std::vector<ui::CanvasQuad>& out) {
+            UiDrawList own;
+            if (!style(image, ToUiQuad(plain), own)) return false;
+            for (const UiQuad& q : own.quads()) out.push_back(ToCanvasQuad(q));
+            return true;
+        });
+    canvas.AddScene(scene);
+    for (const auto& q : canvas.quads()) list.Add(ToUiQuad(q));
+}
+
+}  // namespace engine

@@ -1,0 +1,215 @@
+#include "engine/ui/canvas_draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/scene/node.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/font_library.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_layout.h"
+
+namespace engine::ui {
+
+namespace {
+
+// Maps points of an element's rect to the screen. Fractions are of the rect, from its
+// bottom-left corner, y up (canvas space).
+struct Placement {
+    const Canvas* root;
+    RectTransform::Frame frame;
+
+    glm::vec2 Screen(glm::vec2 local) const { return root->CanvasToScreen(frame.origin + frame.scale * local); }
+    glm::vec2 AtFraction(glm::vec2 f) const { return Screen(frame.rect.min() + f * frame.rect.size()); }
+};
+
+glm::vec2 UvOf(glm::vec2 fraction) { return {fraction.x, 1.0f - fraction.y}; }
+
+// A quad over fractions given top-left, top-right, bottom-right, bottom-left.
+CanvasQuad FractionQuad(const Placement& at, const std::array<glm::vec2, 4>& f, glm::vec4 color,
+                        const std::shared_ptr<const Texture>& texture) {
+    CanvasQuad q;
+    for (std::size_t i = 0; i < 4; ++i) {
+        q.corners[i] = at.AtFraction(f[i]);
+        q.uvs[i] = UvOf(f[i]);
+    }
+    q.color = color;
+    q.texture = texture;
+    return q;
+}
+
+CanvasQuad BoxQuad(const Placement& at, glm::vec2 lo, glm::vec2 hi, glm::vec4 color,
+                   const std::shared_ptr<const Texture>& texture) {
+    return FractionQuad(at, {glm::vec2{lo.x, hi.y}, glm::vec2{hi.x, hi.y}, glm::vec2{hi.x, lo.y}, glm::vec2{lo.x, lo.y}},
+                        color, texture);
+}
+
+// The rect's boundary point in the direction `angle` from its centre, as a fraction.
+glm::vec2 BoundaryAt(double angle) {
+    const glm::dvec2 d{std::cos(angle), std::sin(angle)};
+    const double m = std::max(std::abs(d.x), std::abs(d.y));
+    return glm::vec2(0.5 + 0.5 * d / m);
+}
+
+// A pie slice of the rect: triangles fanned from the centre over the swept boundary.
+void RadialFill(const Placement& at, float amount, int origin, bool clockwise, glm::vec4 color,
+                const std::shared_ptr<const Texture>& texture, std::vector<CanvasQuad>& out) {
+    constexpr double kPi = std::numbers::pi;
+    static constexpr double kStart[4] = {-kPi / 2, 0.0, kPi / 2, kPi};  // bottom, right, top, left
+    const double start = kStart[origin];
+    const double sweep = amount * 2.0 * kPi;
+    const double dir = clockwise ? -1.0 : 1.0;  // canvas y is up, so clockwise turns negative
+    std::vector<double> along{0.0};  // angles swept from the start
+    for (int k = 0; k < 4; ++k) {
+        const double corner = kPi / 4 + k * kPi / 2;
+        double d = std::fmod(dir * (corner - start), 2.0 * kPi);
+        if (d < 0) d += 2.0 * kPi;
+        if (d > 0.0 && d < sweep) along.push_back(d);
+    }
+    std::sort(along.begin(), along.end());
+    along.push_back(sweep);
+    const glm::vec2 centre{0.5f};
+    for (std::size_t i = 0; i + 1 < along.size(); ++i) {
+        const glm::vec2 a = BoundaryAt(start + dir * along[i]);
+        const glm::vec2 b = BoundaryAt(start + dir * along[i + 1]);
+        out.push_back(FractionQuad(at, {centre, a, b, b}, color, texture));
+    }
+}
+
+struct Item {
+    int order;
+    const Graphic* graphic;
+};
+
+void Collect(const Node* node, std::vector<Item>& items) {
+    if (!node->activeInHierarchy()) return;
+    for (std::size_t i = 0; i < node->componentCount(); ++i) {
+        const auto* g = dynamic_cast<const Graphic*>(node->component(i));
+        if (!g || !g->enabled() || (!dynamic_cast<const Image*>(g) && !dynamic_cast<const Text*>(g))) continue;
+        const Canvas* canvas = g->canvas();
+        if (!canvas || !canvas->enabled() || !g->rectTransform()) continue;
+        const Canvas* root = canvas->rootCanvas();
+        if (!root || !root->enabled()) continue;
+        items.push_back({canvas->sortingOrder, g});
+    }
+    for (std::size_t i = 0; i < node->childCount(); ++i) Collect(node->child(i), items);
+}
+
+// False when the element has no place to be drawn (no canvas or rect, or an empty rect).
+bool PlacementOf(const Graphic& g, Placement& at) {
+    const Canvas* canvas = g.canvas();
+    const RectTransform* rt = g.rectTransform();
+    if (!canvas || !rt) return false;
+    at.root = canvas->rootCanvas();
+    if (!at.root) return false;
+    at.frame = rt->frame();
+    return at.frame.rect.width > 0.0f && at.frame.rect.height > 0.0f;
+}
+
+}  // namespace
+
+bool CanvasQuad::IsAxisAligned() const {
+    const auto& c = corners;
+    const auto& t = uvs;
+    return c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x && t[0].y == t[1].y &&
+           t[2].y == t[3].y && t[0].x == t[3].x && t[1].x == t[2].x;
+}
+
+CanvasDrawList::CanvasDrawList(FontLibrary* fonts) : fonts_(fonts) {}
+
+FontLibrary& CanvasDrawList::fonts() const { return fonts_ ? *fonts_ : FontLibrary::Default(); }
+
+void CanvasDrawList::AddScene(const Scene& scene) {
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) Collect(scene.rootNode(i), items);
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+    for (const Item& item : items) {
+        if (const auto* image = dynamic_cast<const Image*>(item.graphic))
+            AddImage(*image, quads_);
+        else if (const auto* text = dynamic_cast<const Text*>(item.graphic))
+            AddText(*text, quads_);
+    }
+}
+
+void CanvasDrawList::AddImage(const Image& image, std::vector<CanvasQuad>& out) const {
+    Placement at;
+    const float alpha = image.effectiveAlpha();
+    if (alpha <= 0.0f || !PlacementOf(image, at)) return;
+    const glm::vec4 color(glm::vec3(image.color), alpha);
+    const std::shared_ptr<const Texture> texture =
+        image.sprite.empty() || !sprites_ ? nullptr : sprites_(image.sprite);
+
+    std::vector<CanvasQuad> plain;
+    const float fill = image.fillAmount();
+    if (image.type != ImageType::Filled) {
+        plain.push_back(BoxQuad(at, glm::vec2(0.0f), glm::vec2(1.0f), color, texture));
+    } else if (fill > 0.0f) {
+        const bool fromFar = image.fillOrigin == 1;  // right, or top
+        switch (image.fillMethod) {
+            case FillMethod::Horizontal:
+                plain.push_back(fromFar ? BoxQuad(at, {1.0f - fill, 0.0f}, {1.0f, 1.0f}, color, texture)
+                                        : BoxQuad(at, {0.0f, 0.0f}, {fill, 1.0f}, color, texture));
+                break;
+            case FillMethod::Vertical:
+                plain.push_back(fromFar ? BoxQuad(at, {0.0f, 1.0f - fill}, {1.0f, 1.0f}, color, texture)
+                                        : BoxQuad(at, {0.0f, 0.0f}, {1.0f, fill}, color, texture));
+                break;
+            case FillMethod::Radial360:
+                RadialFill(at, fill, std::clamp(image.fillOrigin, 0, 3), image.fillClockwise, color, texture, plain);
+                break;
+        }
+    }
+    if (plain.empty()) return;
+    if (style_ && style_(image, plain.front(), out)) return;
+    out.insert(out.end(), plain.begin(), plain.end());
+}
+
+void CanvasDrawList::AddText(const Text& text, std::vector<CanvasQuad>& out) const {
+    Placement at;
+    const float alpha = text.effectiveAlpha();
+    if (alpha <= 0.0f || text.text.empty() || !PlacementOf(text, at)) return;
+    FontLibrary& lib = fonts();
+    if (lib.empty()) return;  // the missing fonts were logged when the library opened
+    // Glyphs are rasterised at the screen's pixel size for the canvas scale; the node's own scale
+    // (a press) only scales the quads, so a tween does not fill the atlas with sizes.
+    const float perUnit = at.root->scaleFactor();
+    TextLayoutSettings s;
+    s.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * perUnit)));
+    s.box = at.frame.rect.size() * perUnit;
+    s.alignment = text.alignment;
+    s.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
+    s.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
+    s.lineSpacing = text.lineSpacing;
+    const TextLayout layout = LayOutText(lib, text.text, s);
+
+    std::vector<std::pair<glm::vec2, const AtlasGlyph*>> placed;
+    placed.reserve(layout.glyphs.size());
+    for (const PlacedGlyph& g : layout.glyphs)
+        if (const AtlasGlyph* a = lib.Glyph(g.face, g.glyphId, s.pixelSize)) placed.emplace_back(g.pen, a);
+    // Taken after rasterising: the atlas may have grown into a new texture meanwhile.
+    const std::shared_ptr<const Texture> atlas = lib.atlas();
+    const glm::vec2 atlasSize(atlas->width(), atlas->height());
+    const glm::vec4 color(glm::vec3(text.color), alpha);
+    const Rect r = at.frame.rect;
+    // Layout pixels (from the rect's top-left, y down) to the element's local space.
+    auto local = [&](glm::vec2 px) { return glm::vec2(r.x + px.x / perUnit, r.y + r.height - px.y / perUnit); };
+    for (const auto& [pen, a] : placed) {
+        const glm::vec2 tl = pen + glm::vec2(a->bearing.x, -a->bearing.y);
+        const glm::vec2 br = tl + glm::vec2(a->size);
+        const glm::vec2 uv0 = glm::vec2(a->pos) / atlasSize;
+        const glm::vec2 uv1 = glm::vec2(a->pos + a->size) / atlasSize;
+        CanvasQuad q;
+        q.corners = {at.Screen(local(tl)), at.Screen(local({br.x, tl.y})), at.Screen(local(br)),
+                     at.Screen(local({tl.x, br.y}))};
+        q.uvs = {uv0, glm::vec2(uv1.x, uv0.y), uv1, glm::vec2(uv0.x, uv1.y)};
+        q.color = color;
+        q.texture = atlas;
+        out.push_back(q);
+    }
+}
+
+}  // namespace engine::ui

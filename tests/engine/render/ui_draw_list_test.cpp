@@ -1,0 +1,130 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/ui_draw_list.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
+#include "engine/ui/text.h"
+#include "test_support.h"
+
+namespace {
+
+using engine::Node;
+using engine::UiDrawList;
+namespace ui = engine::ui;
+
+// A 1080 × 1920 reference canvas on a 540 × 960 screen: half a reference unit per pixel.
+class UiDrawListTest : public lumo::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ui::Screen::SetSize({540, 960});
+        canvas_ = MakeCanvas("Game_2D", 0);
+    }
+    void TearDown() override {
+        ui::Screen::Reset();
+        EngineTest::TearDown();
+    }
+    Node* MakeCanvas(const std::string& name, int order) {
+        Node* n = Node::Create(name);
+        n->AddComponent<ui::RectTransform>();
+        n->AddComponent<ui::Canvas>()->sortingOrder = order;
+        n->AddComponent<ui::CanvasScaler>();
+        return n;
+    }
+    // Anchored at the canvas's bottom-left corner, pivot bottom-left.
+    ui::Image* MakeImage(Node* parent, const std::string& name, glm::vec2 pos, glm::vec2 size,
+                         glm::vec4 color = glm::vec4(1)) {
+        Node* n = Node::Create(name, parent);
+        auto* rt = n->AddComponent<ui::RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = glm::vec2(0);
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        auto* image = n->AddComponent<ui::Image>();
+        image->color = color;
+        return image;
+    }
+    Node* canvas_ = nullptr;
+};
+
+TEST_F(UiDrawListTest, ImagesBecomeScreenRectanglesInCanvasOrder) {
+    MakeImage(canvas_, "bottomLeft", {0, 0}, {200, 100}, {1, 0, 0, 1});
+    ui::Image* half = MakeImage(canvas_, "bar", {100, 1800}, {400, 40}, {0, 1, 0, 0.5f});
+    half->type = ui::ImageType::Filled;
+    half->SetFillAmount(0.25f);
+    MakeImage(canvas_, "clear", {0, 0}, {50, 50}, {1, 1, 1, 0});
+    MakeImage(canvas_, "hidden", {0, 0}, {50, 50})->node()->SetActive(false);
+    MakeImage(canvas_, "off", {0, 0}, {50, 50})->SetEnabled(false);
+    Node* faded = Node::Create("faded", canvas_);
+    faded->AddComponent<ui::RectTransform>();
+    faded->AddComponent<ui::CanvasGroup>()->alpha = 0.5f;
+    MakeImage(faded, "inGroup", {0, 0}, {10, 10}, {1, 1, 1, 0.8f});
+    Node* top = MakeCanvas("Top", 5);
+    MakeImage(top, "overlay", {540, 960}, {1080, 1920}, {0, 0, 1, 1});
+    MakeImage(canvas_, "drawnBeforeTheTopCanvas", {0, 0}, {2, 2});
+
+    UiDrawList list;
+    engine::AddCanvases(eng().scene(), list);
+    const auto& q = list.quads();
+    ASSERT_EQ(q.size(), 5u);
+    // y is flipped: the canvas's bottom is the screen's last row.
+    EXPECT_EQ(q[0].min, glm::vec2(0, 910));
+    EXPECT_EQ(q[0].max, glm::vec2(100, 960));
+    EXPECT_EQ(q[0].color, glm::vec4(1, 0, 0, 1));
+    // A quarter filled from the left, the texture window cut to match.
+    EXPECT_EQ(q[1].min, glm::vec2(50, 40));
+    EXPECT_EQ(q[1].max, glm::vec2(100, 60));
+    EXPECT_FLOAT_EQ(q[1].uvMax.x, 0.25f);
+    EXPECT_FLOAT_EQ(q[1].color.a, 0.5f);
+    EXPECT_FLOAT_EQ(q[2].color.a, 0.4f);
+    EXPECT_EQ(q[3].max, glm::vec2(1, 960));
+    EXPECT_EQ(q[4].min, glm::vec2(270, -480));
+    EXPECT_EQ(q[4].color, glm::vec4(0, 0, 1, 1));
+}
+
+TEST_F(UiDrawListTest, ADisabledCanvasDrawsNothing) {
+    MakeImage(canvas_, "a", {0, 0}, {10, 10});
+    canvas_->GetComponent<ui::Canvas>()->SetEnabled(false);
+    UiDrawList list;
+    engine::AddCanvases(eng().scene(), list);
+    EXPECT_TRUE(list.quads().empty());
+}
+
+TEST_F(UiDrawListTest, TextsRadialSlicesAndStyledImagesKeepHierarchyOrder) {
+    ui::Image* styled = MakeImage(canvas_, "styled", {0, 0}, {100, 100});
+    Node* label = Node::Create("label", canvas_);
+    auto* rt = label->AddComponent<ui::RectTransform>();
+    rt->sizeDelta = {600, 120};
+    auto* text = label->AddComponent<ui::Text>();
+    text->text = "重新加载";
+    ui::Image* dial = MakeImage(canvas_, "dial", {200, 200}, {100, 100});
+    dial->type = ui::ImageType::Filled;
+    dial->fillMethod = ui::FillMethod::Radial360;
+    dial->SetFillAmount(0.3f);
+
+    UiDrawList list;
+    engine::AddCanvases(eng().scene(), list, [&](const ui::Image& image, const engine::UiQuad& plain, UiDrawList& out) {
+        if (&image != styled) return false;
+        for (int i = 0; i < 2; ++i) out.Add(plain);
+        return true;
+    });
+    const auto& q = list.quads();
+    ASSERT_GE(q.size(), 2u + 4u + 2u);
+    EXPECT_EQ(q[0].min, glm::vec2(0, 910));
+    EXPECT_EQ(q[1].min, glm::vec2(0, 910)) << "the style's quads stand in for the image, in its place";
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_NE(q[i].texture, nullptr) << "glyph " << i;
+        EXPECT_FALSE(q[i].cornered);
+    }
+    // A third of a turn from the bottom, clockwise: slices fanned from the dial's centre.
+    const auto& last = q.back();
+    ASSERT_TRUE(last.cornered);
+    EXPECT_EQ(last.corners[0], glm::vec2(125, 835));
+    EXPECT_TRUE(q[q.size() - 2].cornered);
+}
+
+}  // namespace
