@@ -253,14 +253,18 @@ GameController& Simulation::LoadSong(const std::string& musicId) {
         throw SimulationInputError("the catalogue has no song \"" + musicId + "\"");
     }
     loadFailure_.clear();
+    // The run on screen until the new scene replaces it is not the one being loaded.
+    const GameController* previous = GameController::HasInstance() ? &GameController::Instance() : nullptr;
     StartGame(musicId);
     WaitFor(
         [&] {
             if (!loadFailure_.empty()) return true;
             if (!GameController::HasInstance()) return false;
             GameController& gc = GameController::Instance();
+            if (&gc == previous) return false;
             if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty()) return true;
-            return gc.allowTouch();
+            // Ready for a finger once the loading screen has gone from over it.
+            return gc.allowTouch() && !Panel(PanelName::GameLoadPanel);
         },
         "loading song \"" + musicId + "\"");
     if (!loadFailure_.empty()) throw SimulationInputError(loadFailure_);
@@ -339,7 +343,11 @@ void Simulation::Steer(float aim, float current) {
     input.QueueMove(kPointer, {pointerX_, kCentre.y});
 }
 
-RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<void(const GameController&)>& onFrame) {
+RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const FrameBack& onFrame) {
+    return Play(bot, [revive](int) { return revive; }, onFrame);
+}
+
+RunResult Simulation::Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame) {
     RunResult result;
     result.song = GlobalManager::Instance().GameMusicId;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -351,15 +359,17 @@ RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<vo
     const double limit = gc.MusicDurationTime + kStallSeconds;
     double frameTime = 0.0;
     double nextTapAt = 0.0;
+    int offers = 0;
     engine::Node* settlement = nullptr;
     while (!(settlement = Panel(PanelName::SettlementPanel))) {
         if (engine::Node* offer = Panel(PanelName::RevivalPanel)) {
             ReleaseSteering();
             if (answered.get() != offer) {
                 answered = offer;
+                const ReviveChoice choice = revive(offers++);
                 const bool canPay = DiamondManager::Instance().DiamondNum >= RevivalPanel::kRevivalPrice;
-                if (revive == ReviveChoice::Diamonds && canPay) Click(offer->Find("coinBtn"));
-                else if (revive == ReviveChoice::Video) Click(offer->Find("videoBtn"));
+                if (choice == ReviveChoice::Diamonds && canPay) Click(offer->Find("coinBtn"));
+                else if (choice == ReviveChoice::Video) Click(offer->Find("videoBtn"));
             }
         } else if (gc.allowTouch() && !gc.GameStartFlag) {
             // One tap, then time for the music to start before another.

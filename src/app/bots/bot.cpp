@@ -32,7 +32,10 @@ public:
         if (next_ >= list->size()) return std::nullopt;
         // Near a barrier its tile decides, on the side away from the models, until they are passed.
         if (const Barrier* barrier = BarrierNear(game, clock)) {
-            held_ = SafeX(*barrier, tiles->GetLocalPosX(barrier->TempoNumber));
+            // The next tile where the models leave room for it, else the barrier's own tile.
+            const float x = tiles->GetLocalPosX(static_cast<int>(next_));
+            const float safe = SafeX(*barrier, x);
+            held_ = Clearance(*barrier, safe) >= kClear ? safe : SafeX(*barrier, tiles->GetLocalPosX(barrier->TempoNumber));
             return held_;
         }
         const MusicPoint& point = (*list)[next_];
@@ -43,14 +46,29 @@ public:
             const float from = held_.value_or(0.0f);
             held_ = std::fabs(from - a) <= std::fabs(from - b) ? a : b;
         } else {
-            held_ = tiles->GetLocalPosX(static_cast<int>(next_));
-            if (const Barrier* barrier = BarrierOf(game, static_cast<int>(next_))) held_ = SafeX(*barrier, *held_);
+            const float x = tiles->GetLocalPosX(static_cast<int>(next_));
+            if (const Barrier* barrier = BarrierOf(game, static_cast<int>(next_))) {
+                held_ = SafeX(*barrier, x);
+            } else {
+                // Meet the tile on the side of the one after it, for a head start there.
+                const float reach = point.tag == TempoTag::Tempo_tr ? kTrailLean : kLean;
+                float lean = 0.0f;
+                if (next_ + 1 < list->size() && (*list)[next_ + 1].startTime - point.startTime < kLeanWithin)
+                    lean = std::clamp(tiles->GetLocalPosX(static_cast<int>(next_ + 1)) - x, -reach, reach);
+                held_ = x + lean;
+            }
         }
         return held_;
     }
 
 private:
     static constexpr float kBehind = 0.2f;
+    // How far off a tile's centre the runner may meet it, with room to spare.
+    static constexpr float kLean = TempoCtr::TempoGetOffsetX - 0.25f;
+    static constexpr float kLeanWithin = 0.2f;  // only when the next tile follows this closely
+    // Sideways room between the runner's line and a barrier model's centre that is safe.
+    static constexpr float kClear = 2.6f;
+    static constexpr float kTrailLean = 0.0f;  // a trail pays only while ridden near its line
 
     static bool Done(const TempoCtr& tiles, const MusicPoint& point, std::size_t i, float clock) {
         // Well past its time it is done with, judged or not (a trail never entered is never judged).
@@ -70,6 +88,13 @@ private:
         for (int i = barriers->barrierCount() - 1; i >= 0; --i)
             if (const Barrier* b = barriers->BarrierAt(i); b && b->TempoNumber == tempoNumber) return b;
         return nullptr;
+    }
+
+    static float Clearance(const Barrier& barrier, float x) {
+        float clear = 1e9f;
+        for (const engine::Node* m : {barrier.model0(), barrier.model1()})
+            if (m && m->activeSelf()) clear = std::min(clear, std::fabs(x - m->localPosition().x));
+        return clear;
     }
 
     // Tiles between two lanes can have a barrier model close by: meet the tile (within its reach)
