@@ -1,5 +1,6 @@
 #include "app/simulation.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -21,8 +22,11 @@
 #include "run/game_controller.h"
 #include "run/global_manager.h"
 #include "test_support.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/graphic.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/ui/text.h"
+#include "music/download_manager.h"
+#include "screens/load_assets.h"
+#include "screens/panel_manager.h"
 
 namespace lumo::app {
 namespace {
@@ -198,6 +202,41 @@ TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNaming
         EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Sim().LoadSong("no-such-song"), SimulationInputError);
+}
+
+TEST_F(SimulationTest, TheGameLoadersReportDoneOnlyWhenAllFourAreInPlace) {
+    GlobalManager::Instance().GameMusicId = "demo01";
+    // The song's audio is already in memory after a run, so its loader finishes at once.
+    DownloadManager::Instance().KeepAudioClip("demo01", engine::AudioClip::FromPcm("demo01", std::vector<float>(100), 1, 1000));
+    std::vector<float> reports;
+    LoadAssets::Instance().LoadGameRes([&](float p) { reports.push_back(p); });
+    for (int i = 0; i < 600 && reports.size() < 4; ++i) Sim().Tick();
+    EXPECT_EQ(reports, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    DownloadManager::Instance().ClearAudioClips("demo01");  // later runs take the real song again
+}
+
+TEST_F(SimulationTest, ARunWhoseChartFailsToLoadTipsTheReasonAndLeavesTheLoadingScreen) {
+    const auto chart = data_->path() / "shifting.json";
+    std::filesystem::copy_file(std::string(LUMO_FIXTURES) + "/charts/valid.json", chart);
+    const std::string id = Sim().AddChartSong(chart.string(), std::nullopt);
+    {
+        std::ofstream out(chart, std::ios::trunc);  // changed on the server after it was listed
+        out << "{\"PointData\": 7}";
+    }
+    try {
+        Sim().LoadSong(id);
+        FAIL() << "a broken chart was loaded";
+    } catch (const SimulationInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("shifting.json"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(GlobalManager::Instance().IsGaming);
+    EXPECT_EQ(Sim().Panel("GameLoadPanel"), nullptr) << "no loading screen left standing";
+    engine::Node* top = PanelManager::Instance().Layer(PanelHierarchy::Top);
+    ASSERT_GT(top->childCount(), 0u);
+    const auto* tip = top->child(top->childCount() - 1)->Find("text")->GetComponent<engine::ui::Text>();
+    EXPECT_NE(tip->text.find("shifting.json"), std::string::npos) << tip->text;
+    // The game can be loaded again afterwards.
+    EXPECT_TRUE(Load("demo02", 5).allowTouch());
 }
 
 }  // namespace
