@@ -312,6 +312,13 @@ void Simulation::Click(engine::Node* button) {
     Tick();
 }
 
+void Simulation::SteerWith(Bot& bot) {
+    GameController& gc = game();
+    if (!gc.GameStartFlag) return;
+    if (const Player* player = gc.PlayerPlayer.get())
+        if (auto aim = bot.Aim(gc)) Steer(*aim, player->TargetPosX);
+}
+
 void Simulation::ReleaseSteering() {
     if (!steering_) return;
     engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, kCentre.y});
@@ -380,9 +387,8 @@ RunResult Simulation::Play(Bot& bot, const std::function<ReviveChoice(int offer)
                 frameTime += options_.frameSeconds;
                 continue;
             }
-        } else if (gc.GameStartFlag) {
-            if (const Player* player = gc.PlayerPlayer.get())
-                if (auto aim = bot.Aim(gc)) Steer(*aim, player->TargetPosX);
+        } else {
+            SteerWith(bot);
         }
         Tick();
         frameTime += options_.frameSeconds;

@@ -92,6 +92,8 @@ public:
     // The same with an answer per offer: `revive(n)` for the n-th offer of this run, from 0.
     RunResult Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame = {});
 
+    // While the run is going: the bot's steering for this frame, as pointer moves.
+    void SteerWith(Bot& bot);
     // One frame, and the touches and clicks a player makes.
     void Tick();
     void Tap();
