@@ -262,14 +262,18 @@ GameController& Simulation::LoadSong(const std::string& musicId) {
         throw SimulationInputError("the catalogue has no song \"" + musicId + "\"");
     }
     loadFailure_.clear();
+    // The run on screen until the new scene replaces it is not the one being loaded.
+    const GameController* previous = GameController::HasInstance() ? &GameController::Instance() : nullptr;
     StartGame(musicId);
     WaitFor(
         [&] {
             if (!loadFailure_.empty()) return true;
             if (!GameController::HasInstance()) return false;
             GameController& gc = GameController::Instance();
+            if (&gc == previous) return false;
             if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty()) return true;
-            return gc.allowTouch();
+            // Ready for a finger once the loading screen has gone from over it.
+            return gc.allowTouch() && !Panel(PanelName::GameLoadPanel);
         },
         "loading song \"" + musicId + "\"");
     if (!loadFailure_.empty()) throw SimulationInputError(loadFailure_);
@@ -317,6 +321,13 @@ void Simulation::Click(engine::Node* button) {
     Tick();
 }
 
+void Simulation::SteerWith(Bot& bot) {
+    GameController& gc = game();
+    if (!gc.GameStartFlag) return;
+    if (const Player* player = gc.PlayerPlayer.get())
+        if (auto aim = bot.Aim(gc)) Steer(*aim, player->TargetPosX);
+}
+
 void Simulation::ReleaseSteering() {
     if (!steering_) return;
     engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, Centre().y});
@@ -351,7 +362,11 @@ void Simulation::Steer(float aim, float current) {
     input.QueueMove(kPointer, {pointerX_, centre.y});
 }
 
-RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<void(const GameController&)>& onFrame) {
+RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const FrameBack& onFrame) {
+    return Play(bot, [revive](int) { return revive; }, onFrame);
+}
+
+RunResult Simulation::Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame) {
     RunResult result;
     result.song = GlobalManager::Instance().GameMusicId;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -363,15 +378,17 @@ RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<vo
     const double limit = gc.MusicDurationTime + kStallSeconds;
     double frameTime = 0.0;
     double nextTapAt = 0.0;
+    int offers = 0;
     engine::Node* settlement = nullptr;
     while (!stopped_ && !(settlement = Panel(PanelName::SettlementPanel))) {
         if (engine::Node* offer = Panel(PanelName::RevivalPanel)) {
             ReleaseSteering();
             if (answered.get() != offer) {
                 answered = offer;
+                const ReviveChoice choice = revive(offers++);
                 const bool canPay = DiamondManager::Instance().DiamondNum >= RevivalPanel::kRevivalPrice;
-                if (revive == ReviveChoice::Diamonds && canPay) Click(offer->Find("coinBtn"));
-                else if (revive == ReviveChoice::Video) Click(offer->Find("videoBtn"));
+                if (choice == ReviveChoice::Diamonds && canPay) Click(offer->Find("coinBtn"));
+                else if (choice == ReviveChoice::Video) Click(offer->Find("videoBtn"));
             }
         } else if (gc.allowTouch() && !gc.GameStartFlag) {
             // One tap, then time for the music to start before another.
@@ -382,9 +399,8 @@ RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const std::function<vo
                 frameTime += options_.frameSeconds;
                 continue;
             }
-        } else if (gc.GameStartFlag) {
-            if (const Player* player = gc.PlayerPlayer.get())
-                if (auto aim = bot.Aim(gc)) Steer(*aim, player->TargetPosX);
+        } else {
+            SteerWith(bot);
         }
         Tick();
         frameTime += options_.frameSeconds;

@@ -90,9 +90,16 @@ public:
     // (chart refused, audio missing), throws SimulationInputError with the reason.
     GameController& LoadSong(const std::string& musicId);
 
-    // Plays the loaded run to its results screen. `onFrame` runs after every frame (progress).
-    RunResult Play(Bot& bot, ReviveChoice revive, const std::function<void(const GameController&)>& onFrame = {});
+    using FrameBack = std::function<void(const GameController&)>;
+    // Plays the loaded run to its results screen, answering every revival offer with `revive`
+    // (without the diamonds to pay, a diamond revival lets the countdown run out). `onFrame` runs
+    // after every frame (progress).
+    RunResult Play(Bot& bot, ReviveChoice revive, const FrameBack& onFrame = {});
+    // The same with an answer per offer: `revive(n)` for the n-th offer of this run, from 0.
+    RunResult Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame = {});
 
+    // While the run is going: the bot's steering for this frame, as pointer moves.
+    void SteerWith(Bot& bot);
     // One frame, and the touches and clicks a player makes.
     void Tick();
     void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
