@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <time.h>
 #include <memory>
 #include <optional>
@@ -46,6 +49,15 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Peak resident memory of the process in kilobytes (Linux), 0 where it cannot be read.
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
@@ -178,12 +190,12 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (result.frames > 0 && result.seconds > 0.0)
         out << fmt::format("lumo: {} frames in {:.2f} s: {:.1f} frames per second, CPU per frame {:.2f} ms on the "
                            "main thread ({:.2f} ms with the GL driver's threads), {:.1f} draw calls per frame "
-                           "({:.0f} meshes, {:.0f} particles); song time {:.2f} s, score {}\n",
+                           "({:.0f} meshes, {:.0f} particles), peak memory {:.0f} MB; song time {:.2f} s, score {}\n",
                            result.frames, result.seconds, result.frames / result.seconds,
                            result.mainThreadCpuSeconds * 1000.0 / result.frames,
                            result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
                            static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames,
-                           result.songSeconds, result.score);
+                           static_cast<double>(PeakResidentKb()) / 1024.0, result.songSeconds, result.score);
     if (report) *report = result;
     return code;
 }
