@@ -10,7 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/chart_report.h"
-#include "app/demo.h"
+#include "app/simulate_command.h"
 #include "app/fetch_text.h"
 #include "app/play.h"
 #include "app/profile_command.h"
@@ -70,8 +70,10 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* contentUrlOpt = app.add_option("--content-url", contentUrl, "content server base address, ending in \"/\"");
     auto* dataDirOpt = app.add_option("--data-dir", dataDir, "persistent data folder");
     auto* seedOpt = app.add_option("--seed", seed, "random seed");
-    app.add_option("--log-level", options.logLevel, "log level")
-        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
+    bool headless = false;
+    app.add_flag("--headless", headless, "play without a window even when a display is there");
+    auto* logLevelOpt = app.add_option("--log-level", options.logLevel, "log level");
+    logLevelOpt->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
 
     auto* inspect = app.add_subcommand("inspect", "what a chart holds: tracks, run length, problems found");
     std::string chart;
@@ -90,6 +92,22 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     serve->add_option("--bind", serveOptions.bind, "address to listen on")->capture_default_str();
+
+    auto* simulate = app.add_subcommand("simulate", "a whole run headless, played by a bot; prints the results");
+    SimulateOptions sim;
+    auto* simSong = simulate->add_option("--song", sim.song, "a song of the catalogue");
+    auto* simChart = simulate->add_option("--chart", sim.chart, "a chart file or address, played as a free song");
+    simSong->excludes(simChart);
+    simulate->add_option("--audio", sim.audio, "the chart's audio (WAV or MP3); silence without it")->needs(simChart);
+    simulate->add_option("--bot", sim.bot, "who plays")->check(CLI::IsMember({"perfect", "lazy", "none"}))->capture_default_str();
+    simulate->add_option("--revive", sim.revive, "what the bot does on a revival offer")
+        ->check(CLI::IsMember({"diamonds", "video", "never"}))
+        ->capture_default_str();
+    simulate->add_flag("--json", sim.json, "print one JSON object as the last line");
+    simulate->add_flag("--realtime", sim.realtime, "play at the speed of the clock on the wall");
+    simulate->add_option("--timeout", sim.timeout, "seconds to wait for a chart address or a load")
+        ->check(CLI::Range(0.001, 24.0 * 60.0 * 60.0))
+        ->capture_default_str();
 
     auto* profile = app.add_subcommand("profile", "the stored profile and song progress, or --reset to remove them");
     ProfileOptions profileOptions;
@@ -133,20 +151,22 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*shotOpt) playOptions.screenshot = screenshot;
         if (*framesOpt) playOptions.frames = frames;
         // The game keeps a rolling log in its data folder; the tools above log to the console only.
-        engine::log::Init({.level = engine::log::ParseLevel(options.logLevel),
+        // A run's own chatter stays out of its progress bar unless a level is asked for.
+        engine::log::Init({.level = engine::log::ParseLevel(*logLevelOpt ? options.logLevel : "warn"),
                            .filePath = engine::DataFolder::Get() / "lumo.log"});
+        if (*simulate) return RunSimulate(sim, out, err);
         if (*play) return RunPlay(playOptions, out);
-        // Without a subcommand: the window where there is a display, else the headless demo.
+        // Without a subcommand: the window where there is a display, else the headless game.
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 && *x11) || (wayland && *wayland)) {
+        if (!headless && ((x11 && *x11) || (wayland && *wayland))) {
             try {
                 return RunPlay(playOptions, out);
             } catch (const engine::NoDisplayError& e) {
-                spdlog::warn("lumo: {}; running the headless demo instead", e.what());
+                spdlog::warn("lumo: {}; playing headless instead", e.what());
             }
         }
-        return RunHeadlessDemo(out);
+        return RunHeadlessGame(out, err);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";
         return kExitBadInput;

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <time.h>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "app/demo.h"
+#include "app/bots/bot.h"
+#include "app/simulation.h"
 #include "app/hud_look.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/sdl_audio_device.h"
@@ -23,6 +29,8 @@
 #include "run/game_controller.h"
 #include "run/global_manager.h"
 #include "run/register_components.h"
+#include "run/name_tables.h"
+#include "screens/panel_manager.h"
 
 namespace lumo::app {
 
@@ -33,6 +41,7 @@ namespace {
 constexpr double kMaxFrameSeconds = 0.1;
 // Real seconds past the screenshot's song time after which the run is taken as stuck.
 constexpr double kScreenshotGrace = 30.0;
+constexpr int kTapRetryFrames = 30;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 // The main thread alone: the game and the renderer's own work, without the GL driver's threads.
@@ -40,6 +49,15 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Peak resident memory of the process in kilobytes (Linux), 0 where it cannot be read.
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
@@ -64,34 +82,34 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (options.screenshot && !(options.screenshotAt >= 0.0))
         throw std::invalid_argument("--screenshot-at must be 0 or more seconds of song time");
     if (options.frames && *options.frames <= 0) throw std::invalid_argument("--frames must be 1 or more");
+    std::unique_ptr<Bot> bot = options.bot ? MakeBot(*options.bot) : nullptr;
 
-    if (options.song && *options.song != "demo")
-        spdlog::warn("play: songs from the catalogue are not playable in the window yet; "
-                     "playing the bundled demo chart instead of \"{}\"",
-                     *options.song);
-    if (options.bot)
-        spdlog::warn("play: the {} bot is not available yet; the run starts with one tap and nobody steers",
-                     *options.bot);
-
-    RegisterGameComponents();
     auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
                                           .gles = options.gles});
     spdlog::info("play: {}x{} window on {}, {}{}", size.x, size.y, window->videoDriver(), window->rendererName(),
                  window->vsync() ? ", vsync" : "");
-    engine::Engine engine({.headless = false, .realClock = true});
     AudioScope audio;
+    const glm::ivec2 drawable = window->drawableSize();
+    // The same start-up and loading as the headless game, on real time and in the window's pixels.
+    Simulation sim({.timeout = 60.0,
+                    .engine = {.headless = false, .realClock = true},
+                    .screen = glm::vec2(std::max(drawable.x, 1), std::max(drawable.y, 1))});
+    engine::Engine& engine = sim.engine();
     engine::GlRenderer renderer(window->gles());
     renderer.SetUiStyle(HudLook());
     engine.SetRenderPass(&renderer);
-    engine::input::PointerInput::Get().Install(engine);
+    struct Detach {
+        engine::Engine& engine;
+        ~Detach() { engine.SetRenderPass(nullptr); }
+    } detach{engine};
     engine::input::SdlInput input(engine);
-    input.SetUnhandledBack([] { spdlog::info("play: back key (nothing to go back to)"); });
+    input.SetUnhandledBack([] {
+        // Escape during a run opens the settings panel, as the pause button does.
+        if (!GameController::HasInstance()) return;
+        GameController& gc = GameController::Instance();
+        if (gc.GameStartFlag && !gc.GameFinish) gc.ShowSettingPanel();
+    });
     FitScreen(*window, renderer, input);
-
-    OpenDemoRun(engine, 1.0 / 60.0);
-    auto& gc = GameController::Instance();
-    const bool autoStart = options.bot || options.screenshot || options.frames;
-    bool tapped = false;
 
     PlayReport result;
     result.gles = window->gles();
@@ -101,10 +119,11 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     const double cpuStart = CpuSeconds();
     const double threadStart = ThreadCpuSeconds();
     auto last = start;
+    std::optional<Clock::time_point> loadedAt;  // the song's run was ready for its first touch
     int code = 0;
-    while (true) {
+    sim.SetFrameDriver([&] {
         const auto polled = input.Poll();
-        if (polled.quit) break;
+        if (polled.quit) return false;
         if (polled.resized) FitScreen(*window, renderer, input);
 
         const auto now = Clock::now();
@@ -116,29 +135,54 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         meshes += renderer.stats().meshes;
         particles += renderer.stats().particles;
 
-        if (autoStart && !tapped && gc.allowTouch()) {
-            const glm::vec2 centre = engine::ui::Screen::size() * 0.5f;
-            engine::input::PointerInput::Get().QueuePress(0, centre);
-            engine::input::PointerInput::Get().QueueRelease(0, centre);
-            tapped = true;
-        }
-        if (options.screenshot && tapped && gc.MusicCurrentTime >= options.screenshotAt) {
-            renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
-            out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
-                               *options.screenshot);
-            result.screenshotWritten = true;
-            break;
+        if (GameController::HasInstance()) {
+            const GameController& gc = GameController::Instance();
+            result.score = gc.Score;
+            result.songSeconds = gc.MusicCurrentTime;
+            if (options.screenshot && gc.MusicCurrentTime >= options.screenshotAt) {
+                renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
+                out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
+                                   *options.screenshot);
+                result.screenshotWritten = true;
+                return false;
+            }
         }
         window->Swap();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (options.screenshot && elapsed > options.screenshotAt + kScreenshotGrace) {
-            out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s after {:.0f} s)\n",
-                               options.screenshotAt, gc.MusicCurrentTime, elapsed);
+        if (options.screenshot && loadedAt &&
+            std::chrono::duration<double>(now - *loadedAt).count() > options.screenshotAt + kScreenshotGrace) {
+            out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s)\n",
+                               options.screenshotAt, result.songSeconds);
             code = 1;
-            break;
+            return false;
         }
-        if (options.frames && result.frames >= *options.frames) break;
+        return !(options.frames && result.frames >= *options.frames);
+    });
+
+    try {
+        sim.StartUp();
+        const std::string song = options.song ? *options.song : sim.FirstUnlockedSong();
+        out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "");
+        GameController& gc = sim.LoadSong(song);
+        loadedAt = Clock::now();
+        result.song = song;
+        if (bot) {
+            sim.Play(*bot, ReviveChoice::Diamonds);
+        } else if (options.screenshot || options.frames) {
+            // Nobody at the mouse: a tap starts the run. One that lands while the loading screen
+            // is still leaving is taken by it, so tap again after a moment.
+            while (!sim.stopped() && !gc.GameStartFlag) {
+                sim.Tap();
+                for (int i = 0; i < kTapRetryFrames && !sim.stopped() && !gc.GameStartFlag; ++i) sim.Tick();
+            }
+        }
+        // The player goes on through the screens (or looks at the results) until the window closes.
+        while (!sim.stopped()) sim.Tick();
+    } catch (const std::runtime_error& e) {
+        // The window closed (or a frame limit ran out) before the song had loaded.
+        if (!sim.stopped()) throw;
+        spdlog::info("play: {}", e.what());
     }
+
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.cpuSeconds = CpuSeconds() - cpuStart;
     result.mainThreadCpuSeconds = ThreadCpuSeconds() - threadStart;
@@ -146,13 +190,12 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (result.frames > 0 && result.seconds > 0.0)
         out << fmt::format("lumo: {} frames in {:.2f} s: {:.1f} frames per second, CPU per frame {:.2f} ms on the "
                            "main thread ({:.2f} ms with the GL driver's threads), {:.1f} draw calls per frame "
-                           "({:.0f} meshes, {:.0f} particles)\n",
+                           "({:.0f} meshes, {:.0f} particles), peak memory {:.0f} MB; song time {:.2f} s, score {}\n",
                            result.frames, result.seconds, result.frames / result.seconds,
                            result.mainThreadCpuSeconds * 1000.0 / result.frames,
                            result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
-                           static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames);
-    GlobalManager::Instance().IsGaming = false;
-    engine.SetRenderPass(nullptr);
+                           static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames,
+                           static_cast<double>(PeakResidentKb()) / 1024.0, result.songSeconds, result.score);
     if (report) *report = result;
     return code;
 }

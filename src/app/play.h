@@ -7,8 +7,8 @@
 namespace lumo::app {
 
 struct PlayOptions {
-    std::optional<std::string> song;  // catalogue songs are not playable in the window yet
-    std::optional<std::string> bot;   // "perfect" or "lazy"; not available yet
+    std::optional<std::string> song;  // a catalogue song; the first unlocked one without it
+    std::optional<std::string> bot;   // "perfect" or "lazy"; without one the mouse steers
     std::optional<std::string> screenshot;  // PNG path
     double screenshotAt = 3.0;              // song seconds
     std::optional<int> frames;              // stop after this many frames
@@ -26,12 +26,17 @@ struct PlayReport {
     double drawCallsPerFrame = 0.0;
     bool screenshotWritten = false;
     bool gles = false;  // the context drawn through
+    std::string song;
+    int score = 0;             // the run's score when the loop ended
+    double songSeconds = 0.0;  // the run's clock when the loop ended
 };
 
-// The game in a window on the bundled demo chart: the engine on real time, drawn by the GL
-// renderer, mouse and touch as pointers, sound through the sound card (or silence on real time).
-// Without a player, a screenshot or a frame limit starts the run with one tap. Returns the exit
-// code; a window that cannot be opened throws engine::NoDisplayError, bad options std::invalid_argument.
+// The game in a window: the headless game's start-up and song loading on the engine's real
+// clock, drawn by the GL renderer, mouse and touch as pointers, the song through the sound card
+// (or silence on real time). A bot steers through the same pointer events; without one, a
+// screenshot or a frame limit starts the run with one tap. Returns the exit code; a window that
+// cannot be opened throws engine::NoDisplayError, bad options std::invalid_argument, an unknown
+// or unloadable song SimulationInputError.
 int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report = nullptr);
 
 }  // namespace lumo::app

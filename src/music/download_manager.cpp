@@ -77,6 +77,11 @@ bool DownloadManager::CheckMusicExist(std::string_view musicID) {
     return fs::is_regular_file(path, ec);
 }
 
+void DownloadManager::KeepAudioClip(std::string musicID, std::shared_ptr<engine::AudioClip> clip) {
+    CheckMusicId(musicID);
+    _audioClips[std::move(musicID)] = std::move(clip);
+}
+
 engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioClip(std::string musicAddress,
                                                                                     std::string musicID) {
     CheckMusicId(musicID);

@@ -43,6 +43,9 @@ public:
     // The response text of a GET; no local copy.
     engine::Task<std::string> DownloadJSON(std::string jsonAddress);
 
+    // Holds `clip` in memory as the song's audio, so the next request takes it and nothing is
+    // fetched or copied (audio that does not come from the content server).
+    void KeepAudioClip(std::string musicID, std::shared_ptr<engine::AudioClip> clip);
     // Makes sure the Music folder exists; true when the song's audio copy is there.
     bool CheckMusicExist(std::string_view musicID);
     // With a name, forgets that clip (if held); without, forgets every clip. Channels that still

@@ -242,6 +242,24 @@ void MusicManager::DealWithTable() {
     ClearRecommend();
 }
 
+void MusicManager::AddSongRow(MusicItem item) {
+    if (!_downloadMusicTable || _allMusicTable.empty()) throw std::logic_error("a song row added before the music table was built");
+    if (FindRecord(item.musicId)) throw std::invalid_argument("the catalogue already holds a song \"" + item.musicId + "\"");
+    std::vector<MusicData> stored;
+    StorageUtil::ReadRecord(kMusicDataKey, stored);
+    auto record = std::make_shared<MusicData>();
+    record->musicId = item.musicId;
+    const auto found = std::find_if(stored.begin(), stored.end(), [&](const MusicData& d) { return d.musicId == item.musicId; });
+    if (found != stored.end()) *record = *found;
+    record->isUnlock = true;
+    auto row = std::make_shared<MusicItem>(std::move(item));
+    row->musicData = record;
+    _downloadMusicTable->push_back(row);
+    _allMusicData.push_back(record);
+    _allMusicTable.push_back(row);
+    _myMusicTable.push_back(row);
+}
+
 MusicList& MusicManager::GetMusicTableByName(MusicTableName name) {
     const auto locked = [](const std::shared_ptr<MusicItem>& item) { return !item->musicData->isUnlock; };
     switch (name) {

@@ -111,6 +111,11 @@ public:
     // The songs to offer next (unlocked or locked), best first; the first is marked recommended.
     std::vector<std::string> GetSettlementMusic(bool isUnlock);
 
+    // A row that is not in the remote table (a chart played from a file): joins the built
+    // catalogue unlocked, with its stored progress if there is any. Throws std::invalid_argument
+    // for an identifier the catalogue already holds, std::logic_error before the table is built.
+    void AddSongRow(MusicItem item);
+
     void UnlockMusic(std::string_view musicId);
     void SetLikeMusic(std::string_view musicId, bool like);
     // Copies `data` into the stored record with the same musicId (rows keep seeing it), then saves.

@@ -10,11 +10,15 @@
 #include "engine/time/engine.h"
 #include "engine/time/time.h"
 #include "hud/game_ui_ctr.h"
+#include "music/download_manager.h"
+#include "music/music_manager.h"
+#include "player/camera_ctr.h"
 #include "player/player.h"
 #include "player/player_aim_ctr.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/role_manager.h"
+#include "progress/song_catalog.h"
 #include "run/global_manager.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
@@ -82,6 +86,7 @@ void GameController::Define() {
     Game3D = Required(self, "Game_3D");
     Road = Required(self, "Game_3D/Road");
     Scene = Required(self, "Game_3D/Scene");
+    if (engine::Node* camera = Game3D->Find("Camera_3D")) CameraCtr = camera->GetComponent<lumo::CameraCtr>();
     RoadCtr = self->GetComponent<lumo::RoadCtr>();
     ElseCtr = self->GetComponent<lumo::ElseCtr>();
     BarrierCtr = self->GetComponent<lumo::BarrierCtr>();
@@ -108,6 +113,27 @@ void GameController::GameInit() {
     DataInit();
     PlayerInit();
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
+    MarkPlayed();
+}
+
+void GameController::MarkPlayed() {
+    const std::string& id = GlobalManager::Instance().GameMusicId;
+    auto& library = MusicManager::Instance();
+    if (!library.DownloadMusicTable()) {
+        // Before the table arrived there is no record to mark, and saving would wipe the others.
+        spdlog::warn("run of \"{}\": the music table is not loaded, its progress is not marked", id);
+        return;
+    }
+    try {
+        const MusicItem& item = library.GetMusicItemById(id);
+        MusicData data = item.musicData ? *item.musicData : MusicData{};
+        data.musicId = id;
+        data.isPlayed = true;
+        data.isRecommend = true;
+        library.SetMusicData(data);
+    } catch (const std::out_of_range& e) {
+        spdlog::warn("run of \"{}\": {}", id, e.what());
+    }
 }
 
 void GameController::DataProcess() {
@@ -141,10 +167,12 @@ void GameController::DataInit() {
     _gamePauseFlag = false;
     MusicCurrentTime = 0.0f;
     _comboNum = 0;
+    _maxCombo = _tilesMet = _tilesMissed = 0;
     Score = 0;
     LockMusicId.clear();
     if (auto* hud = _gameUiCtr.get()) hud->RefreshScore();
     AllScore = 0;
+    engine::Weak<GameController> self(this);
     if (auto* road = RoadCtr.get()) {
         // The road sets the run length and calls back once it is ready: a few fixed steps after a
         // first build, at once on a replay.
@@ -155,6 +183,24 @@ void GameController::DataInit() {
         // of the last road event, which is what the road builder would set.
         if (RoadPointList && !RoadPointList->empty()) MusicDurationTime = RoadPointList->back().startTime;
         CompleteSetUp();
+    }
+    engine::Spawn(PrepareLockMusic(self));
+}
+
+engine::Task<void> GameController::PrepareLockMusic(engine::Weak<GameController> self) {
+    try {
+        SongCatalog* catalog = SongCatalog::Current();
+        std::vector<std::string> offer = catalog->GetSettlementMusic(false);
+        if (offer.empty()) offer = catalog->GetSettlementMusic(true);
+        if (offer.empty() || !self) co_return;
+        const std::string id = offer.front();
+        self->LockMusicId = id;
+        const MusicItem& item = MusicManager::Instance().GetMusicItemById(id);
+        co_await DownloadManager::Instance().DownloadAudioClip(item.musicFile, item.musicId);
+        spdlog::info("推荐歌曲加载完毕!");
+    } catch (const std::exception& e) {
+        // Only the prefetch is lost; the results screen loads the song when it is chosen.
+        spdlog::warn("the song to offer after the run was not prepared: {}", e.what());
     }
 }
 
@@ -186,6 +232,10 @@ void GameController::PlayerInit() {
 }
 
 void GameController::CompleteSetUp() {
+    if (auto* camera = CameraCtr.get()) {
+        camera->GameController = this;
+        camera->Init();
+    }
     if (auto* tiles = _tempoCtr.get()) {
         tiles->TempoPointList = _tempoPointList;
         tiles->Init();
@@ -271,10 +321,13 @@ void GameController::ShowScore(int score) {
 void GameController::SetCombo(int num) {
     if (num > 0) {
         _comboNum += 1;
+        _tilesMet += 1;
+        _maxCombo = std::max(_maxCombo, _comboNum);
         if (auto* hud = _gameUiCtr.get()) hud->SetCombo(_comboNum);
     } else {
         // A miss only resets the count: the last combo display fades out on its own.
         _comboNum = 0;
+        _tilesMissed += 1;
     }
 }
 
@@ -321,6 +374,8 @@ void GameController::GameRevival() {
         const float posX = tiles->GetLocalPosX(CrashTempoNum + 1);
         if (auto* player = PlayerPlayer.get()) player->GameRevival(posX);
     }
+    if (auto* camera = CameraCtr.get())
+        if (auto* player = PlayerPlayer.get()) camera->GameRevival(player->RevivalLocalPosX);
     _gameRevivalFlag = true;
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(true);
     AllowTouch();

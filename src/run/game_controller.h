@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/async/task.h"
 #include "engine/physics/wind_zone.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
@@ -23,6 +24,7 @@ class AudioClip;
 namespace lumo {
 
 class BarrierCtr;
+class CameraCtr;
 class ElseCtr;
 class GameUiCtr;
 class Player;
@@ -46,6 +48,7 @@ public:
     engine::Weak<engine::Node> Game3D;
     engine::Weak<engine::Node> Road;
     engine::Weak<engine::Node> Scene;
+    engine::Weak<lumo::CameraCtr> CameraCtr;
     engine::Weak<lumo::RoadCtr> RoadCtr;
     engine::Weak<lumo::ElseCtr> ElseCtr;
     engine::Weak<lumo::BarrierCtr> BarrierCtr;
@@ -105,6 +108,10 @@ public:
     RunMusic& music();
 
     int comboNum() const { return _comboNum; }
+    // This run's tallies (since the last set-up): the longest combo, tiles met and missed.
+    int maxCombo() const { return _maxCombo; }
+    int tilesMet() const { return _tilesMet; }
+    int tilesMissed() const { return _tilesMissed; }
     bool allowTouch() const { return _allowTouch; }
     bool gameRevivalFlag() const { return _gameRevivalFlag; }
     bool gamePauseFlag() const { return _gamePauseFlag; }
@@ -125,7 +132,10 @@ private:
     void DataProcess();
     void DataInit();
     void PlayerInit();
+    void MarkPlayed();
     void CompleteSetUp();
+    // Picks the song the results screen will offer and fetches its audio ahead of time.
+    static engine::Task<void> PrepareLockMusic(engine::Weak<GameController> self);
     void StartStep();
     void TouchStart(const engine::ui::PointerEventData& data);
     void TouchEnd(const engine::ui::PointerEventData& data);
@@ -144,6 +154,9 @@ private:
     engine::Weak<engine::ui::Image> _touchImage;
     engine::Weak<framework::PointerHandleEvent> _pointerHandleEvent;
     int _comboNum = 0;
+    int _maxCombo = 0;
+    int _tilesMet = 0;
+    int _tilesMissed = 0;
     bool _allowTouch = false;
     bool _gameRevivalFlag = false;
     bool _gamePauseFlag = false;

@@ -28,6 +28,7 @@
 #include "track/else_ctr.h"
 #include "tiles/tempo_common.h"
 #include "tiles/tempo_ctr.h"
+#include "screens/app_launch.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
 #include "tiles/tempo_tr.h"
@@ -85,6 +86,7 @@ void RegisterGameComponents() {
     r.Register<GameScore>();
     r.Register<MoveText>();
     r.Register<MaskMovingText>();
+    r.Register<AppLaunch>();
     RegisterHudClips();
 }
 

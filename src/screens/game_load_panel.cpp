@@ -13,6 +13,7 @@
 #include "progress/song_catalog.h"
 #include "run/global_manager.h"
 #include "run/name_tables.h"
+#include "screens/load_assets.h"
 #include "screens/panel_manager.h"
 
 namespace lumo {
@@ -58,14 +59,32 @@ void GameLoadPanel::Show() {
     _sceneRequested = false;
     SetShown(0.0f);
     _randNum = static_cast<float>(engine::Random::Range(60, 95)) / 100.0f;
-    if (!gameResLoader_) {
-        spdlog::error("GameLoadPanel: no game resource loader is installed; the run cannot load");
-        return;
-    }
     engine::Weak<GameLoadPanel> self(this);
-    gameResLoader_([self](float p) {
+    auto progress = [self](float p) {
         if (self) self->Progress(p);
-    });
+    };
+    auto failed = [self](const std::string& reason) {
+        if (self) self->Fail(reason);
+    };
+    if (gameResLoader_)
+        gameResLoader_(progress, failed);
+    else
+        LoadAssets::Instance().LoadGameRes(progress, failed);
+}
+
+void GameLoadPanel::Fail(const std::string& reason) {
+    _progressTween.Kill();
+    _sceneRequested = true;  // a late report must not open the game scene
+    GlobalManager& global = GlobalManager::Instance();
+    global.IsGaming = false;
+    if (global.GameLoadPanel.get() == this) global.GameLoadPanel = nullptr;
+    PanelManager& panels = PanelManager::Instance();
+    panels.ShowTips(reason);
+    // A tip keeps its template's text; this one says what went wrong instead.
+    if (engine::Node* top = panels.Layer(PanelHierarchy::Top); top && top->childCount() > 0)
+        if (engine::Node* line = top->child(top->childCount() - 1)->Find("text"))
+            if (auto* text = line->GetComponent<engine::ui::Text>()) text->text = reason;
+    panels.HidePanel(PanelName::GameLoadPanel);
 }
 
 void GameLoadPanel::Progress(float p) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/scene/object.h"
@@ -27,9 +28,11 @@ class GameLoadPanel final : public PanelBase {
 public:
     LUMO_COMPONENT(GameLoadPanel)
 
-    // Runs the game's loaders; reports progress in 0 … 1 after each one finishes.
-    using ResourceLoader = std::function<void(std::function<void(float)> progress)>;
-    // The loader Show uses (the game resource loader, installed at start-up).
+    // Runs the game's loaders; reports progress in 0 … 1 after each one finishes, or why the run
+    // cannot load.
+    using ResourceLoader = std::function<void(std::function<void(float)> progress,
+                                              std::function<void(const std::string&)> failed)>;
+    // The loader Show uses; without one, LoadAssets.LoadGameRes.
     static void SetGameResLoader(ResourceLoader loader) { gameResLoader_ = std::move(loader); }
 
     static constexpr float kBlendSeconds = 1.0f;
@@ -46,6 +49,9 @@ public:
     void Hide();
     // One loader report.
     void Progress(float p);
+    // The run cannot load: a tip says why and the screen goes, leaving the player where the run
+    // was started (the scene under this screen was never changed).
+    void Fail(const std::string& reason);
 
     float shownFill() const;
     const std::string& shownText() const;

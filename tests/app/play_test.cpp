@@ -4,6 +4,7 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <vector>
 
@@ -67,6 +68,46 @@ TEST_P(WindowPlayContext, ARunInTheWindowDrawsTheNightRoad) {
     EXPECT_EQ(report.gles, GetParam());
     EXPECT_GT(report.drawCallsPerFrame, 10.0);
     ExpectNightRoad(shot);
+}
+
+// A catalogue song loaded by the game's own start-up, steered by the perfect bot through the
+// pointer input: ten seconds in, the road is drawn and tiles have been met.
+TEST_F(WindowPlay, ThePerfectBotScoresOnABundledSong) {
+    const auto shot = data_.path() / "bot.png";
+    lumo::app::PlayOptions options;
+    options.song = "demo03";
+    options.bot = "perfect";
+    options.screenshot = shot.string();
+    options.screenshotAt = 10.0;
+    std::ostringstream out;
+    lumo::app::PlayReport report;
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out, &report), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    std::cout << out.str();
+    ASSERT_TRUE(report.screenshotWritten);
+    EXPECT_EQ(report.song, "demo03");
+    EXPECT_GE(report.songSeconds, 10.0);
+    EXPECT_GT(report.score, 0);
+    ExpectNightRoad(shot);
+}
+
+// A song the catalogue does not hold is named, not swapped for another.
+TEST_F(WindowPlay, AnUnknownSongIsRefusedByName) {
+    lumo::app::PlayOptions options;
+    options.song = "nosuchsong";
+    options.frames = 600;
+    std::ostringstream out;
+    try {
+        lumo::app::RunPlay(options, out);
+        ADD_FAILURE() << "an unknown song was played: " << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("\"nosuchsong\""), std::string::npos) << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowPlayContext, ::testing::Values(false, true),

@@ -13,10 +13,12 @@ class GameLoadPanelTest : public test::PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        GameLoadPanel::SetGameResLoader([this](std::function<void(float)> progress) {
-            ++loads;
-            report = std::move(progress);
-        });
+        GameLoadPanel::SetGameResLoader(
+            [this](std::function<void(float)> progress, std::function<void(const std::string&)> failed) {
+                ++loads;
+                report = std::move(progress);
+                fail = std::move(failed);
+            });
     }
     void TearDown() override {
         GameLoadPanel::SetGameResLoader(nullptr);
@@ -24,6 +26,7 @@ protected:
     }
     int loads = 0;
     std::function<void(float)> report;
+    std::function<void(const std::string&)> fail;
 };
 
 TEST_F(GameLoadPanelTest, StartingARunShowsTheScaledBarAndTheRunFinishesIt) {

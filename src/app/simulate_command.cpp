@@ -1,0 +1,126 @@
+#include "app/simulate_command.h"
+
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/bots/bot.h"
+#include "app/simulation.h"
+#include "run/game_controller.h"
+#include "run/music_json.h"
+
+namespace lumo::app {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadInput = 2;
+
+// One line, redrawn in place about once a second of song time.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& out) : out_(out) {}
+    void Update(const GameController& gc) {
+        const float total = gc.MusicDurationTime;
+        if (total <= 0.0f || gc.MusicCurrentTime < shownAt_ + 1.0f) return;
+        shownAt_ = gc.MusicCurrentTime;
+        Draw(gc, std::min(1.0f, gc.MusicCurrentTime / total));
+    }
+    void Finish(const GameController& gc) {
+        if (gc.MusicDurationTime > 0.0f) Draw(gc, std::min(1.0f, gc.MusicCurrentTime / gc.MusicDurationTime));
+        out_ << "\n";
+    }
+
+private:
+    void Draw(const GameController& gc, float share) {
+        constexpr int kWidth = 30;
+        const int filled = static_cast<int>(share * kWidth);
+        out_ << fmt::format("\r[{}{}] {:3d}%  {:6.1f} s / {:.1f} s  score {}", std::string(filled, '#'),
+                            std::string(kWidth - filled, '.'), static_cast<int>(share * 100.0f), gc.MusicCurrentTime,
+                            gc.MusicDurationTime, gc.Score)
+             << std::flush;
+    }
+    std::ostream& out_;
+    float shownAt_ = -1.0f;
+};
+
+void PrintTable(const RunResult& r, std::ostream& out) {
+    out << fmt::format("song          {}\n", r.song)
+        << fmt::format("score         {} of {}\n", r.score, r.allScore)
+        << fmt::format("stars         {}\n", r.stars)
+        << fmt::format("diamonds won  {}\n", r.diamondsWon)
+        << fmt::format("tiles         {} met, {} missed, best combo {}\n", r.tilesMet, r.tilesMissed, r.maxCombo)
+        << fmt::format("crashes       {} ({} revived)\n", r.crashes, r.revivals)
+        << fmt::format("finished      {}\n", r.finished ? "yes" : "no")
+        << fmt::format("time          {:.1f} s of song in {:.2f} s\n", r.songSeconds, r.wallSeconds);
+}
+
+}  // namespace
+
+int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        if (!options.song && !options.chart) throw SimulationInputError("give --song ID or --chart FILE");
+        if (options.song && options.chart) throw SimulationInputError("give --song or --chart, not both");
+        if (options.audio && !options.chart) throw SimulationInputError("--audio goes with --chart");
+        auto bot = MakeBot(options.bot);
+        const ReviveChoice revive = ParseReviveChoice(options.revive);
+
+        Simulation sim({.realtime = options.realtime, .timeout = options.timeout});
+        sim.StartUp();
+        std::string song;
+        if (options.chart) {
+            std::optional<std::filesystem::path> audio;
+            if (options.audio) audio = *options.audio;
+            song = sim.AddChartSong(*options.chart, audio);
+        } else {
+            song = *options.song;
+        }
+        sim.LoadSong(song);
+        ProgressBar bar(out);
+        RunResult result = sim.Play(*bot, revive, [&](const GameController& gc) {
+            if (!options.json) bar.Update(gc);
+        });
+        if (options.json) {
+            out << result.ToJson().dump() << "\n";
+        } else {
+            bar.Finish(sim.game());
+            PrintTable(result, out);
+        }
+        return kExitOk;
+    } catch (const SimulationInputError& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const ChartError& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::invalid_argument& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+int RunHeadlessGame(std::ostream& out, std::ostream& err) {
+    try {
+        Simulation sim({});
+        sim.StartUp();
+        const std::string song = sim.FirstUnlockedSong();
+        out << "lumo: no display, playing \"" << song << "\" headless with the perfect bot\n";
+        sim.LoadSong(song);
+        auto bot = MakeBot("perfect");
+        ProgressBar bar(out);
+        RunResult result = sim.Play(*bot, ReviveChoice::Diamonds, [&](const GameController& gc) { bar.Update(gc); });
+        bar.Finish(sim.game());
+        PrintTable(result, out);
+        return result.finished ? kExitOk : kExitFailure;
+    } catch (const std::exception& e) {
+        err << "lumo: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace lumo::app

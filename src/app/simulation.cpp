@@ -1,0 +1,436 @@
+#include "app/simulation.h"
+
+#include "app/fetch_text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/assets/asset_catalog.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/input/pointer_input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/time/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
+#include "music/audio_manager.h"
+#include "music/download_manager.h"
+#include "music/music_manager.h"
+#include "persistence/record_json.h"
+#include "player/player.h"
+#include "progress/data_manager.h"
+#include "progress/diamond_manager.h"
+#include "progress/revival_panel.h"
+#include "progress/role_manager.h"
+#include "progress/settlement_panel.h"
+#include "run/game_controller.h"
+#include "run/global_manager.h"
+#include "run/music_json.h"
+#include "run/name_tables.h"
+#include "run/register_components.h"
+#include "screens/app_launch.h"
+#include "screens/fab_manager.h"
+#include "screens/game_load_panel.h"
+#include "screens/load_assets.h"
+#include "screens/panel_manager.h"
+#include "track/road_ctr.h"
+
+namespace lumo::app {
+
+namespace {
+
+constexpr int kPointer = 0;
+// Past the end of the song, a run that neither finishes nor waits on a screen has stalled.
+constexpr double kStallSeconds = 60.0;
+constexpr double kTapPatience = 0.5;
+
+// Taps and drags go to the middle of the screen the pointer input works in now (a window may
+// be resized during a run).
+glm::vec2 Centre() { return engine::ui::Screen::size() * 0.5f; }
+
+engine::ui::RectTransform* Stretch(engine::Node* n) {
+    auto* rect = n->AddComponent<engine::ui::RectTransform>();
+    rect->anchorMin = glm::vec2(0.0f);
+    rect->anchorMax = glm::vec2(1.0f);
+    rect->sizeDelta = glm::vec2(0.0f);
+    return rect;
+}
+
+// The first scene as start-up finds it: the interface canvas with its six layers (drawn and hit
+// above the game scene's own canvas), the diamond counter and the start-up component.
+void BuildFirstScene() {
+    engine::Node* canvas = engine::Node::Create("PanelCanvas");
+    Stretch(canvas);
+    canvas->AddComponent<engine::ui::Canvas>()->sortingOrder = 10;
+    canvas->AddComponent<engine::ui::CanvasScaler>();
+    // Later children are hit first: the bottom layers go in first.
+    for (const char* layer : {"BottomLower", "Bottom", "MiddleLower", "Middle", "TopLower", "Top"})
+        Stretch(engine::Node::Create(layer, canvas));
+    engine::Node* counter = engine::Node::Create("DiamondManager");
+    counter->AddComponent<DiamondManager>();
+    engine::DontDestroyOnLoad(counter);
+    engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
+}
+
+// Process-wide services hold nodes and handles of the engine they were made with.
+void ResetServices() {
+    AudioManager::ResetInstance();
+    DownloadManager::ResetInstance();
+    MusicManager::ResetInstance();
+    PanelManager::ResetInstance();
+    FabManager::ResetInstance();
+    RoleManager::ResetInstance();
+    LoadAssets::ResetInstance();
+    GlobalManager::ResetInstance();
+    DataManager::ResetInstance();
+}
+
+}  // namespace
+
+ReviveChoice ParseReviveChoice(std::string_view name) {
+    if (name == "diamonds") return ReviveChoice::Diamonds;
+    if (name == "video") return ReviveChoice::Video;
+    if (name == "never") return ReviveChoice::Never;
+    throw SimulationInputError("unknown revive choice \"" + std::string(name) + "\": use diamonds, video or never");
+}
+
+nlohmann::json RunResult::ToJson() const {
+    return {{"song", song},
+            {"score", score},
+            {"allScore", allScore},
+            {"stars", stars},
+            {"diamondsWon", diamondsWon},
+            {"maxCombo", maxCombo},
+            {"tilesMet", tilesMet},
+            {"tilesMissed", tilesMissed},
+            {"crashes", crashes},
+            {"revivals", revivals},
+            {"finished", finished},
+            {"songSeconds", std::round(songSeconds * 100.0) / 100.0},
+            {"wallSeconds", std::round(wallSeconds * 1000.0) / 1000.0},
+            {"progress", progress}};
+}
+
+Simulation::Simulation(Options options) : options_(options) {
+    RegisterGameComponents();
+    ResetServices();
+    engine_ = std::make_unique<engine::Engine>(options_.engine);
+    engine::ui::EventSystem::Get().Reset();
+    engine::ui::EventSystem::Get().SetScreenSize(options_.screen);
+    engine::input::PointerInput::Get().Install(*engine_);
+    // The runner meets tiles and barriers through trigger contacts.
+    engine::PhysicsWorld::Install(*engine_);
+    engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
+    BuildFirstScene();
+    GameLoadPanel::SetGameResLoader([this](std::function<void(float)> progress,
+                                           std::function<void(const std::string&)> failed) {
+        LoadAssets::Instance().LoadGameRes(std::move(progress), [this, failed](const std::string& reason) {
+            loadFailure_ = reason;
+            if (failed) failed(reason);
+        });
+    });
+}
+
+Simulation::~Simulation() {
+    GameLoadPanel::SetGameResLoader(nullptr);
+    GlobalManager::Instance().IsGaming = false;
+    DownloadManager::Instance().WaitForLocalCopies();
+    engine_.reset();
+    ResetServices();
+}
+
+void Simulation::Tick() {
+    if (stopped_) return;
+    if (frameDriver_) {
+        stopped_ = !frameDriver_();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    engine_->Tick(options_.frameSeconds);
+    if (options_.realtime)
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(options_.frameSeconds));
+}
+
+void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.timeout);
+    while (!ready()) {
+        if (stopped_) throw std::runtime_error("stopped while waiting for " + what);
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(what + " did not finish within " + std::to_string(static_cast<int>(options_.timeout)) +
+                                     " s (--timeout)");
+        Tick();
+        // Fetches run in real time; give them a moment instead of spinning.
+        if (!options_.realtime) std::this_thread::yield();
+    }
+}
+
+void Simulation::StartUp() {
+    struct State {
+        float progress = 0.0f;
+        std::string failures;
+    };
+    auto state = std::make_shared<State>();
+    LoadAssets::Instance().LoadHomePanelRes([state](float p) { state->progress = p; },
+                                            [state](const std::string& reason) { state->failures += reason; });
+    WaitFor([&] { return state->progress >= 1.0f || !state->failures.empty(); }, "start-up");
+    if (!state->failures.empty()) throw std::runtime_error("start-up failed: " + state->failures);
+    WaitFor([] { return DiamondManager::HasInstance() && DiamondManager::Instance().hasInit; }, "the diamond counter");
+}
+
+std::string Simulation::AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio) {
+    MusicJson parsed;
+    std::string text;
+    const bool address = IsAddress(chart);
+    if (address) {
+        const auto timeout =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(options_.timeout));
+        text = FetchText(chart, timeout);  // a fetch that fails is not the chart's fault: FetchError
+    }
+    try {
+        if (!address) {
+            parsed = LoadMusicJsonFile(chart);  // missing, unreadable and oversized files are refused here
+            std::ifstream in(chart, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            parsed = ParseMusicJson(text, chart);
+        }
+        LoadAssets::CheckChartPlayable(text, chart);
+    } catch (const std::exception& e) {
+        throw SimulationInputError(e.what());
+    }
+    std::string name = chart;
+    if (address) name = name.substr(0, name.find_first_of("?#"));
+    const std::string id = std::filesystem::path(name).stem().string();
+    try {
+        DownloadManager::CheckMusicId(id);
+    } catch (const std::exception& e) {
+        throw SimulationInputError(chart + ": its name cannot name a song: " + e.what());
+    }
+    std::shared_ptr<engine::AudioClip> clip;
+    if (audio) {
+        try {
+            clip = engine::AudioClip::Load(*audio, id);
+        } catch (const std::exception& e) {
+            throw SimulationInputError(audio->string() + ": not usable audio: " + e.what());
+        }
+    } else {
+        float last = 0.0f;
+        for (const auto& track : parsed.PointData)
+            if (track.data)
+                for (const auto& p : *track.data) last = std::max({last, p.startTime, p.endTime});
+        constexpr int kRate = 1000;  // silence needs no detail
+        std::vector<float> silence(static_cast<std::size_t>((last + 2.0f) * kRate), 0.0f);
+        clip = engine::AudioClip::FromPcm(id, silence, 1, kRate);
+    }
+    MusicItem item;
+    item.musicId = id;
+    item.orderNumber = "0";
+    item.musicName = id;
+    item.singerName = "";
+    item.style = "normal";
+    item.unlockType = "free";
+    item.musicFile = audio ? "file://" + std::filesystem::absolute(*audio).string() : "";
+    item.json_LUMO = address ? chart : "file://" + std::filesystem::absolute(chart).string();
+    try {
+        MusicManager::Instance().AddSongRow(item);
+    } catch (const std::invalid_argument& e) {
+        throw SimulationInputError(chart + ": " + e.what() + "; rename the chart file");
+    }
+    DownloadManager::Instance().KeepAudioClip(id, clip);
+    return id;
+}
+
+std::string Simulation::FirstUnlockedSong() const {
+    auto ids = MusicManager::Instance().GetMusicByStatus(MusicStatus{.isUnlock = true});
+    if (ids.empty()) throw std::runtime_error("the catalogue has no unlocked song");
+    return ids.front();
+}
+
+GameController& Simulation::LoadSong(const std::string& musicId) {
+    try {
+        (void)MusicManager::Instance().GetMusicItemById(musicId);
+    } catch (const std::out_of_range&) {
+        throw SimulationInputError("the catalogue has no song \"" + musicId + "\"");
+    }
+    loadFailure_.clear();
+    // The run on screen until the new scene replaces it is not the one being loaded.
+    const GameController* previous = GameController::HasInstance() ? &GameController::Instance() : nullptr;
+    StartGame(musicId);
+    WaitFor(
+        [&] {
+            if (!loadFailure_.empty()) return true;
+            if (!GameController::HasInstance()) return false;
+            GameController& gc = GameController::Instance();
+            if (&gc == previous) return false;
+            if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty()) return true;
+            // Ready for a finger once the loading screen has gone from over it.
+            return gc.allowTouch() && !Panel(PanelName::GameLoadPanel);
+        },
+        "loading song \"" + musicId + "\"");
+    if (!loadFailure_.empty()) throw SimulationInputError(loadFailure_);
+    GameController& gc = GameController::Instance();
+    if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty())
+        throw SimulationInputError("song \"" + musicId + "\": " + road->buildError());
+    return gc;
+}
+
+GameController& Simulation::game() const {
+    if (!GameController::HasInstance()) throw std::logic_error("no run is loaded");
+    return GameController::Instance();
+}
+
+engine::Node* Simulation::Panel(std::string_view name) const {
+    engine::Node* n = PanelManager::Instance().GetPanel(name);
+    return n && n->activeInHierarchy() ? n : nullptr;
+}
+
+void Simulation::Tap() {
+    ReleaseSteering();
+    auto& input = engine::input::PointerInput::Get();
+    input.QueuePress(kPointer, Centre());
+    input.QueueRelease(kPointer, Centre());
+    Tick();
+}
+
+void Simulation::Click(engine::Node* button) {
+    if (!button) throw std::runtime_error("click: no such button");
+    auto* rect = button->GetComponent<engine::ui::RectTransform>();
+    const engine::ui::Canvas* canvas = nullptr;
+    for (engine::Node* n = button; n && !canvas; n = n->parent())
+        if (auto* c = n->GetComponent<engine::ui::Canvas>()) canvas = c->rootCanvas();
+    if (!rect || !canvas) throw std::runtime_error("click: \"" + button->name() + "\" is not on a canvas");
+    const glm::vec2 at = canvas->CanvasToScreen(rect->canvasRect().center());
+    // Only what a finger would hit: the press must land on the button or inside it.
+    engine::ui::Graphic* hit = engine::ui::EventSystem::Get().Raycast(at);
+    bool onButton = false;
+    for (engine::Node* n = hit ? hit->node() : nullptr; n; n = n->parent()) onButton = onButton || n == button;
+    if (!onButton) throw std::runtime_error("click: \"" + button->name() + "\" is covered or cannot be hit");
+    ReleaseSteering();
+    auto& input = engine::input::PointerInput::Get();
+    input.QueuePress(kPointer, at);
+    input.QueueRelease(kPointer, at);
+    Tick();
+}
+
+void Simulation::SteerWith(Bot& bot) {
+    GameController& gc = game();
+    if (!gc.GameStartFlag) return;
+    if (const Player* player = gc.PlayerPlayer.get())
+        if (auto aim = bot.Aim(gc)) Steer(*aim, player->TargetPosX);
+}
+
+void Simulation::ReleaseSteering() {
+    if (!steering_) return;
+    engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, Centre().y});
+    steering_ = false;
+}
+
+void Simulation::Steer(float aim, float current) {
+    auto& input = engine::input::PointerInput::Get();
+    const float threshold = engine::ui::EventSystem::Get().dragThreshold();
+    const glm::vec2 centre = Centre();
+    // The finger lifts and lands again in the middle before it would leave the screen.
+    const float margin = engine::ui::Screen::size().x * 0.14f;
+    if (steering_ && (pointerX_ < margin || pointerX_ > engine::ui::Screen::size().x - margin)) ReleaseSteering();
+    if (!steering_) {
+        // A finger down, then out and back past the drag threshold, so later moves steer at once.
+        pointerX_ = centre.x;
+        input.QueuePress(kPointer, centre);
+        input.QueueMove(kPointer, {pointerX_ + threshold + 1.0f, centre.y});
+        input.QueueMove(kPointer, {pointerX_, centre.y});
+        steering_ = true;
+        return;
+    }
+    const float d = aim - current;
+    if (std::fabs(d) < 0.05f) return;
+    // The pixels that move the aim by d: slow drags are divided by (50 - |dx|) - 10 s, drags of
+    // 30 pixels or more by 20 - 10 s.
+    const float s = DataManager::Instance().UserData.sensitivityNum;
+    float a = std::fabs(d) * (50.0f - 10.0f * s) / (1.0f + std::fabs(d));
+    if (a >= 30.0f) a = std::fabs(d) * (20.0f - 10.0f * s);
+    const float dx = d > 0 ? a : -a;
+    pointerX_ += dx;
+    input.QueueMove(kPointer, {pointerX_, centre.y});
+}
+
+RunResult Simulation::Play(Bot& bot, ReviveChoice revive, const FrameBack& onFrame) {
+    return Play(bot, [revive](int) { return revive; }, onFrame);
+}
+
+RunResult Simulation::Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame) {
+    RunResult result;
+    result.song = GlobalManager::Instance().GameMusicId;
+    const auto wallStart = std::chrono::steady_clock::now();
+    GameController& gc = game();
+    bool touchedOnce = false;
+    bool wasRunning = false;
+    bool wasReviving = false;
+    engine::Weak<engine::Node> answered;  // the revival offer already answered
+    const double limit = gc.MusicDurationTime + kStallSeconds;
+    double frameTime = 0.0;
+    double nextTapAt = 0.0;
+    int offers = 0;
+    engine::Node* settlement = nullptr;
+    while (!stopped_ && !(settlement = Panel(PanelName::SettlementPanel))) {
+        if (engine::Node* offer = Panel(PanelName::RevivalPanel)) {
+            ReleaseSteering();
+            if (answered.get() != offer) {
+                answered = offer;
+                const ReviveChoice choice = revive(offers++);
+                const bool canPay = DiamondManager::Instance().DiamondNum >= RevivalPanel::kRevivalPrice;
+                if (choice == ReviveChoice::Diamonds && canPay) Click(offer->Find("coinBtn"));
+                else if (choice == ReviveChoice::Video) Click(offer->Find("videoBtn"));
+            }
+        } else if (gc.allowTouch() && !gc.GameStartFlag) {
+            // One tap, then time for the music to start before another.
+            if ((!touchedOnce || bot.touchesAfterStart()) && frameTime >= nextTapAt) {
+                touchedOnce = true;
+                nextTapAt = frameTime + kTapPatience;
+                Tap();
+                frameTime += options_.frameSeconds;
+                continue;
+            }
+        } else {
+            SteerWith(bot);
+        }
+        Tick();
+        frameTime += options_.frameSeconds;
+        const bool running = gc.GameStartFlag;
+        if (wasRunning && !running && !gc.GameFinish && !gc.gamePauseFlag()) ++result.crashes;
+        if (!wasReviving && gc.gameRevivalFlag()) ++result.revivals;
+        wasRunning = running;
+        wasReviving = gc.gameRevivalFlag();
+        if (onFrame) onFrame(gc);
+        if (gc.MusicCurrentTime == 0.0f ? frameTime > kStallSeconds : frameTime > limit + 10.0 * (result.crashes + 1)) break;
+    }
+    ReleaseSteering();
+    result.score = gc.Score;
+    result.allScore = gc.AllScore;
+    result.maxCombo = gc.maxCombo();
+    result.tilesMet = gc.tilesMet();
+    result.tilesMissed = gc.tilesMissed();
+    result.finished = gc.GameFinish;
+    result.songSeconds = gc.MusicCurrentTime;
+    if (settlement)
+        if (auto* panel = settlement->GetComponent<SettlementPanel>()) {
+            result.stars = panel->starNum();
+            result.diamondsWon = panel->diamondsWon();
+        }
+    // The results screen stores its progress as it comes up.
+    Json record;
+    if (const auto& item = MusicManager::Instance().GetMusicItemById(result.song); item.musicData) to_json(record, *item.musicData);
+    result.progress = nlohmann::json::parse(record.dump());
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return result;
+}
+
+}  // namespace lumo::app

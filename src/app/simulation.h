@@ -1,0 +1,131 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/bots/bot.h"
+#include "engine/time/engine.h"
+
+namespace engine {
+class Node;
+}  // namespace engine
+
+namespace lumo {
+class GameController;
+}
+
+namespace lumo::app {
+
+// Input the run cannot be made from (an unknown song, a chart or audio file that cannot be used).
+// The message names what is wrong.
+class SimulationInputError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+enum class ReviveChoice { Diamonds, Video, Never };
+// "diamonds", "video" or "never"; throws SimulationInputError otherwise.
+ReviveChoice ParseReviveChoice(std::string_view name);
+
+struct RunResult {
+    std::string song;
+    int score = 0;
+    int allScore = 0;
+    int stars = 0;
+    int diamondsWon = 0;
+    int maxCombo = 0;
+    int tilesMet = 0;
+    int tilesMissed = 0;
+    int crashes = 0;
+    int revivals = 0;
+    bool finished = false;
+    double songSeconds = 0.0;
+    double wallSeconds = 0.0;
+    nlohmann::json progress;  // the song's stored progress record after the run
+
+    nlohmann::json ToJson() const;
+};
+
+// The whole game headless, as a player meets it: start-up with its loaders, a song's loading
+// screen, the game scene, and a run played through the pointer input (the touch area for the
+// run, the interface event system for the screens' buttons) on the engine's virtual clock.
+class Simulation {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    struct Options {
+        double frameSeconds = kFrameSeconds;
+        bool realtime = false;  // pace frames to the wall clock
+        double timeout = 30.0;  // seconds of waiting for a load before giving up
+        engine::EngineOptions engine{};
+        glm::vec2 screen{1080.0f, 1920.0f};  // pixels the pointer input works in
+    };
+    // Runs one frame in place of the virtual clock's tick (a window's own loop: events, real
+    // time, drawing); answers false when the run is to stop (the window closed, a frame limit).
+    using FrameDriver = std::function<bool()>;
+
+    explicit Simulation(Options options);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Start-up: profile, ads, panel manager and the five loaders. Throws std::runtime_error with
+    // the loaders' complaints when they do not all finish.
+    void StartUp();
+    // A chart file (or address) as a free song named after the file, audio from `audio` or silence
+    // as long as the chart. Returns its song identifier. Throws SimulationInputError naming the
+    // file, FetchError when an address does not answer within the timeout.
+    std::string AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio);
+    // The first unlocked song of the catalogue, in table order.
+    std::string FirstUnlockedSong() const;
+    // Starts the run's loading as a song's start button does and waits for the game scene to be
+    // ready for its first touch. A song the catalogue does not hold, or one whose loading fails
+    // (chart refused, audio missing), throws SimulationInputError with the reason.
+    GameController& LoadSong(const std::string& musicId);
+
+    using FrameBack = std::function<void(const GameController&)>;
+    // Plays the loaded run to its results screen, answering every revival offer with `revive`
+    // (without the diamonds to pay, a diamond revival lets the countdown run out). `onFrame` runs
+    // after every frame (progress).
+    RunResult Play(Bot& bot, ReviveChoice revive, const FrameBack& onFrame = {});
+    // The same with an answer per offer: `revive(n)` for the n-th offer of this run, from 0.
+    RunResult Play(Bot& bot, const std::function<ReviveChoice(int offer)>& revive, const FrameBack& onFrame = {});
+
+    // While the run is going: the bot's steering for this frame, as pointer moves.
+    void SteerWith(Bot& bot);
+    // One frame, and the touches and clicks a player makes.
+    void Tick();
+    void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
+    // The frame driver asked to stop; Play and the loads return (loads throw) at the next frame.
+    bool stopped() const { return stopped_; }
+    void Tap();
+    // Presses and releases on the centre of a button's element, through the event system.
+    // Throws std::runtime_error when the node is missing or the press hits something else.
+    void Click(engine::Node* button);
+    // The open panel of that name, if it is shown.
+    engine::Node* Panel(std::string_view name) const;
+    GameController& game() const;
+    engine::Engine& engine() { return *engine_; }
+
+private:
+    void WaitFor(const std::function<bool()>& ready, const std::string& what);
+    void Steer(float aim, float current);
+    void ReleaseSteering();
+
+    Options options_;
+    std::unique_ptr<engine::Engine> engine_;
+    bool steering_ = false;
+    float pointerX_ = 0.0f;
+    std::string loadFailure_;
+    FrameDriver frameDriver_;
+    bool stopped_ = false;
+};
+
+}  // namespace lumo::app

@@ -1,0 +1,40 @@
+#include "screens/app_launch.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/random/random.h"
+#include "engine/time/engine.h"
+#include "platform/ad_manager.h"
+#include "progress/data_manager.h"
+#include "screens/panel_manager.h"
+#include "tables/table_helper.h"
+
+namespace lumo {
+
+bool AppLaunch::GiveUserId(UserData& user) {
+    if (!user.userId.empty()) return false;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    user.userId = std::to_string(seconds) + "_" + std::to_string(engine::Random::Range(0, 99999));
+    return true;
+}
+
+void AppLaunch::Awake() {
+    // The analytics channel of this build is the log.
+    spdlog::info("load event: firstframe");
+    DataManager& data = DataManager::Instance();
+    data.Init();
+    if (GiveUserId(data.UserData)) data.SaveUserData();
+    // The ad facade works from the design tables, built here from the local document until the
+    // content server's copy arrives.
+    AdManager::Instance().Build();
+    TableHelper::Build();
+    engine::Node* canvas = engine::FindNode("PanelCanvas");
+    if (!canvas) throw std::runtime_error("start-up: the first scene has no \"PanelCanvas\" node");
+    PanelManager::Instance().Initialize(canvas);
+}
+
+}  // namespace lumo

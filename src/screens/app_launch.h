@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "engine/scene/component.h"
+#include "engine/scene/registry.h"
+
+namespace lumo {
+
+struct UserData;
+
+// The first scene's start-up: the profile (a new installation gets its user identifier), the ad
+// facade and the panel manager on the scene's "PanelCanvas".
+class AppLaunch final : public engine::Component {
+public:
+    LUMO_COMPONENT(AppLaunch)
+
+    void Awake() override;
+
+    // Seconds since 1970 UTC, "_", a random number below 99999; only when the profile has none.
+    // True when it was given one.
+    static bool GiveUserId(UserData& user);
+};
+
+}  // namespace lumo

@@ -1,0 +1,172 @@
+#include "screens/load_assets.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/spline/spline.h"
+#include "music/download_manager.h"
+#include "music/music_manager.h"
+#include "music/sound_manager.h"
+#include "progress/role_manager.h"
+#include "run/game_config.h"
+#include "run/global_manager.h"
+#include "run/music_json.h"
+#include "run/name_tables.h"
+#include "screens/fab_manager.h"
+#include "tables/all_tables.h"
+#include "tables/table_helper.h"
+#include "track/road_builder.h"
+
+namespace lumo {
+
+LoadAssets::Batch LoadAssets::Begin(ProgressBack callback, FailBack failed) {
+    _allResNum = 0;
+    _okResNum = 0;
+    _batchFailed = false;
+    return Batch{++_batchId, std::move(callback), std::move(failed)};
+}
+
+void LoadAssets::Report(const Batch& batch, std::string_view message) {
+    // A loader of an earlier batch, or of one that already failed, no longer counts.
+    if (batch.id != _batchId || _batchFailed) return;
+    _okResNum += 1;
+    spdlog::info("{}", message);
+    if (batch.progress) batch.progress(static_cast<float>(_okResNum) / static_cast<float>(_allResNum));
+}
+
+void LoadAssets::Fail(const Batch& batch, std::string_view loader, const std::string& reason) {
+    spdlog::error("{}: {}", loader, reason);
+    if (batch.id != _batchId || _batchFailed) return;
+    _batchFailed = true;
+    if (batch.failed) batch.failed(reason);
+}
+
+void LoadAssets::LoadHomePanelRes(ProgressBack callback, FailBack failed) {
+    Batch batch = Begin(std::move(callback), std::move(failed));
+    // Each loader counts itself as it starts; one that finishes at once reports before the next
+    // is counted, which start-up tolerates (its screen blends towards the last report).
+    ++_allResNum;
+    engine::Spawn(TableToolInit(batch));
+    ++_allResNum;
+    engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::PanelFab), false, "页面预制体完成!"));
+    ++_allResNum;
+    engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::UIFab), false, "UI预制体加载完成!"));
+    ++_allResNum;
+    engine::Spawn(RoleManagerInit(batch));
+    ++_allResNum;
+    engine::Spawn(SoundsInit(batch));
+}
+
+void LoadAssets::LoadGameRes(ProgressBack callback, FailBack failed) {
+    Batch batch = Begin(std::move(callback), std::move(failed));
+    const std::string musicId = GlobalManager::Instance().GameMusicId;
+    MusicItem item;
+    try {
+        item = MusicManager::Instance().GetMusicItemById(musicId);
+    } catch (const std::exception& e) {
+        Fail(batch, "LoadGameRes", e.what());
+        return;
+    }
+    // The game scene needs all four in place when it comes up: counting them all first means the
+    // progress reaches 1 only when the last one is done, even if the audio is already in memory.
+    _allResNum = 4;
+    engine::Spawn(LoadMusic(batch, item.musicFile, item.musicId));
+    engine::Spawn(LoadMusicJson(batch, item.json_LUMO, item.musicId));
+    engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::GameFab), false, "游戏预制体加载完成!"));
+    engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::TempoFab), true, "节奏点预制体加载完成!"));
+}
+
+engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
+    try {
+        const std::string address = GameConfig::ConfigAddress();
+        const std::string text = co_await DownloadManager::Instance().DownloadJSON(address);
+        // A fetched document that is not usable leaves the local tables (built by the ad facade)
+        // in place; the game runs on those.
+        TableHelper::ApplyFetchedDocument(text);
+        auto tables = TableHelper::AllTables();
+        GlobalManager::Instance().FillMusicLists(TableHelperExtension::GetTopMusicArr(*tables),
+                                                 tables->FindTableMusicConfigByTitle("unlcokMusicArrCN").Value);
+        co_await MusicManager::Instance().Initialize();
+        spdlog::info("音乐管理器初始化完成!");
+    } catch (const std::exception& e) {
+        Fail(batch, "TableToolInit", e.what());
+        co_return;
+    }
+    Report(batch, "表单管理器初始化完成!");
+}
+
+engine::Task<void> LoadAssets::LoadFabFolder(Batch batch, std::string label, bool emptyFirst, std::string message) {
+    try {
+        if (emptyFirst) FabManager::Instance().ClearDictionary(label);
+        if (!co_await FabManager::Instance().LoadFabFolderByLabel(label))
+            throw std::runtime_error("the templates labelled \"" + label + "\" did not load");
+    } catch (const std::exception& e) {
+        Fail(batch, "LoadFabFolder", e.what());
+        co_return;
+    }
+    Report(batch, message);
+}
+
+engine::Task<void> LoadAssets::RoleManagerInit(Batch batch) {
+    try {
+        co_await RoleManager::Instance().Initialize();
+    } catch (const std::exception& e) {
+        Fail(batch, "RoleManagerInit", e.what());
+        co_return;
+    }
+    Report(batch, "角色管理器初始化完成!");
+}
+
+engine::Task<void> LoadAssets::SoundsInit(Batch batch) {
+    try {
+        co_await SoundManager::Instance().Initialize();
+    } catch (const std::exception& e) {
+        Fail(batch, "SoundsInit", e.what());
+        co_return;
+    }
+    Report(batch, "音效初始化完成!");
+}
+
+engine::Task<void> LoadAssets::LoadMusic(Batch batch, std::string musicAdress, std::string musicID) {
+    try {
+        GlobalManager::Instance().MusicClip = co_await DownloadManager::Instance().DownloadAudioClip(musicAdress, musicID);
+    } catch (const std::exception& e) {
+        Fail(batch, "LoadMusic", e.what());
+        co_return;
+    }
+    Report(batch, "音乐加载完成!");
+}
+
+engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress, std::string musicID) {
+    try {
+        const std::string text = co_await DownloadManager::Instance().DownloadJSON(jsonAdress);
+        const std::string name = "chart of song \"" + musicID + "\" (" + jsonAdress + ")";
+        CheckChartPlayable(text, name);
+        GlobalManager::Instance().MusicJson = std::make_shared<MusicJson>(ParseMusicJson(text, name));
+    } catch (const std::exception& e) {
+        Fail(batch, "LoadMusicJson", e.what());
+        co_return;
+    }
+    Report(batch, "音乐节奏点完成!");
+}
+
+void LoadAssets::CheckChartPlayable(std::string_view text, std::string_view sourceName) {
+    MusicJson chart = ParseMusicJson(text, sourceName);
+    ChartTracks tracks = SplitTracks(chart);
+    if (!tracks.Road || tracks.Road->empty())
+        throw ChartError(ChartError::Where{std::string(sourceName), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                         "the chart has no \"Road\" track to build the road from");
+    MusicPointList road = *tracks.Road;
+    RoadBuilder builder(100.0f, [] { return 0.5f; });  // only whether it builds; the run draws its own
+    engine::Spline curve;
+    try {
+        builder.CuntRoadInform(road, curve);
+    } catch (const RoadError& e) {
+        throw ChartError(ChartError::Where{std::string(sourceName), std::nullopt, "Road", e.eventIndex(), std::nullopt}, e.what());
+    }
+}
+
+}  // namespace lumo

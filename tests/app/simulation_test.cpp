@@ -1,0 +1,243 @@
+#include "app/simulation.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/random/random.h"
+#include "engine/scene/node.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/player_prefs.h"
+#include "engine/storage/temp_folder.h"
+#include "music/audio_manager.h"
+#include "music/music_manager.h"
+#include "player/player.h"
+#include "progress/data_manager.h"
+#include "progress/diamond_manager.h"
+#include "run/game_controller.h"
+#include "run/global_manager.h"
+#include "test_support.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/ui/text.h"
+#include "music/download_manager.h"
+#include "screens/load_assets.h"
+#include "screens/panel_manager.h"
+
+namespace lumo::app {
+namespace {
+
+// One start-up for the whole suite: the game as a player meets it, on the bundled content, with
+// a data folder of its own. Each test loads the songs it plays.
+class SimulationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_ = new storage_test::TempFolder();
+        engine::DataFolder::SetOverride(data_->path());
+        engine::PlayerPrefs::Close();
+        sim_ = new Simulation({});
+        sim_->StartUp();
+    }
+    static void TearDownTestSuite() {
+        delete sim_;
+        sim_ = nullptr;
+        engine::PlayerPrefs::Close();
+        engine::DataFolder::ClearOverride();
+        delete data_;
+        data_ = nullptr;
+    }
+    static Simulation& Sim() { return *sim_; }
+    static GameController& Load(const std::string& song, std::uint64_t seed) {
+        engine::Random::Seed(seed);  // barriers and lanes are drawn: the same run each time
+        return Sim().LoadSong(song);
+    }
+    static void SetBalanceAtLeast(int diamonds) {
+        DiamondManager& counter = DiamondManager::Instance();
+        if (counter.DiamondNum < diamonds) counter.AddDiamond(diamonds - counter.DiamondNum);
+    }
+    static MusicData Record(const std::string& song) { return *MusicManager::Instance().GetMusicItemById(song).musicData; }
+
+    static inline storage_test::TempFolder* data_ = nullptr;
+    static inline Simulation* sim_ = nullptr;
+};
+
+TEST_F(SimulationTest, EveryBundledSongPlayedPerfectlyScoresNearItsMaximumForFiveStars) {
+    const auto& table = *MusicManager::Instance().DownloadMusicTable();
+    ASSERT_EQ(table.size(), 6u);
+    std::set<std::string> offered;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row->musicId);
+        Load(row->musicId, 5);
+        auto bot = MakeBot("perfect");
+        const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.crashes, 0);
+        ASSERT_GT(r.allScore, 0);
+        EXPECT_GE(r.score, r.allScore * 95 / 100) << r.score << " of " << r.allScore;
+        EXPECT_EQ(r.stars, 5);
+        EXPECT_GT(r.diamondsWon, 0);
+        EXPECT_TRUE(r.progress["isFinish"].get<bool>());
+        EXPECT_EQ(r.progress["starNum"].get<int>(), 5);
+        EXPECT_EQ(r.progress["bestScore"].get<int>(), r.score);
+        EXPECT_TRUE(r.progress["isPlayed"].get<bool>());
+        offered.insert(Sim().game().LockMusicId);
+    }
+    // Run after run the song offered next moves on instead of repeating one.
+    EXPECT_GT(offered.size(), 1u);
+}
+
+TEST_F(SimulationTest, ALazyRunRevivesForDiamondsThenByVideoThenGivesUp) {
+    const std::string song = "demo06";
+    MusicData before = Record(song);
+    before.starNum = 0;
+    before.bestScore = 0;
+    before.isFinish = false;
+    MusicManager::Instance().SetMusicData(before);
+    SetBalanceAtLeast(500);
+    Load(song, 5);
+    auto bot = MakeBot("lazy");
+    std::vector<int> balances;
+    const RunResult r = Sim().Play(*bot, [&](int offer) {
+        balances.push_back(DiamondManager::Instance().DiamondNum);
+        return offer == 0 ? ReviveChoice::Diamonds : offer == 1 ? ReviveChoice::Video : ReviveChoice::Never;
+    });
+    ASSERT_EQ(balances.size(), 3u) << "three crashes, each offered a revival";
+    EXPECT_EQ(balances[1], balances[0] - 200) << "the first revival is paid for";
+    EXPECT_EQ(balances[2], balances[1]) << "the video revival costs nothing";
+    EXPECT_EQ(r.crashes, 3);
+    EXPECT_EQ(r.revivals, 2);
+    EXPECT_FALSE(r.finished);
+    EXPECT_GT(r.tilesMissed, 0);
+    const MusicData after = Record(song);
+    EXPECT_EQ(after.starNum, r.stars);
+    EXPECT_EQ(after.bestScore, r.score);
+    EXPECT_GT(after.bestScore, 0);
+    EXPECT_FALSE(after.isFinish);
+}
+
+TEST_F(SimulationTest, PauseThenContinueThenATouchResumesTheMusicWhereItStopped) {
+    GameController& gc = Load("demo02", 7);
+    Sim().Tap();
+    for (int i = 0; i < 150; ++i) Sim().Tick();
+    ASSERT_TRUE(gc.GameStartFlag);
+    AudioManager& music = AudioManager::Instance();
+    Sim().Click(gc.Game2D->Find("pauseBtn"));
+    ASSERT_NE(Sim().Panel("GameSettingPanel"), nullptr);
+    const float stoppedAt = music.GetCurrentTime();
+    const float clockAt = gc.MusicCurrentTime;
+    EXPECT_GT(stoppedAt, 2.0f);
+    for (int i = 0; i < 60; ++i) Sim().Tick();
+    EXPECT_FLOAT_EQ(music.GetCurrentTime(), stoppedAt);
+    EXPECT_FLOAT_EQ(gc.MusicCurrentTime, clockAt);
+
+    Sim().Click(Sim().Panel("GameSettingPanel")->Find("backBord/continueBtn"));
+    for (int i = 0; i < 40; ++i) Sim().Tick();
+    ASSERT_TRUE(gc.allowTouch());
+    EXPECT_FALSE(gc.GameStartFlag) << "continue waits for the next touch";
+    EXPECT_FLOAT_EQ(music.GetCurrentTime(), stoppedAt);
+    Sim().Tap();
+    EXPECT_TRUE(gc.GameStartFlag);
+    for (int i = 0; i < 30; ++i) Sim().Tick();
+    EXPECT_NEAR(music.GetCurrentTime(), stoppedAt + 0.5f, 0.1f) << "on from where it stopped, not from the start";
+    EXPECT_NEAR(gc.MusicCurrentTime, music.GetCurrentTime(), 0.1f);
+
+    auto bot = MakeBot("perfect");
+    const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
+    EXPECT_TRUE(r.finished);
+}
+
+TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
+    GameController& gc = Load("demo01", 11);
+    auto bot = MakeBot("perfect");
+    const RunResult first = Sim().Play(*bot, ReviveChoice::Never);
+    ASSERT_TRUE(first.finished) << first.ToJson().dump();
+    std::vector<engine::Node*> pieces;
+    for (std::size_t i = 0; i < gc.Road->childCount(); ++i) pieces.push_back(gc.Road->child(i));
+    ASSERT_FALSE(pieces.empty());
+    const engine::Weak<engine::Node> oldRunner = gc.PlayerTransform;
+    const std::string offeredFirst = gc.LockMusicId;
+
+    engine::Node* results = Sim().Panel("SettlementPanel");
+    ASSERT_NE(results, nullptr);
+    Sim().Click(results->Find("bottomArea/retryBtn"));
+    Sim().Tick();
+    EXPECT_TRUE(gc.IsRePlay);
+    EXPECT_FALSE(oldRunner) << "the old runner is gone";
+    ASSERT_TRUE(gc.PlayerTransform);
+    EXPECT_EQ(gc.MusicCurrentTime, 0.0f);
+    EXPECT_EQ(gc.Score, 0);
+    std::vector<engine::Node*> again;
+    for (std::size_t i = 0; i < gc.Road->childCount(); ++i) again.push_back(gc.Road->child(i));
+    EXPECT_EQ(again, pieces) << "the road is not built again";
+    EXPECT_NE(gc.LockMusicId, offeredFirst) << "the next offer moves on";
+
+    const RunResult second = Sim().Play(*bot, ReviveChoice::Never);
+    EXPECT_TRUE(second.finished);
+    EXPECT_GE(second.score, second.allScore * 95 / 100);
+}
+
+TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNamingTheFile) {
+    const std::string id = Sim().AddChartSong(std::string(LUMO_FIXTURES) + "/charts/valid.json", std::nullopt);
+    EXPECT_EQ(id, "valid");
+    Load(id, 2);
+    auto bot = MakeBot("perfect");
+    const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
+    EXPECT_TRUE(r.finished) << "silence as long as the chart carries the run to its end";
+    EXPECT_GE(static_cast<float>(r.songSeconds), Sim().game().MusicDurationTime);
+    EXPECT_TRUE(r.progress["isPlayed"].get<bool>());
+
+    const auto bad = data_->path() / "broken.json";
+    {
+        std::ofstream out(bad);
+        out << "{\"PointData\": [{\"title\": \"Road\", \"data\": [{\"startTime\": \"soon\"}]}]}";
+    }
+    try {
+        Sim().AddChartSong(bad.string(), std::nullopt);
+        FAIL() << "a broken chart was taken";
+    } catch (const SimulationInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(Sim().LoadSong("no-such-song"), SimulationInputError);
+}
+
+TEST_F(SimulationTest, TheGameLoadersReportDoneOnlyWhenAllFourAreInPlace) {
+    GlobalManager::Instance().GameMusicId = "demo01";
+    // The song's audio is already in memory after a run, so its loader finishes at once.
+    DownloadManager::Instance().KeepAudioClip("demo01", engine::AudioClip::FromPcm("demo01", std::vector<float>(100), 1, 1000));
+    std::vector<float> reports;
+    LoadAssets::Instance().LoadGameRes([&](float p) { reports.push_back(p); });
+    for (int i = 0; i < 600 && reports.size() < 4; ++i) Sim().Tick();
+    EXPECT_EQ(reports, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    DownloadManager::Instance().ClearAudioClips("demo01");  // later runs take the real song again
+}
+
+TEST_F(SimulationTest, ARunWhoseChartFailsToLoadTipsTheReasonAndLeavesTheLoadingScreen) {
+    const auto chart = data_->path() / "shifting.json";
+    std::filesystem::copy_file(std::string(LUMO_FIXTURES) + "/charts/valid.json", chart);
+    const std::string id = Sim().AddChartSong(chart.string(), std::nullopt);
+    {
+        std::ofstream out(chart, std::ios::trunc);  // changed on the server after it was listed
+        out << "{\"PointData\": 7}";
+    }
+    try {
+        Sim().LoadSong(id);
+        FAIL() << "a broken chart was loaded";
+    } catch (const SimulationInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("shifting.json"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(GlobalManager::Instance().IsGaming);
+    EXPECT_EQ(Sim().Panel("GameLoadPanel"), nullptr) << "no loading screen left standing";
+    engine::Node* top = PanelManager::Instance().Layer(PanelHierarchy::Top);
+    ASSERT_GT(top->childCount(), 0u);
+    const auto* tip = top->child(top->childCount() - 1)->Find("text")->GetComponent<engine::ui::Text>();
+    EXPECT_NE(tip->text.find("shifting.json"), std::string::npos) << tip->text;
+    // The game can be loaded again afterwards.
+    EXPECT_TRUE(Load("demo02", 5).allowTouch());
+}
+
+}  // namespace
+}  // namespace lumo::app
