@@ -83,6 +83,17 @@ engine::UiImageStyle HudLook() {
             }
             return true;
         }
+        if (name == "comboImg") {
+            // The combo's plate has no picture of its own: a thin glowing rule above the count.
+            const glm::vec2 size = plain.max - plain.min;
+            engine::UiQuad q = plain;
+            q.min = plain.min + size * glm::vec2(0.05f, 0.42f);
+            q.max = plain.min + size * glm::vec2(0.95f, 0.58f);
+            q.texture = Ramp();
+            q.color.a *= 0.6f;
+            list.Add(q);
+            return true;
+        }
         if (name == "finger") {
             engine::UiQuad q = plain;
             q.texture = Dot();
