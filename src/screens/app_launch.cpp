@@ -8,6 +8,7 @@
 #include "engine/random/random.h"
 #include "engine/time/engine.h"
 #include "platform/ad_manager.h"
+#include "platform/report_manager.h"
 #include "progress/data_manager.h"
 #include "screens/panel_manager.h"
 #include "tables/table_helper.h"
@@ -23,15 +24,14 @@ bool AppLaunch::GiveUserId(UserData& user) {
 }
 
 void AppLaunch::Awake() {
-    // The analytics channel of this build is the log.
-    spdlog::info("load event: firstframe");
+    ReportManager::Instance().ReportData(ReportEvent::Load, LoadEvent::firstframe);
     DataManager& data = DataManager::Instance();
     data.Init();
     if (GiveUserId(data.UserData)) data.SaveUserData();
-    // The ad facade works from the design tables, built here from the local document until the
-    // content server's copy arrives.
-    AdManager::Instance().Build();
+    // The ad facade reads its whitelist from the design tables, built here from the local document
+    // until the content server's copy arrives.
     TableHelper::Build();
+    AdManager::Instance().Init();
     engine::Node* canvas = engine::FindNode("PanelCanvas");
     if (!canvas) throw std::runtime_error("start-up: the first scene has no \"PanelCanvas\" node");
     PanelManager::Instance().Initialize(canvas);
