@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,97 @@ TEST_F(SceneTest, WorldTransformComposesParents) {
     EXPECT_NEAR(p.z, 0, 1e-5);
     b->SetParent(nullptr, true);
     EXPECT_NEAR(b->position().x, 11, 1e-5);
+}
+
+struct Chain {
+    Node* a;  // (10, 0, 0)
+    Node* b;  // under a, (0, 0, 1)
+    Node* c;  // under b, (0, 1, 0)
+    Node* d;  // top level, (0, 5, 0)
+};
+
+struct CachedEditCase {
+    const char* name;
+    std::function<void(Chain&)> edit;
+    glm::vec3 position;
+    glm::vec3 forward;
+    float scale;
+};
+
+void PrintTo(const CachedEditCase& c, std::ostream* os) { *os << c.name; }
+
+class CachedWorldTest : public SceneTest, public ::testing::WithParamInterface<CachedEditCase> {};
+
+// The leaf's world values are read first, so each edit above or around it must reach its cache.
+TEST_P(CachedWorldTest, EditAboveTheLeafReachesItsWorldValues) {
+    const auto& param = GetParam();
+    Chain ch{Node::Create("A"), nullptr, nullptr, Node::Create("D")};
+    ch.b = Node::Create("B", ch.a);
+    ch.c = Node::Create("C", ch.b);
+    ch.a->SetLocalPosition({10, 0, 0});
+    ch.b->SetLocalPosition({0, 0, 1});
+    ch.c->SetLocalPosition({0, 1, 0});
+    ch.d->SetLocalPosition({0, 5, 0});
+    ASSERT_NEAR(ch.c->position().y, 1, 1e-5);
+    ASSERT_NEAR(ch.c->worldToLocalMatrix()[3].x, -10, 1e-5);
+
+    param.edit(ch);
+    for (int i = 0; i < 2; ++i) {  // the second read comes from the refreshed cache
+        const glm::vec3 p = ch.c->position(), f = ch.c->forward(), at = ch.c->TransformPoint({0, 0, 0});
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p[k], param.position[k], 1e-4) << "position " << k;
+            EXPECT_NEAR(at[k], param.position[k], 1e-4) << "matrix " << k;
+            EXPECT_NEAR(f[k], param.forward[k], 1e-4) << "forward " << k;
+            EXPECT_NEAR(ch.c->lossyScale()[k], param.scale, 1e-4) << "scale " << k;
+            EXPECT_NEAR(ch.c->InverseTransformPoint(param.position)[k], 0, 1e-4) << "inverse " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, CachedWorldTest,
+    ::testing::Values(
+        CachedEditCase{"MoveGrandparent", [](Chain& c) { c.a->SetLocalPosition({20, 0, 0}); }, {20, 1, 1}, {0, 0, 1}, 1},
+        CachedEditCase{"TurnGrandparent", [](Chain& c) { c.a->SetLocalEulerAngles({0, 90, 0}); }, {11, 1, 0}, {1, 0, 0}, 1},
+        CachedEditCase{"ScaleGrandparent", [](Chain& c) { c.a->SetLocalScale({2, 2, 2}); }, {10, 2, 2}, {0, 0, 1}, 2},
+        CachedEditCase{"WorldMoveOfParent", [](Chain& c) { c.b->SetPosition({0, 0, 0}); }, {0, 1, 0}, {0, 0, 1}, 1},
+        CachedEditCase{"TranslateGrandparent", [](Chain& c) { c.a->Translate({0, 0, -1}); }, {10, 1, 0}, {0, 0, 1}, 1},
+        CachedEditCase{"ReparentKeepingLocal", [](Chain& c) { c.c->SetParent(c.d, false); }, {0, 6, 0}, {0, 0, 1}, 1},
+        CachedEditCase{"ReparentToTop", [](Chain& c) { c.c->SetParent(nullptr, false); }, {0, 1, 0}, {0, 0, 1}, 1},
+        CachedEditCase{"ReparentThenMoveNewParent",
+                       [](Chain& c) {
+                           c.c->SetParent(c.d, true);
+                           (void)c.c->position();
+                           c.d->SetLocalPosition({0, 15, 0});
+                       },
+                       {10, 11, 1}, {0, 0, 1}, 1},
+        CachedEditCase{"ReparentParentThenTurnIt",
+                       [](Chain& c) {
+                           c.b->SetParent(c.d, false);
+                           (void)c.c->position();
+                           c.d->SetLocalEulerAngles({0, 90, 0});
+                       },
+                       {1, 6, 0}, {1, 0, 0}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTest, TransformVersionChangesOnlyWhenTheWorldTransformMayHave) {
+    Node* a = Node::Create("A");
+    Node* b = Node::Create("B", a);
+    Node* other = Node::Create("Other");
+    const auto v0 = b->transformVersion();
+    (void)b->position();
+    other->SetLocalPosition({1, 2, 3});
+    b->SetName("renamed");
+    EXPECT_EQ(b->transformVersion(), v0);
+    a->SetLocalPosition({1, 0, 0});
+    const auto v1 = b->transformVersion();
+    EXPECT_NE(v1, v0);
+    a->SetLocalPosition({2, 0, 0});  // two changes between readings still tell
+    a->SetLocalPosition({3, 0, 0});
+    EXPECT_NE(b->transformVersion(), v1);
+    const auto v2 = b->transformVersion();
+    b->SetParent(other, false);
+    EXPECT_NE(b->transformVersion(), v2);
 }
 
 }  // namespace

@@ -183,32 +183,14 @@ void PhysicsWorld::ResolveAttachments() {
 }
 
 void PhysicsWorld::Refresh(Entry& e) {
+    // Most volumes stand still: rebuild only when the node's world transform or the shape changed.
     const Node* n = e.collider->node();
-    bool same = e.chainDepth >= 0 && e.builtShape == e.collider->shapeVersion();
-    int depth = 0;
-    for (const Node* cur = n; same && cur; cur = cur->parent(), ++depth) {
-        if (depth >= e.chainDepth) {
-            same = false;
-            break;
-        }
-        const Link& l = e.chain[static_cast<std::size_t>(depth)];
-        same = l.node == cur && l.position == cur->localPosition() && l.rotation == cur->localRotation() &&
-               l.scale == cur->localScale();
-    }
-    if (same && depth == e.chainDepth) return;
-
+    const std::uint64_t version = n->transformVersion();
+    if (e.builtShape == e.collider->shapeVersion() && e.builtTransform == version) return;
     e.collider->BuildCore(n->localToWorldMatrix(), e.core);
     e.bounds = e.core.Bounds();
     e.builtShape = e.collider->shapeVersion();
-    depth = 0;
-    for (const Node* cur = n; cur; cur = cur->parent(), ++depth) {
-        if (depth == kMaxChain) {
-            depth = -1;  // too deep to watch: rebuilt every step
-            break;
-        }
-        e.chain[static_cast<std::size_t>(depth)] = {cur, cur->localPosition(), cur->localRotation(), cur->localScale()};
-    }
-    e.chainDepth = depth;
+    e.builtTransform = version;
 }
 
 bool PhysicsWorld::Hits(const Probe& p, Entry& volume, const Aabb& volumeBounds) {

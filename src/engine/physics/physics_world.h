@@ -52,14 +52,6 @@ private:
     friend class Collider;
     friend class Rigidbody;
 
-    struct Link {
-        const Node* node;
-        glm::vec3 position;
-        glm::quat rotation;
-        glm::vec3 scale;
-    };
-    static constexpr int kMaxChain = 8;
-
     struct Entry {
         Collider* collider = nullptr;
         std::uint64_t seq = 0;
@@ -67,10 +59,10 @@ private:
         bool warned = false;
         Rigidbody* body = nullptr;
         Node* bodyNode = nullptr;
-        // Volumes: the world shape, kept while the node chain and the shape settings stay as they were.
-        int chainDepth = -1;
-        std::array<Link, kMaxChain> chain{};
+        // Volumes: the world shape, kept while the node's transform and the shape settings stay as
+        // they were (shape versions start at 1, so 0 means never built).
         std::uint64_t builtShape = 0;
+        std::uint64_t builtTransform = 0;
         ConvexCore core;
         Aabb bounds;
         // Bodies: the pose of the previous step.

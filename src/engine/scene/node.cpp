@@ -51,11 +51,13 @@ std::unique_ptr<Node> Node::DetachFromParent() {
     std::unique_ptr<Node> owned = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    TransformChanged();
     return owned;
 }
 
 void Node::AdoptChild(std::unique_ptr<Node> child, int index) {
     child->parent_ = this;
+    child->TransformChanged();
     if (index < 0 || index >= static_cast<int>(children_.size()))
         children_.push_back(std::move(child));
     else
@@ -200,39 +202,53 @@ void Node::DestroyComponentNow(Component* component) {
 // Transform ------------------------------------------------------------------------------------
 
 glm::vec3 Node::localEulerAngles() const { return math::ToEuler(localRotation_); }
-void Node::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = math::Euler(degrees); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
 
-glm::mat4 Node::localToWorldMatrix() const {
+void Node::TransformChanged() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    ++transformVersion_;
+    for (auto& c : children_) c->TransformChanged();
+}
+
+// Same arithmetic as composing the chain on every read, so cached results match it exactly.
+void Node::RebuildWorld() const {
     glm::mat4 local = math::TRS(localPosition_, localRotation_, localScale_);
-    const Node* p = parent();
-    return p ? p->localToWorldMatrix() * local : local;
+    if (const Node* p = parent()) {
+        const WorldCache& up = p->World();
+        world_.matrix = up.matrix * local;
+        world_.position = glm::vec3(up.matrix * glm::vec4(localPosition_, 1.0f));
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = up.scale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldDirty_ = false;
+    inverseDirty_ = true;
 }
 
-glm::vec3 Node::position() const {
-    const Node* p = parent();
-    return p ? glm::vec3(p->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
-}
-
-glm::quat Node::rotation() const {
-    const Node* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
-}
-
-glm::vec3 Node::lossyScale() const {
-    const Node* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
+glm::mat4 Node::worldToLocalMatrix() const {
+    const WorldCache& w = World();
+    if (inverseDirty_) {
+        world_.inverse = glm::inverse(w.matrix);
+        inverseDirty_ = false;
+    }
+    return world_.inverse;
 }
 
 glm::vec3 Node::eulerAngles() const { return math::ToEuler(rotation()); }
 
 void Node::SetPosition(const glm::vec3& world) {
     const Node* p = parent();
-    localPosition_ = p ? glm::vec3(p->worldToLocalMatrix() * glm::vec4(world, 1.0f)) : world;
+    SetLocalPosition(p ? glm::vec3(p->worldToLocalMatrix() * glm::vec4(world, 1.0f)) : world);
 }
 
 void Node::SetRotation(const glm::quat& world) {
     const Node* p = parent();
-    localRotation_ = p ? glm::normalize(glm::inverse(p->rotation()) * world) : world;
+    SetLocalRotation(p ? glm::normalize(glm::inverse(p->rotation()) * world) : world);
 }
 
 void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(math::Euler(degrees)); }
@@ -261,6 +277,7 @@ void Node::CopyInto(Node& target) const {
     target.localPosition_ = localPosition_;
     target.localRotation_ = localRotation_;
     target.localScale_ = localScale_;
+    target.TransformChanged();
     for (auto& c : components_) {
         auto typeName = c->TypeName();
         auto copy = ComponentRegistry::Get().Create(typeName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,17 +59,32 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = q; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        TransformChanged();
+    }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = q;
+        TransformChanged();
+    }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        TransformChanged();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
-    glm::mat4 localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-    glm::vec3 position() const;
-    glm::quat rotation() const;
-    glm::vec3 lossyScale() const;
+    // World values are cached and recomputed only after this node or one above it moved.
+    glm::mat4 localToWorldMatrix() const { return World().matrix; }
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 position() const { return World().position; }
+    glm::quat rotation() const { return World().rotation; }
+    glm::vec3 lossyScale() const { return World().scale; }
+    // Two equal readings mean the world transform did not change in between.
+    std::uint64_t transformVersion() const {
+        World();
+        return transformVersion_;
+    }
     glm::vec3 eulerAngles() const;
     void SetPosition(const glm::vec3& world);
     void SetRotation(const glm::quat& world);
@@ -149,6 +165,22 @@ private:
     void DestroyComponentNow(Component* component);
     void CopyInto(Node& target) const;
 
+    struct WorldCache {
+        glm::mat4 matrix{1.0f};
+        glm::mat4 inverse{1.0f};
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    const WorldCache& World() const {
+        if (worldDirty_) RebuildWorld();
+        return world_;
+    }
+    void RebuildWorld() const;
+    // Marks this node and everything below it for recomputation. A dirty node's descendants are
+    // always dirty too (a node is cleaned only after its parent), so the walk stops at one.
+    void TransformChanged();
+
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -161,6 +193,10 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    mutable bool worldDirty_ = true;
+    mutable bool inverseDirty_ = true;
+    mutable WorldCache world_;
+    std::uint64_t transformVersion_ = 0;  // bumped each time a clean world transform goes stale
 };
 
 }  // namespace engine

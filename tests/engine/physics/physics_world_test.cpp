@@ -368,6 +368,30 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"TurnedCapsule", ColliderShape::Capsule, {1, 1, 2}, 90, {1.8f, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A volume that stood still for a step must still follow its node when an ancestor moves it.
+TEST_F(PhysicsTest, StillVolumeFollowsMovesOfItsAncestors) {
+    Node* rig = Node::Create("rig");
+    rig->SetLocalPosition({0, 0, 50});
+    Node* arm = Node::Create("arm", rig);
+    Node* gate = Box("gate", {0, 0, 0});
+    gate->SetParent(arm, false);
+    Node* far = Node::Create("far");
+    far->SetLocalPosition({0, 0, 200});
+    Body("runner", {0, 0, 0});
+    Step();
+    Step();
+    EXPECT_TRUE(Take().empty());
+    rig->SetLocalPosition({0, 0, 0});
+    Step();
+    EXPECT_EQ(Take(), (Log{"gate enter runner", "runner enter gate"}));
+    gate->SetParent(far, false);
+    Step();
+    EXPECT_EQ(Take(), (Log{"gate exit runner", "runner exit gate"}));
+    far->SetLocalPosition({0, 0, 0});
+    Step();
+    EXPECT_EQ(Take(), (Log{"gate enter runner", "runner enter gate"}));
+}
+
 // A gently bending trail, like one laid over a curving road.
 std::vector<engine::SplinePoint> TrailPoints() {
     std::vector<engine::SplinePoint> pts;
