@@ -75,6 +75,14 @@ struct AudioScope {
 
 }  // namespace
 
+bool OpenSettingsOnBack() {
+    if (!GameController::HasInstance()) return false;
+    GameController& gc = GameController::Instance();
+    if (!gc.GameStartFlag || gc.GameFinish) return false;
+    gc.ShowSettingPanel();
+    return true;
+}
+
 int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     const glm::ivec2 size = engine::ParseWindowSize(options.size);
     if (options.bot && *options.bot != "perfect" && *options.bot != "lazy")
@@ -103,12 +111,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         ~Detach() { engine.SetRenderPass(nullptr); }
     } detach{engine};
     engine::input::SdlInput input(engine);
-    input.SetUnhandledBack([] {
-        // Escape during a run opens the settings panel, as the pause button does.
-        if (!GameController::HasInstance()) return;
-        GameController& gc = GameController::Instance();
-        if (gc.GameStartFlag && !gc.GameFinish) gc.ShowSettingPanel();
-    });
+    input.SetUnhandledBack([] { (void)OpenSettingsOnBack(); });
     FitScreen(*window, renderer, input);
 
     PlayReport result;

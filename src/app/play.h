@@ -39,4 +39,8 @@ struct PlayReport {
 // or unloadable song SimulationInputError.
 int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report = nullptr);
 
+// The back key (Escape) that no screen took: while a run is going it pauses the run and opens the
+// settings panel, as the pause button does. Answers whether it did.
+bool OpenSettingsOnBack();
+
 }  // namespace lumo::app

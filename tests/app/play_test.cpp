@@ -12,6 +12,9 @@
 
 #include "app/cli.h"
 #include "app/play.h"
+#include "app/simulation.h"
+#include "run/game_controller.h"
+#include "run/name_tables.h"
 #include "engine/render/desktop/window.h"
 #include "engine/render/texture.h"
 #include "engine/storage/data_folder.h"
@@ -169,6 +172,35 @@ TEST(PlayCommand, BadOptionsAreRefusedWithTheirName) {
         EXPECT_EQ(lumo::app::Main(static_cast<int>(argv.size()), argv.data(), out, err), 2);
         EXPECT_NE((out.str() + err.str()).find(c.named), std::string::npos) << out.str() << err.str();
     }
+    engine::DataFolder::ClearOverride();
+}
+
+// The back key needs no window: the headless game's run stands in for the window's.
+TEST(PlayBackKey, OpensTheSettingsPanelOnlyWhileTheRunIsGoing) {
+    storage_test::TempFolder data;
+    engine::DataFolder::SetOverride(data.path());
+    engine::PlayerPrefs::Close();
+    {
+        lumo::app::Simulation sim({});
+        sim.StartUp();
+        lumo::GameController& gc = sim.LoadSong(sim.FirstUnlockedSong());
+        EXPECT_FALSE(lumo::app::OpenSettingsOnBack()) << "before the first tap";
+        sim.Tap();
+        for (int i = 0; i < 120 && !gc.GameStartFlag; ++i) sim.Tick();
+        ASSERT_TRUE(gc.GameStartFlag);
+        for (int i = 0; i < 30; ++i) sim.Tick();
+        const float clock = gc.MusicCurrentTime;
+
+        EXPECT_TRUE(lumo::app::OpenSettingsOnBack());
+        for (int i = 0; i < 30; ++i) sim.Tick();
+        EXPECT_NE(sim.Panel(lumo::PanelName::GameSettingPanel), nullptr);
+        EXPECT_TRUE(gc.gamePauseFlag());
+        EXPECT_FALSE(gc.GameStartFlag);
+        EXPECT_NEAR(gc.MusicCurrentTime, clock, 0.1f) << "the song went on under the settings panel";
+        EXPECT_FALSE(lumo::app::OpenSettingsOnBack()) << "a second press while paused";
+    }
+    lumo::DataManager::ResetInstance();
+    engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }
 
