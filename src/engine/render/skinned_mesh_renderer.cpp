@@ -17,30 +17,30 @@ using nlohmann::json;
 
 namespace {
 
-glm::mat4 OffsetOf(const SkinnedMeshRenderer::PartSpec& s) {
+glm::mat4 OffsetOf(const SkinnedMeshRenderer::PartShape& s) {
     return glm::translate(glm::mat4(1.0f), s.position) * glm::mat4_cast(math::Euler(s.rotation)) *
            glm::scale(glm::mat4(1.0f), s.scale);
 }
 
 // The keys a part may hold besides the shape's.
-void PlacementFields(FieldVisitor& v, SkinnedMeshRenderer::PartSpec& s) {
+void PlacementFields(FieldVisitor& v, SkinnedMeshRenderer::PartShape& s) {
     v.Field("bone", s.bone);
     v.Field("position", s.position);
     v.Field("rotation", s.rotation);
     v.Field("scale", s.scale);
 }
 
-json PartToJson(SkinnedMeshRenderer::PartSpec s) {
+json PartToJson(SkinnedMeshRenderer::PartShape s) {
     JsonFieldWriter w;
     PlacementFields(w, s);
     MeshFilter::ShapeFields(w, s.shape);
     return w.result();
 }
 
-SkinnedMeshRenderer::PartSpec PartFromJson(const json& j, std::size_t index) {
+SkinnedMeshRenderer::PartShape PartFromJson(const json& j, std::size_t index) {
     const std::string what = "SkinnedMeshRenderer part " + std::to_string(index);
     if (!j.is_object()) throw std::invalid_argument(what + ": expected an object, got " + j.type_name());
-    SkinnedMeshRenderer::PartSpec s;
+    SkinnedMeshRenderer::PartShape s;
     const json known = PartToJson(s);
     for (auto& [key, value] : j.items())
         if (!known.contains(key)) throw std::invalid_argument(what + ": unknown key \"" + key + "\"");
@@ -57,15 +57,15 @@ SkinnedMeshRenderer::PartSpec PartFromJson(const json& j, std::size_t index) {
 
 }  // namespace
 
-void SkinnedMeshRenderer::SetPartSpecs(std::vector<PartSpec> specs) {
+void SkinnedMeshRenderer::SetPartShapes(std::vector<PartShape> shapes) {
     std::vector<std::shared_ptr<const Mesh>> meshes;
-    meshes.reserve(specs.size());
-    for (const PartSpec& s : specs) {
+    meshes.reserve(shapes.size());
+    for (const PartShape& s : shapes) {
         if (s.shape.shape.empty())
             throw std::invalid_argument("SkinnedMeshRenderer part on bone \"" + s.bone + "\" has no shape");
         meshes.push_back(MeshFilter::MakeMesh(s.shape));
     }
-    specs_ = std::move(specs);
+    shapes_ = std::move(shapes);
     meshes_ = std::move(meshes);
     parts_.clear();
     if (awake_) ResolveBones();
@@ -73,9 +73,9 @@ void SkinnedMeshRenderer::SetPartSpecs(std::vector<PartSpec> specs) {
 
 void SkinnedMeshRenderer::ResolveBones() {
     std::vector<Part> parts;
-    parts.reserve(specs_.size());
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-        const PartSpec& s = specs_[i];
+    parts.reserve(shapes_.size());
+    for (std::size_t i = 0; i < shapes_.size(); ++i) {
+        const PartShape& s = shapes_[i];
         Node* bone = nullptr;
         if (s.bone.empty()) {
             bone = node();
@@ -122,13 +122,13 @@ void SkinnedMeshRenderer::Fields(FieldVisitor& v) {
     material_ = MaterialFromField(m, "SkinnedMeshRenderer field \"material\"");
 
     json list = json::array();
-    for (const PartSpec& s : specs_) list.push_back(PartToJson(s));
+    for (const PartShape& s : shapes_) list.push_back(PartToJson(s));
     v.Field("parts", list);
     if (!list.is_array()) throw std::invalid_argument("SkinnedMeshRenderer field \"parts\" must be an array");
-    std::vector<PartSpec> specs;
-    specs.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) specs.push_back(PartFromJson(list[i], i));
-    if (specs != specs_) SetPartSpecs(std::move(specs));
+    std::vector<PartShape> shapes;
+    shapes.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) shapes.push_back(PartFromJson(list[i], i));
+    if (shapes != shapes_) SetPartShapes(std::move(shapes));
 }
 
 }  // namespace engine

@@ -33,13 +33,13 @@ public:
     LUMO_COMPONENT(SkinnedMeshRenderer)
 
     // A piece as data: what the file holds.
-    struct PartSpec {
+    struct PartShape {
         std::string bone;
         MeshFilter::Shape shape;
         glm::vec3 position{0.0f};
         glm::vec3 rotation{0.0f};  // Euler degrees
         glm::vec3 scale{1.0f};
-        bool operator==(const PartSpec&) const = default;
+        bool operator==(const PartShape&) const = default;
     };
     // A piece as drawn. `bone` reads as absent once that node is destroyed; such parts are skipped.
     struct Part {
@@ -55,9 +55,9 @@ public:
 
     // Replaces the pieces; meshes are made at once (throws std::invalid_argument for a bad shape),
     // bones are found again now when the component is already awake, else at Awake.
-    void SetPartSpecs(std::vector<PartSpec> specs);
-    const std::vector<PartSpec>& partSpecs() const { return specs_; }
-    // The resolved pieces, one per spec, in order; empty before Awake.
+    void SetPartShapes(std::vector<PartShape> shapes);
+    const std::vector<PartShape>& partShapes() const { return shapes_; }
+    // The resolved pieces, one per shape, in order; empty before Awake.
     const std::vector<Part>& parts() const { return parts_; }
     // Finds the bones now (Awake does it); throws AssetError for a missing bone.
     void ResolveBones();
@@ -70,8 +70,8 @@ public:
 
 private:
     Material material_;
-    std::vector<PartSpec> specs_;
-    std::vector<std::shared_ptr<const Mesh>> meshes_;  // one per spec
+    std::vector<PartShape> shapes_;
+    std::vector<std::shared_ptr<const Mesh>> meshes_;  // one per shape
     std::vector<Part> parts_;
     bool awake_ = false;
 };

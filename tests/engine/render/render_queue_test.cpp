@@ -108,9 +108,9 @@ TEST_F(RenderQueueTest, SkinnedPiecesRideOnTheirBonesWithTheOneMaterial) {
     Node* body = Node::Create("body", figure);
     auto* skin = body->AddComponent<engine::SkinnedMeshRenderer>();
     skin->material().SetName("skin");
-    engine::SkinnedMeshRenderer::PartSpec torso{.bone = "Hips", .shape = {.shape = "Quad"}};
-    engine::SkinnedMeshRenderer::PartSpec face{.bone = "Hips/Head", .shape = {.shape = "Quad"}, .position = {0, 0.5f, 0}};
-    skin->SetPartSpecs({torso, face});
+    engine::SkinnedMeshRenderer::PartShape torso{.bone = "Hips", .shape = {.shape = "Quad"}};
+    engine::SkinnedMeshRenderer::PartShape face{.bone = "Hips/Head", .shape = {.shape = "Quad"}, .position = {0, 0.5f, 0}};
+    skin->SetPartShapes({torso, face});
     Step();
     RenderQueue q;
     q.Collect({&eng().scene()}, glm::mat4(1.0f));

@@ -71,9 +71,9 @@ TEST_F(SkinnedMeshRendererTest, CopiesFindTheirBonesAndPiecesFollowThem) {
 
 TEST_F(SkinnedMeshRendererTest, BadPiecesAreErrorsNamingThem) {
     auto* r = body->GetComponent<SkinnedMeshRenderer>();
-    auto specs = r->partSpecs();
-    specs[1].bone = "Hips/Tail";
-    r->SetPartSpecs(specs);
+    auto shapes = r->partShapes();
+    shapes[1].bone = "Hips/Tail";
+    r->SetPartShapes(shapes);
     try {
         model->Instantiate();
         ADD_FAILURE() << "a missing bone was accepted";
