@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -265,6 +266,20 @@ glm::vec4 ColorOr(const Material& m, const char* name, glm::vec4 fallback) {
     return m.HasColor(name) ? m.GetColor(name) : fallback;
 }
 
+// Interleaved float attributes, one after another at locations 0, 1, ...: `sizes` floats each.
+void FloatAttributes(std::initializer_list<GLint> sizes) {
+    GLsizei stride = 0;
+    for (GLint n : sizes) stride += static_cast<GLsizei>(n * sizeof(float));
+    GLuint location = 0;
+    std::size_t offset = 0;
+    for (GLint n : sizes) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        ++location;
+        offset += static_cast<std::size_t>(n) * sizeof(float);
+    }
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer(bool gles) : gles_(gles) {
@@ -285,27 +300,13 @@ GlRenderer::GlRenderer(bool gles) : gles_(gles) {
     glGenBuffers(1, &particleVbo_);
     glBindVertexArray(particleVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    constexpr GLsizei kParticleStride = 10 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kParticleStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<void*>(5 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<void*>(9 * sizeof(float)));
+    FloatAttributes({3, 2, 4, 1});  // position, corner, colour, size
 
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    constexpr GLsizei kUiStride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kUiStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kUiStride, reinterpret_cast<void*>(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kUiStride, reinterpret_cast<void*>(4 * sizeof(float)));
+    FloatAttributes({2, 2, 4});  // position, uv, colour
     glBindVertexArray(0);
     MakeTargets();
 }
@@ -402,13 +403,7 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const DrawItem& item) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(std::uint32_t)),
                  m.triangles.data(), GL_STATIC_DRAW);
-    constexpr GLsizei kStride = 8 * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(6 * sizeof(float)));
+    FloatAttributes({3, 3, 2});  // position, normal, uv
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(m.triangles.size());
     return g;
