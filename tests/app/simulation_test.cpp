@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/random/random.h"
 #include "engine/scene/node.h"
@@ -202,6 +203,38 @@ TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNaming
         EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Sim().LoadSong("no-such-song"), SimulationInputError);
+}
+
+TEST_F(SimulationTest, APerfectRunnerRidesAHeldTrailAndIsPaidAlongIt) {
+    // The fixture's trail is not held, so it is never laid; the same chart with it held is.
+    nlohmann::json chart = nlohmann::json::parse(std::ifstream(std::string(LUMO_FIXTURES) + "/charts/valid.json"));
+    const auto plain = data_->path() / "trail_plain.json";
+    std::ofstream(plain) << chart.dump();
+    int trails = 0;
+    for (auto& track : chart["PointData"])
+        for (auto& point : track["data"])
+            if (point["tag"] == "Tempo_tr") {
+                point["longPress"] = true;
+                ++trails;
+            }
+    ASSERT_EQ(trails, 1);
+    const auto held = data_->path() / "trail_held.json";
+    std::ofstream(held) << chart.dump();
+
+    auto bot = MakeBot("perfect");
+    Load(Sim().AddChartSong(plain.string(), std::nullopt), 2);
+    const RunResult without = Sim().Play(*bot, ReviveChoice::Never);
+    const std::string heldId = Sim().AddChartSong(held.string(), std::nullopt);
+    // The replay rides the trail object the first run put back in its pool.
+    for (int run = 0; run < 2; ++run) {
+        Load(heldId, 2);
+        const RunResult with = Sim().Play(*bot, ReviveChoice::Never);
+        ASSERT_TRUE(without.finished && with.finished) << "run " << run;
+        EXPECT_EQ(with.allScore, without.allScore) << "a trail counts toward the maximum either way";
+        // 2 s of trail is worth 260; the ride starts just inside it and ends at 99 % of it.
+        EXPECT_GE(with.score - without.score, 200) << "run " << run << ": " << without.score << " then " << with.score;
+        EXPECT_EQ(with.tilesMissed, 0) << "run " << run;
+    }
 }
 
 TEST_F(SimulationTest, TheGameLoadersReportDoneOnlyWhenAllFourAreInPlace) {
