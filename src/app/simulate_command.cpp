@@ -1,5 +1,7 @@
 #include "app/simulate_command.h"
 
+#include <limits>
+
 #include <exception>
 #include <string>
 
@@ -106,7 +108,12 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
 
 int RunHeadlessGame(std::ostream& out, std::ostream& err) {
     try {
-        Simulation sim({});
+        // The game waits for its content for as long as it takes, telling the player meanwhile.
+        Simulation sim({.timeout = std::numeric_limits<double>::infinity(), .onOffline = [&out](bool offline) {
+                            out << (offline ? "lumo: offline, the content server does not answer; still trying\n"
+                                            : "lumo: back online\n")
+                                << std::flush;
+                        }});
         sim.StartUp();
         const std::string song = sim.FirstUnlockedSong();
         out << "lumo: no display, playing \"" << song << "\" headless with the perfect bot\n";

@@ -1,5 +1,6 @@
 #include "app/simulation.h"
 
+#include "run/game_config.h"
 #include "app/fetch_text.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "progress/revival_panel.h"
 #include "progress/role_manager.h"
 #include "progress/settlement_panel.h"
+#include "run/game_config.h"
 #include "run/game_controller.h"
 #include "run/global_manager.h"
 #include "run/music_json.h"
@@ -162,11 +164,17 @@ void Simulation::Tick() {
 
 void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.timeout);
+    bool offline = false;
     while (!ready()) {
         if (stopped_) throw std::runtime_error("stopped while waiting for " + what);
+        const bool nowOffline = MusicManager::Instance().offline();
+        if (nowOffline != offline && options_.onOffline) options_.onOffline(nowOffline);
+        offline = nowOffline;
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(what + " did not finish within " + std::to_string(static_cast<int>(options_.timeout)) +
-                                     " s (--timeout)");
+                                     " s (--timeout)" +
+                                     (offline ? ": the music table at " + GameConfig::MusicTableAddress() + " does not answer"
+                                              : std::string()));
         Tick();
         // Fetches run in real time; give them a moment instead of spinning.
         if (!options_.realtime) std::this_thread::yield();

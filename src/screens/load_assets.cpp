@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -82,10 +83,16 @@ void LoadAssets::LoadGameRes(ProgressBack callback, FailBack failed) {
 engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
     try {
         const std::string address = GameConfig::ConfigAddress();
-        const std::string text = co_await DownloadManager::Instance().DownloadJSON(address);
-        // A fetched document that is not usable leaves the local tables (built by the ad facade)
-        // in place; the game runs on those.
-        TableHelper::ApplyFetchedDocument(text);
+        // A fetched document that is missing or not usable leaves the local tables (built at
+        // start-up) in place; the game runs on those, and the catalogue below keeps trying the
+        // server with a growing wait.
+        std::optional<std::string> text;
+        try {
+            text = co_await DownloadManager::Instance().DownloadJSON(address);
+        } catch (const std::exception& e) {
+            spdlog::warn("design tables from {}: {}; the local tables stay", address, e.what());
+        }
+        if (text) TableHelper::ApplyFetchedDocument(*text);
         auto tables = TableHelper::AllTables();
         GlobalManager::Instance().FillMusicLists(TableHelperExtension::GetTopMusicArr(*tables),
                                                  tables->FindTableMusicConfigByTitle("unlcokMusicArrCN").Value);
