@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <time.h>
 #include <memory>
@@ -99,7 +100,17 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     AudioScope audio;
     const glm::ivec2 drawable = window->drawableSize();
     // The same start-up and loading as the headless game, on real time and in the window's pixels.
-    Simulation sim({.timeout = 60.0,
+    // A player's game waits for its content for as long as it takes; a scripted run (a screenshot,
+    // a frame count) gives up after a minute rather than hang.
+    const bool scripted = options.screenshot || options.frames;
+    Simulation sim({.timeout = scripted ? 60.0 : std::numeric_limits<double>::infinity(),
+                    .onOffline =
+                        [](bool offline) {
+                            if (offline)
+                                spdlog::warn("offline: the content server does not answer; still trying");
+                            else
+                                spdlog::info("back online");
+                        },
                     .engine = {.headless = false, .realClock = true},
                     .screen = glm::vec2(std::max(drawable.x, 1), std::max(drawable.y, 1))});
     engine::Engine& engine = sim.engine();
