@@ -86,9 +86,9 @@ TEST(BundledContent, ChartsInspectCleanAndFitTheirSongs) {
     for (const nlohmann::json& row : table) {
         const std::string id = row["musicId"];
         SCOPED_TRACE(id);
-        const SongSpec* spec = FindSong(id);
-        ASSERT_NE(spec, nullptr) << "the table lists a song the generator does not make";
-        const double beat = 60.0 / spec->bpm;
+        const SongRecipe* recipe = FindSong(id);
+        ASSERT_NE(recipe, nullptr) << "the table lists a song the generator does not make";
+        const double beat = 60.0 / recipe->bpm;
 
         const fs::path chartPath = ContentRoot() / row["json_LUMO"].get<std::string>();
         const app::InspectReport report = app::InspectChart(chartPath);
@@ -127,10 +127,10 @@ TEST(BundledContent, ChartsInspectCleanAndFitTheirSongs) {
         }
         // Harder styles are denser.
         const double density = tiles.size() / report.musicDurationTime;
-        if (!previousStyle.empty() && previousStyle != spec->style) {
+        if (!previousStyle.empty() && previousStyle != recipe->style) {
             EXPECT_GT(density, previousDensity);
         }
-        previousStyle = spec->style;
+        previousStyle = recipe->style;
         previousDensity = density;
     }
 }
@@ -147,7 +147,7 @@ std::string FirstDifference(const std::string& made, const std::string& committe
 TEST(BundledContent, GeneratorRemakesTheCommittedChartsAndTables) {
     const std::vector<std::pair<std::string, fs::path>> outputs = [] {
         std::vector<std::pair<std::string, fs::path>> list;
-        for (const SongSpec& spec : SongCatalog()) list.emplace_back(ChartText(ComposeSong(spec)), ChartPath(spec));
+        for (const SongRecipe& recipe : SongCatalog()) list.emplace_back(ChartText(ComposeSong(recipe)), ChartPath(recipe));
         list.emplace_back(MusicTableText(), std::string(GameConfig::musicTableUrl));
         list.emplace_back(ReadBytes(fs::path(LUMO_SOURCE_DIR) / "assets/TableTool/allInOne.json"),
                           std::string(GameConfig::configUrl));

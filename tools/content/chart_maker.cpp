@@ -258,9 +258,9 @@ std::vector<Event> TempoEvents(const SongPlan& plan, const StyleRules& rules, co
 }  // namespace
 
 nlohmann::ordered_json MakeChart(const SongPlan& plan) {
-    const SongSpec& spec = *plan.spec;
-    const StyleRules rules = Rules(spec.style);
-    Random rng(spec.seed * 2654435761u + 99u);
+    const SongRecipe& recipe = *plan.recipe;
+    const StyleRules rules = Rules(recipe.style);
+    Random rng(recipe.seed * 2654435761u + 99u);
     const double bar = plan.Seconds(4.0);
 
     std::vector<Event> road = RoadEvents(plan, rules, rng);
@@ -289,7 +289,7 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
             case SectionKind::Chorus:
                 ++choruses;
                 // Easy songs save the special stretch for the last chorus.
-                tag = (spec.style != "easy" || choruses == totalChoruses) ? SceneTag::Sence_Ref : SceneTag::Sence_Pre;
+                tag = (recipe.style != "easy" || choruses == totalChoruses) ? SceneTag::Sence_Ref : SceneTag::Sence_Pre;
                 break;
         }
         if (scenery.empty() || scenery.back().tag != tag) {
@@ -322,10 +322,10 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
         TrackJson(std::string(MusicPointTag::Else), switches, "else"),
     });
 
-    MusicJson parsed = ParseMusicJson(root.dump(), spec.id);
-    const app::InspectReport report = app::InspectChart(parsed, spec.id);
+    MusicJson parsed = ParseMusicJson(root.dump(), recipe.id);
+    const app::InspectReport report = app::InspectChart(parsed, recipe.id);
     if (!report.problems.empty())
-        throw std::runtime_error("chart of " + spec.id + " inspects with problems, first: " + report.problems.front());
+        throw std::runtime_error("chart of " + recipe.id + " inspects with problems, first: " + report.problems.front());
     return root;
 }
 

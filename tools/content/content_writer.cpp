@@ -43,28 +43,28 @@ double PreviewStart(const SongPlan& plan) {
 
 }  // namespace
 
-std::string AudioPath(const SongSpec& spec) { return kSongFolder + spec.id + ".mp3"; }
-std::string CoverPath(const SongSpec& spec) { return kSongFolder + spec.id + ".jpg"; }
-std::string ChartPath(const SongSpec& spec) { return kChartFolder + spec.id + ".json"; }
+std::string AudioPath(const SongRecipe& recipe) { return kSongFolder + recipe.id + ".mp3"; }
+std::string CoverPath(const SongRecipe& recipe) { return kSongFolder + recipe.id + ".jpg"; }
+std::string ChartPath(const SongRecipe& recipe) { return kChartFolder + recipe.id + ".json"; }
 
 std::string MusicTableText() {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     int order = 1;
-    for (const SongSpec& spec : SongCatalog()) {
-        const SongPlan plan = ComposeSong(spec);
+    for (const SongRecipe& recipe : SongCatalog()) {
+        const SongPlan plan = ComposeSong(recipe);
         nlohmann::ordered_json row;
-        row["musicId"] = spec.id;
+        row["musicId"] = recipe.id;
         row["orderNumber"] = std::to_string(order++);
-        row["musicName"] = spec.title;
-        row["singerName"] = spec.singer;
-        row["coverFile"] = CoverPath(spec);
-        row["style"] = spec.style;
-        row["musicFile"] = AudioPath(spec);
-        row["unlockType"] = spec.unlockCost > 0 ? "diamond" : "free";
-        row["unlockCost"] = spec.unlockCost;
-        row["json_LUMO"] = ChartPath(spec);
+        row["musicName"] = recipe.title;
+        row["singerName"] = recipe.singer;
+        row["coverFile"] = CoverPath(recipe);
+        row["style"] = recipe.style;
+        row["musicFile"] = AudioPath(recipe);
+        row["unlockType"] = recipe.unlockCost > 0 ? "diamond" : "free";
+        row["unlockCost"] = recipe.unlockCost;
+        row["json_LUMO"] = ChartPath(recipe);
         row["ex_listen"] = PreviewStart(plan);
-        row["ex_hot"] = spec.hot ? "hot" : "";
+        row["ex_hot"] = recipe.hot ? "hot" : "";
         rows.push_back(std::move(row));
     }
     return rows.dump(2) + "\n";
@@ -72,22 +72,22 @@ std::string MusicTableText() {
 
 void WriteContent(const WriteOptions& options, std::ostream* log) {
     const std::filesystem::path& out = options.out;
-    for (const SongSpec& spec : SongCatalog()) {
-        const SongPlan plan = ComposeSong(spec);
-        WriteText(out / ChartPath(spec), ChartText(plan));
+    for (const SongRecipe& recipe : SongCatalog()) {
+        const SongPlan plan = ComposeSong(recipe);
+        WriteText(out / ChartPath(recipe), ChartText(plan));
         if (options.covers) {
-            const std::vector<std::uint8_t> jpeg = CoverJpeg(spec);
-            WriteFile(out / CoverPath(spec), jpeg.data(), jpeg.size());
+            const std::vector<std::uint8_t> jpeg = CoverJpeg(recipe);
+            WriteFile(out / CoverPath(recipe), jpeg.data(), jpeg.size());
         }
         if (options.audio) {
-            const std::filesystem::path mp3 = out / AudioPath(spec);
+            const std::filesystem::path mp3 = out / AudioPath(recipe);
             std::filesystem::create_directories(mp3.parent_path());
             const std::filesystem::path part = mp3.string() + ".part";
             EncodeMp3(WavBytes(RenderSong(plan), kSynthRate), part);
             std::filesystem::rename(part, mp3);
         }
         if (log) {
-            *log << spec.id << "  " << spec.title << "  " << spec.bpm << " BPM  " << spec.style << "  "
+            *log << recipe.id << "  " << recipe.title << "  " << recipe.bpm << " BPM  " << recipe.style << "  "
                  << plan.LengthSeconds() << " s\n";
         }
     }

@@ -9,9 +9,9 @@ namespace lumo::content {
 
 // Where each file of a song sits in the content tree, relative to its root. The music table
 // lists these same relative addresses, resolved by the game against the content base address.
-std::string AudioPath(const SongSpec& spec);
-std::string CoverPath(const SongSpec& spec);
-std::string ChartPath(const SongSpec& spec);
+std::string AudioPath(const SongRecipe& recipe);
+std::string CoverPath(const SongRecipe& recipe);
+std::string ChartPath(const SongRecipe& recipe);
 
 // The music table's text, rows in catalogue order.
 std::string MusicTableText();

@@ -58,8 +58,8 @@ double TriangleOutline(double px, double py, double r) {
 
 }  // namespace
 
-std::vector<std::uint8_t> DrawCover(const SongSpec& spec) {
-    Random rng(spec.seed * 0x9E37u + 5u);
+std::vector<std::uint8_t> DrawCover(const SongRecipe& recipe) {
+    Random rng(recipe.seed * 0x9E37u + 5u);
     const std::array<Rgb, 3> neon{kCyan, kYellow, kMagenta};
     const int first = rng.Below(3);
     const Rgb sunTop = neon[(first + 1) % 3], sunBottom = neon[(first + 2) % 3], gridColour = neon[first];
@@ -137,15 +137,15 @@ std::vector<std::uint8_t> DrawCover(const SongSpec& spec) {
     return out;
 }
 
-std::vector<std::uint8_t> CoverJpeg(const SongSpec& spec) {
-    const std::vector<std::uint8_t> pixels = DrawCover(spec);
+std::vector<std::uint8_t> CoverJpeg(const SongRecipe& recipe) {
+    const std::vector<std::uint8_t> pixels = DrawCover(recipe);
     std::vector<std::uint8_t> bytes;
     auto sink = [](void* ctx, void* data, int size) {
         auto* b = static_cast<std::vector<std::uint8_t>*>(ctx);
         b->insert(b->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
     };
     if (!stbi_write_jpg_to_func(sink, &bytes, kCoverSize, kCoverSize, 3, pixels.data(), 88))
-        throw std::runtime_error("cannot encode the cover of " + spec.id);
+        throw std::runtime_error("cannot encode the cover of " + recipe.id);
     return bytes;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 using K = SectionKind;
 
-std::vector<SongSpec> MakeCatalog() {
+std::vector<SongRecipe> MakeCatalog() {
     // Ids match the design tables' top and free song lists (demo01..demo06).
     return {
         {"demo01", "Sunlit Steps", "Tamsin Vey", "easy", 84.0, 60, false, 0x51u,
@@ -30,13 +30,13 @@ std::vector<SongSpec> MakeCatalog() {
 
 }  // namespace
 
-const std::vector<SongSpec>& SongCatalog() {
-    static const std::vector<SongSpec> catalog = MakeCatalog();
+const std::vector<SongRecipe>& SongCatalog() {
+    static const std::vector<SongRecipe> catalog = MakeCatalog();
     return catalog;
 }
 
-const SongSpec* FindSong(const std::string& id) {
-    for (const SongSpec& s : SongCatalog())
+const SongRecipe* FindSong(const std::string& id) {
+    for (const SongRecipe& s : SongCatalog())
         if (s.id == id) return &s;
     return nullptr;
 }

@@ -8,13 +8,13 @@ namespace lumo::content {
 
 enum class SectionKind { Intro, Verse, Chorus, Bridge, Outro };
 
-struct SectionSpec {
+struct SectionRecipe {
     SectionKind kind;
     int bars;
 };
 
 // One bundled song: what the music table says about it and what the composer needs to write it.
-struct SongSpec {
+struct SongRecipe {
     std::string id;      // also the file name of its audio, cover and chart
     std::string title;
     std::string singer;
@@ -23,16 +23,16 @@ struct SongSpec {
     int rootNote = 57;   // MIDI note of the key's tonic
     bool minor = false;
     std::uint64_t seed = 1;
-    std::vector<SectionSpec> form;
+    std::vector<SectionRecipe> form;
     int unlockCost = 0;
     bool hot = false;
 };
 
 // The bundled songs in table order.
-const std::vector<SongSpec>& SongCatalog();
+const std::vector<SongRecipe>& SongCatalog();
 
 // Null when no bundled song has that id.
-const SongSpec* FindSong(const std::string& id);
+const SongRecipe* FindSong(const std::string& id);
 
 const char* SectionName(SectionKind kind);
 

@@ -90,27 +90,27 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-SongPlan ComposeSong(const SongSpec& spec) {
+SongPlan ComposeSong(const SongRecipe& recipe) {
     SongPlan plan;
-    plan.spec = &spec;
-    plan.secondsPerBeat = 60.0 / spec.bpm;
-    for (const SectionSpec& s : spec.form) {
+    plan.recipe = &recipe;
+    plan.secondsPerBeat = 60.0 / recipe.bpm;
+    for (const SectionRecipe& s : recipe.form) {
         plan.sections.push_back({s.kind, plan.totalBars, s.bars});
         plan.totalBars += s.bars;
     }
 
-    const Harmony harmony = MakeHarmony(spec.minor);
+    const Harmony harmony = MakeHarmony(recipe.minor);
     auto note = [&](int degree, int octave) {
         const int oct = FloorDiv(degree, 7);
         const int inScale = degree - oct * 7;
-        return spec.rootNote + 12 * (octave + oct) + harmony.scale[inScale];
+        return recipe.rootNote + 12 * (octave + oct) + harmony.scale[inScale];
     };
 
     std::map<SectionKind, Motif> motifs;
     for (SectionKind k : {SectionKind::Verse, SectionKind::Chorus, SectionKind::Bridge})
-        motifs[k] = MakeMotif(k, spec.seed);
+        motifs[k] = MakeMotif(k, recipe.seed);
 
-    Random rng(spec.seed ^ 0x5EEDull);
+    Random rng(recipe.seed ^ 0x5EEDull);
     const int lastBar = plan.totalBars - 1;
     for (std::size_t si = 0; si < plan.sections.size(); ++si) {
         const Section& sec = plan.sections[si];

@@ -31,7 +31,7 @@ struct Section {
 
 // Everything the song holds, as the synthesizer plays it and the chart maker reads it.
 struct SongPlan {
-    const SongSpec* spec = nullptr;
+    const SongRecipe* recipe = nullptr;
     double secondsPerBeat = 0.5;
     int totalBars = 0;
     std::vector<Section> sections;
@@ -43,7 +43,7 @@ struct SongPlan {
     double LengthSeconds() const { return Seconds(totalBars * 4.0); }
 };
 
-// Writes the song from its spec; the same spec always gives the same plan.
-SongPlan ComposeSong(const SongSpec& spec);
+// Writes the song from its recipe; the same recipe always gives the same plan.
+SongPlan ComposeSong(const SongRecipe& recipe);
 
 }  // namespace lumo::content

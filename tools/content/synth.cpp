@@ -157,7 +157,7 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
 
 std::vector<std::int16_t> RenderSong(const SongPlan& plan) {
     const auto frames = static_cast<std::size_t>(std::llround(plan.LengthSeconds() * kSynthRate));
-    Random noise(plan.spec->seed * 31u + 7u);
+    Random noise(plan.recipe->seed * 31u + 7u);
 
     Mixer drums(frames), music(frames), lead(frames);
     Drums(plan, drums, noise);
