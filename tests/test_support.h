@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,18 @@ protected:
     engine::Engine& eng() { return *engine_; }
     // Frames of exactly one fixed step each, so fixed and frame counts line up.
     void Step(int frames = 1) { engine_->RunFrames(frames, engine::Time::kFixedStep); }
+    // Steps frames until `done`, letting real time pass between them for work off the main thread
+    // (the network, file writes); false when `limit` of real time runs out first.
+    template <class Pred>
+    bool StepUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     std::unique_ptr<engine::Engine> engine_;
 };

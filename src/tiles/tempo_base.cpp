@@ -56,6 +56,13 @@ void TempoBase::HandleEvent(framework::EventID eventId, const framework::EventDa
 lumo::GameController* TempoBase::Game() const { return GameController.get(); }
 lumo::TempoCtr* TempoBase::Tiles() const { return TempoCtr.get(); }
 
+void TempoBase::RecycleWhenMissedLongAgo() {
+    if (!IsMiss) return;
+    auto* gc = Game();
+    if (gc && gc->MusicCurrentTime > MusicPoint.startTime + 1.0f)
+        if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);
+}
+
 bool TempoBase::RunGoing() const {
     const auto* gc = Game();
     return gc && gc->GameStartFlag;

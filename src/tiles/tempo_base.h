@@ -58,6 +58,8 @@ protected:
     TileRider* Rider() const;
     lumo::GameController* Game() const;
     lumo::TempoCtr* Tiles() const;
+    // A missed tile goes back to its pool once the run clock is a second past its start.
+    void RecycleWhenMissedLongAgo();
     // Raises PlayTempoAim with this tile's tag.
     void RaisePlayTempoAim() const;
     // Lays a single tile's body in its lane, or in the air over a jump, and shows it; returns the

@@ -58,10 +58,7 @@ void Tempo_fff::CheckPos() {
 
 void Tempo_fff::FixedUpdate() {
     TempoBase::FixedUpdate();
-    if (!IsMiss) return;
-    auto* gc = Game();
-    if (gc && gc->MusicCurrentTime > MusicPoint.startTime + 1.0f)
-        if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);
+    RecycleWhenMissedLongAgo();
 }
 
 }  // namespace lumo

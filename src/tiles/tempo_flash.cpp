@@ -59,10 +59,7 @@ void TempoFlash::CheckPos() {
 
 void TempoFlash::FixedUpdate() {
     TempoBase::FixedUpdate();
-    if (!IsMiss) return;
-    auto* gc = Game();
-    if (gc && gc->MusicCurrentTime > MusicPoint.startTime + 1.0f)
-        if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);
+    RecycleWhenMissedLongAgo();
 }
 
 }  // namespace lumo

@@ -181,16 +181,6 @@ protected:
         EngineTest::TearDown();
         engine::AudioMixer::Get().SetDevice(nullptr);
     }
-    template <class Pred>
-    bool StepUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     template <class T>
     T Await(engine::Task<T>& task) {
         EXPECT_TRUE(StepUntil([&] { return task.done(); })) << "the task never finished";

@@ -74,16 +74,6 @@ private:
 // An engine and a local server; frames are stepped while real time passes for the network.
 class NetTest : public EngineTest {
 protected:
-    template <class Pred>
-    bool StepUntil(Pred done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     LocalServer server_;
 };
 
