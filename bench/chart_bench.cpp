@@ -9,7 +9,7 @@
 
 #include "engine/assets/asset_catalog.h"
 #include "engine/spline/spline.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 #include "track/road_builder.h"
 
 namespace {

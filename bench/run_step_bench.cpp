@@ -24,10 +24,10 @@
 #include "progress/diamond_manager.h"
 #include "progress/role_manager.h"
 #include "run/game_controller.h"
-#include "run/global_manager.h"
-#include "run/name_tables.h"
+#include "shared/global_manager.h"
+#include "shared/name_tables.h"
 #include "run/register_components.h"
-#include "screens/fab_manager.h"
+#include "panels/fab_manager.h"
 #include "tiles/tempo_ctr.h"
 
 namespace {

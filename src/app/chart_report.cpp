@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/spline/spline.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "track/road_builder.h"
 
 namespace lumo::app {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/music_json.h"
+#include "shared/music_json.h"
 #include "track/road_builder.h"
 
 namespace lumo::app {

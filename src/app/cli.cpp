@@ -20,8 +20,8 @@
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
-#include "run/game_config.h"
-#include "run/music_json.h"
+#include "shared/game_config.h"
+#include "shared/music_json.h"
 
 namespace lumo::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace lumo::app {
 

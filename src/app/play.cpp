@@ -28,10 +28,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/screen.h"
 #include "run/game_controller.h"
-#include "run/global_manager.h"
+#include "shared/global_manager.h"
 #include "run/register_components.h"
-#include "run/name_tables.h"
-#include "screens/panel_manager.h"
+#include "shared/name_tables.h"
+#include "panels/panel_manager.h"
 
 namespace lumo::app {
 

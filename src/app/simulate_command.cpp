@@ -10,7 +10,7 @@
 #include "app/bots/bot.h"
 #include "app/simulation.h"
 #include "run/game_controller.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace lumo::app {
 

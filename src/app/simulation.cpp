@@ -1,6 +1,6 @@
 #include "app/simulation.h"
 
-#include "run/game_config.h"
+#include "shared/game_config.h"
 #include "app/fetch_text.h"
 
 #include <algorithm>
@@ -33,17 +33,17 @@
 #include "progress/revival_panel.h"
 #include "progress/role_manager.h"
 #include "progress/settlement_panel.h"
-#include "run/game_config.h"
+#include "shared/game_config.h"
 #include "run/game_controller.h"
-#include "run/global_manager.h"
-#include "run/music_json.h"
-#include "run/name_tables.h"
+#include "shared/global_manager.h"
+#include "shared/music_json.h"
+#include "shared/name_tables.h"
 #include "run/register_components.h"
 #include "screens/app_launch.h"
-#include "screens/fab_manager.h"
+#include "panels/fab_manager.h"
 #include "screens/game_load_panel.h"
 #include "screens/load_assets.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 #include "track/road_ctr.h"
 
 namespace lumo::app {

@@ -6,7 +6,7 @@
 #include "engine/audio/audio_channel.h"
 #include "engine/scene/object.h"
 #include "framework/core/singleton.h"
-#include "run/run_music.h"
+#include "shared/run_music.h"
 
 namespace lumo {
 

@@ -15,8 +15,8 @@
 #include "music/download_manager.h"
 #include "music/web_loader.h"
 #include "persistence/storage_util.h"
-#include "run/game_config.h"
-#include "run/global_manager.h"
+#include "shared/game_config.h"
+#include "shared/global_manager.h"
 
 namespace lumo {
 

@@ -22,8 +22,8 @@
 #include "progress/data_manager.h"
 #include "progress/role_manager.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "tables/table_helper.h"
 #include "track/road_ctr.h"
 

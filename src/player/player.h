@@ -11,7 +11,7 @@
 #include "engine/tween/tween.h"
 #include "framework/core/expand_behaviour.h"
 #include "player/player_aim_ctr.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 #include "track/barrier_runner.h"
 
 namespace lumo {

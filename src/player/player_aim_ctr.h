@@ -16,8 +16,8 @@
 #include "framework/core/event_listener.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/static_utlis.h"
-#include "run/music_json.h"
-#include "run/name_tables.h"  // PlayerAimName
+#include "shared/music_json.h"
+#include "shared/name_tables.h"  // PlayerAimName
 
 namespace lumo {
 

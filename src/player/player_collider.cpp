@@ -2,7 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "tiles/tempo_base.h"
 #include "track/barrier.h"
 

@@ -8,8 +8,8 @@
 #include "progress/diamond_manager.h"
 #include "platform/report_manager.h"
 #include "progress/service_stand_ins.h"
-#include "run/name_tables.h"
-#include "screens/panel_manager.h"
+#include "shared/name_tables.h"
+#include "panels/panel_manager.h"
 
 namespace lumo {
 

@@ -2,7 +2,7 @@
 
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
-#include "screens/panel_base.h"
+#include "panels/panel_base.h"
 
 namespace engine::ui {
 class Button;

@@ -22,9 +22,9 @@
 #include "progress/data_manager.h"
 #include "platform/report_manager.h"
 #include "progress/service_stand_ins.h"
-#include "run/name_tables.h"
-#include "screens/panel_manager.h"
-#include "track/bezier_util.h"
+#include "shared/name_tables.h"
+#include "panels/panel_manager.h"
+#include "framework/core/bezier_util.h"
 
 namespace lumo {
 
@@ -90,7 +90,7 @@ private:
 tw::Tween FollowBezier(Node* icon, const glm::vec3& start, const glm::vec3& control, const glm::vec3& end,
                        float duration, tw::Ease ease) {
     auto line = std::make_shared<Polyline>(
-        start, BezierUtil::Bezier2Path(start, control, end, DiamondManager::kPathPointCount));
+        start, framework::BezierUtil::Bezier2Path(start, control, end, DiamondManager::kPathPointCount));
     engine::Weak<Node> target(icon);
     return tw::FromTo<float>(0.0f, 1.0f, duration,
                              [target, line](float f) {

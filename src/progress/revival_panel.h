@@ -8,7 +8,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "framework/core/event_listener.h"
-#include "screens/panel_base.h"
+#include "panels/panel_base.h"
 
 namespace engine::ui {
 class Button;

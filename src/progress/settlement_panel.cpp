@@ -21,11 +21,11 @@
 #include "platform/report_manager.h"
 #include "progress/song_bar.h"
 #include "run/game_controller.h"
-#include "run/global_manager.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/global_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "screens/game_load_panel.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 namespace lumo {
 

@@ -12,7 +12,7 @@
 #include "engine/tween/tween.h"
 #include "framework/core/event_listener.h"
 #include "progress/song_catalog.h"
-#include "screens/panel_base.h"
+#include "panels/panel_base.h"
 
 namespace engine {
 class ParticleEmitter;

@@ -9,7 +9,7 @@
 #include "engine/ui/text.h"
 #include "framework/core/event_center.h"
 #include "progress/service_stand_ins.h"
-#include "run/global_manager.h"
+#include "shared/global_manager.h"
 
 namespace lumo {
 

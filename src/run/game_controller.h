@@ -14,8 +14,8 @@
 #include "framework/core/mono_pool.h"
 #include "framework/core/singleton.h"
 #include "framework/ui/pointer_handle_event.h"
-#include "run/music_json.h"
-#include "run/run_music.h"
+#include "shared/music_json.h"
+#include "shared/run_music.h"
 
 namespace engine {
 class AudioClip;

@@ -10,7 +10,7 @@
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/data_manager.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 #include "tables/table_helper.h"
 
 namespace lumo {

@@ -11,10 +11,10 @@
 #include "music/download_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/song_catalog.h"
-#include "run/global_manager.h"
-#include "run/name_tables.h"
+#include "shared/global_manager.h"
+#include "shared/name_tables.h"
 #include "screens/load_assets.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 namespace lumo {
 

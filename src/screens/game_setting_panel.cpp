@@ -18,8 +18,8 @@
 #include "progress/service_stand_ins.h"
 #include "platform/report_manager.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/panel_manager.h"
+#include "shared/name_tables.h"
+#include "panels/panel_manager.h"
 
 namespace lumo {
 

@@ -3,7 +3,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/pointer_event_data.h"
-#include "screens/panel_base.h"
+#include "panels/panel_base.h"
 
 namespace engine::ui {
 class Image;

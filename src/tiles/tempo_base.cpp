@@ -8,7 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "run/game_controller.h"
 #include "tiles/tempo_ctr.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 #include "track/road_ctr.h"
 
 namespace lumo {

@@ -10,7 +10,7 @@
 #include "engine/scene/object.h"
 #include "framework/core/event_listener.h"
 #include "framework/core/expand_behaviour.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace lumo {
 

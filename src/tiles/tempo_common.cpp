@@ -9,9 +9,9 @@
 #include "engine/render/particle_emitter.h"
 #include "framework/core/vibration_util.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "tiles/tempo_ctr.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 
 namespace lumo {
 

@@ -13,8 +13,8 @@
 #include "framework/core/mono_pool.h"
 #include "framework/core/timer_manager.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "tiles/tempo_base.h"
 #include "track/road_ctr.h"
 

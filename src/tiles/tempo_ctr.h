@@ -11,7 +11,7 @@
 #include "framework/core/deferred_actions.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/pool_group.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace engine {
 class Node;

@@ -7,7 +7,7 @@
 #include "framework/core/vibration_util.h"
 #include "run/game_controller.h"
 #include "tiles/tempo_ctr.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 
 namespace lumo {
 

@@ -11,9 +11,9 @@
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "tiles/tempo_ctr.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 #include "track/road_ctr.h"
 
 namespace lumo {

@@ -7,8 +7,8 @@
 #include "engine/scene/node.h"
 #include "framework/core/console_util.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "track/barrier.h"
 #include "track/barrier_runner.h"
 

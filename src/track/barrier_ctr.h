@@ -6,7 +6,7 @@
 #include "engine/scene/registry.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/mono_pool.h"
-#include "tiles/tile_rider.h"
+#include "shared/tile_rider.h"
 
 namespace engine {
 class Node;

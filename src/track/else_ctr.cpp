@@ -4,7 +4,7 @@
 #include <string>
 
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "track/road_ctr.h"
 
 namespace lumo {

@@ -5,7 +5,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace lumo {
 

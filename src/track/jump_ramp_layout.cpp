@@ -1,7 +1,7 @@
 #include "track/jump_ramp_layout.h"
 
 #include "engine/random/random.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 
 namespace lumo {
 

@@ -1,8 +1,8 @@
 #include "track/jump_road.h"
 
 #include "engine/time/engine.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 
 namespace lumo {
 

@@ -12,7 +12,7 @@
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
 #include "framework/core/event_listener.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 #include "track/color_cycle.h"
 
 namespace lumo {

@@ -13,8 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/spline/spline.h"
-#include "run/music_json.h"
-#include "run/name_tables.h"
+#include "shared/music_json.h"
+#include "shared/name_tables.h"
 
 namespace lumo {
 

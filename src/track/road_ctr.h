@@ -12,7 +12,7 @@
 #include "engine/scene/registry.h"
 #include "engine/spline/spline_computer.h"
 #include "framework/core/expand_behaviour.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 #include "track/jump_ramp_layout.h"
 #include "track/road_builder.h"
 

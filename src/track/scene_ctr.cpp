@@ -6,8 +6,8 @@
 
 #include "framework/core/event_center.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "track/road_ctr.h"
 #include "track/scenes_tempo.h"
 

@@ -8,7 +8,7 @@
 #include "engine/scene/registry.h"
 #include "engine/spline/spline.h"
 #include "framework/core/mono_pool.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace lumo {
 

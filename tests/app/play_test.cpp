@@ -14,14 +14,14 @@
 #include "app/play.h"
 #include "app/simulation.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "engine/render/desktop/window.h"
 #include "engine/render/texture.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "progress/data_manager.h"
-#include "run/global_manager.h"
+#include "shared/global_manager.h"
 
 namespace {
 

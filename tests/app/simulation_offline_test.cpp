@@ -10,7 +10,7 @@
 #include "engine/storage/temp_folder.h"
 #include "music/music_manager.h"
 #include "progress/data_manager.h"
-#include "run/game_config.h"
+#include "shared/game_config.h"
 
 namespace {
 

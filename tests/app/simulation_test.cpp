@@ -21,13 +21,13 @@
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "run/game_controller.h"
-#include "run/global_manager.h"
+#include "shared/global_manager.h"
 #include "test_support.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "screens/load_assets.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 namespace lumo::app {
 namespace {

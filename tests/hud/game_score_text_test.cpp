@@ -6,8 +6,8 @@
 #include "engine/assets/asset_catalog.h"
 #include "framework/core/mono_pool.h"
 #include "hud/game_score_text.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "test_support.h"
 
 namespace lumo {

@@ -10,7 +10,7 @@
 #include "engine/ui/event_system.h"
 #include "hud/game_ui_ctr.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "test_support.h"
 
 namespace lumo::hud_test {

@@ -15,8 +15,8 @@
 #include "framework/core/event_listener.h"
 #include "music/music_fixture.h"
 #include "persistence/storage_util.h"
-#include "run/game_config.h"
-#include "run/global_manager.h"
+#include "shared/game_config.h"
+#include "shared/global_manager.h"
 #include "test_helpers.h"
 
 namespace {

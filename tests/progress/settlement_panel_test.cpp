@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../screens/panel_fixture.h"
+#include "../panels/panel_fixture.h"
 #include "progress/song_bar.h"
 #include "run/game_controller.h"
 

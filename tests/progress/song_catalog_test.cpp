@@ -8,8 +8,8 @@
 #include "framework/core/event_center.h"
 #include "music/music_fixture.h"
 #include "music/music_manager.h"
-#include "run/game_config.h"
-#include "run/global_manager.h"
+#include "shared/game_config.h"
+#include "shared/global_manager.h"
 #include "test_helpers.h"
 
 namespace lumo {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panel_fixture.h"
+#include "../panels/panel_fixture.h"
 
 namespace lumo {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/vibration_util.h"
-#include "panel_fixture.h"
+#include "../panels/panel_fixture.h"
 #include "run/game_controller.h"
 
 namespace lumo {

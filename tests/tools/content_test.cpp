@@ -17,9 +17,9 @@
 #include "content/song_catalog.h"
 #include "content/song_plan.h"
 #include "engine/audio/decoders.h"
-#include "run/game_config.h"
-#include "run/music_json.h"
-#include "run/name_tables.h"
+#include "shared/game_config.h"
+#include "shared/music_json.h"
+#include "shared/name_tables.h"
 #include "test_support.h"
 
 namespace lumo::content {

@@ -11,7 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/random/random.h"
 #include "framework/core/mono_pool.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "test_helpers.h"
 #include "track/barrier_ctr.h"
 #include "track/barrier_runner.h"

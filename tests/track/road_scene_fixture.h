@@ -8,8 +8,8 @@
 #include "engine/random/random.h"
 #include "engine/scene/node.h"
 #include "run/game_controller.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "track/road_ctr.h"
 #include "test_support.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/assets/asset_catalog.h"
 #include "framework/core/event_center.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
 #include "track/scenes_tempo.h"
 #include "track/track_fixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/chart_report.h"
 #include "content/random.h"
-#include "run/music_json.h"
-#include "run/name_tables.h"
+#include "shared/music_json.h"
+#include "shared/name_tables.h"
 
 namespace lumo::content {
 

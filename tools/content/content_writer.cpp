@@ -11,7 +11,7 @@
 #include "content/cover_maker.h"
 #include "content/song_plan.h"
 #include "content/synth.h"
-#include "run/game_config.h"
+#include "shared/game_config.h"
 
 namespace lumo::content {
 

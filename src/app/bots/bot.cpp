@@ -6,7 +6,7 @@
 #include <string>
 
 #include "run/game_controller.h"
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_ctr.h"
 #include "track/barrier.h"

@@ -1,8 +1,8 @@
-#include "track/bezier_util.h"
+#include "framework/core/bezier_util.h"
 
 #include <gtest/gtest.h>
 
-namespace lumo {
+namespace framework {
 namespace {
 
 TEST(BezierUtilTest, CurvesAndThePathThatLeavesOutTheStart) {
@@ -19,4 +19,4 @@ TEST(BezierUtilTest, CurvesAndThePathThatLeavesOutTheStart) {
 }
 
 }  // namespace
-}  // namespace lumo
+}  // namespace framework

@@ -1,6 +1,6 @@
-#include "track/bezier_util.h"
+#include "framework/core/bezier_util.h"
 
-namespace lumo {
+namespace framework {
 
 glm::vec3 BezierUtil::Bezier2(const glm::vec3& startPos, const glm::vec3& controlPos, const glm::vec3& endPos,
                               float t) {
@@ -25,4 +25,4 @@ std::vector<glm::vec3> BezierUtil::Bezier2Path(const glm::vec3& startPos, const 
     return points;
 }
 
-}  // namespace lumo
+}  // namespace framework

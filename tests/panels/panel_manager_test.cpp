@@ -1,4 +1,4 @@
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 #include <memory>
 
@@ -7,8 +7,8 @@
 #include "engine/assets/asset.h"
 #include "engine/ui/event_system.h"
 #include "panel_fixture.h"
-#include "run/name_tables.h"
-#include "screens/panel_base.h"
+#include "shared/name_tables.h"
+#include "panels/panel_base.h"
 
 namespace lumo {
 namespace {

@@ -1,10 +1,10 @@
-#include "screens/panel_base.h"
+#include "panels/panel_base.h"
 
 #include "engine/scene/fields.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 namespace lumo {
 

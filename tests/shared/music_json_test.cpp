@@ -1,4 +1,4 @@
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 #include <filesystem>
 #include <fstream>

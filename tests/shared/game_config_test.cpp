@@ -1,4 +1,4 @@
-#include "run/game_config.h"
+#include "shared/game_config.h"
 
 #include <cstdlib>
 #include <optional>

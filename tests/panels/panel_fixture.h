@@ -9,9 +9,9 @@
 #include "engine/assets/asset_catalog.h"
 #include "framework/core/timer_manager.h"
 #include "progress/song_catalog.h"
-#include "run/global_manager.h"
-#include "screens/fab_manager.h"
-#include "screens/panel_manager.h"
+#include "shared/global_manager.h"
+#include "panels/fab_manager.h"
+#include "panels/panel_manager.h"
 
 namespace lumo::test {
 

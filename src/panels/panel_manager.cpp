@@ -1,4 +1,4 @@
-#include "screens/panel_manager.h"
+#include "panels/panel_manager.h"
 
 #include <array>
 #include <stdexcept>
@@ -16,9 +16,9 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/core/timer_manager.h"
-#include "run/name_tables.h"
-#include "screens/fab_manager.h"
-#include "screens/panel_base.h"
+#include "shared/name_tables.h"
+#include "panels/fab_manager.h"
+#include "panels/panel_base.h"
 
 namespace lumo {
 

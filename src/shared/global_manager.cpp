@@ -1,4 +1,4 @@
-#include "run/global_manager.h"
+#include "shared/global_manager.h"
 
 namespace lumo {
 

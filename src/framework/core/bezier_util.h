@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-namespace lumo {
+namespace framework {
 
 // Quadratic and cubic Bezier points, and a quadratic curve sampled into points for path tweens.
 class BezierUtil {
@@ -18,4 +18,4 @@ public:
                                               const glm::vec3& endPos, int pointCount);
 };
 
-}  // namespace lumo
+}  // namespace framework

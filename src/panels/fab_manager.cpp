@@ -1,4 +1,4 @@
-#include "screens/fab_manager.h"
+#include "panels/fab_manager.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "run/run_music.h"
+#include "shared/run_music.h"
 
 namespace lumo {
 

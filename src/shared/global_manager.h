@@ -7,7 +7,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/object.h"
 #include "framework/core/singleton.h"
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 namespace engine {
 class AudioClip;

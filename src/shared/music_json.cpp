@@ -1,4 +1,4 @@
-#include "run/music_json.h"
+#include "shared/music_json.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "run/name_tables.h"
+#include "shared/name_tables.h"
 
 namespace lumo {
 
