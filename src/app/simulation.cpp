@@ -41,6 +41,7 @@
 #include "run/register_components.h"
 #include "screens/app_launch.h"
 #include "panels/fab_manager.h"
+#include "music/start_game.h"
 #include "screens/game_load_panel.h"
 #include "screens/load_assets.h"
 #include "panels/panel_manager.h"

@@ -11,7 +11,6 @@
 #include "engine/ui/text.h"
 #include "framework/core/color_util.h"
 #include "progress/service_stand_ins.h"
-#include "run/game_controller.h"
 
 namespace lumo {
 
@@ -50,8 +49,6 @@ void GameUiCtr::Create() {
     _listener = std::make_unique<framework::EventListener>(this, true);
 
     engine::Node* self = node();
-    if (engine::Node* parent = self->parent()) _gameController = parent->GetComponent<GameController>();
-
     RequiredOn<engine::ui::Image>(self, "backLight", "Image");
     _backLightMaterial.SetColor("_Color", glm::vec4(9.0f, 33.0f, 204.0f, 255.0f) / 255.0f);
 
@@ -66,7 +63,7 @@ void GameUiCtr::Create() {
 
     _pauseBtn->onClick.AddListener([this] {
         stand_in::PlaySound("Button");
-        if (auto* gc = _gameController.get()) gc->ShowSettingPanel();
+        if (RunState* run = Run.get()) run->ShowSettingPanel();
     });
 
     _scoreText->color = ScoreColors()[0];
@@ -94,8 +91,8 @@ void GameUiCtr::HandleEvent(framework::EventID eventId, const framework::EventDa
 void GameUiCtr::RefreshScore() {
     using namespace engine::tween;
     Create();
-    auto* gc = _gameController.get();
-    const int score = gc ? gc->Score : 0;
+    const RunState* run = Run.get();
+    const int score = run ? run->score() : 0;
     engine::ui::Text* label = _scoreText.get();
     // Nothing is shown before the first award.
     if (score == 0) {

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "shared/run_state.h"
 #include "engine/anim/animation.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_emitter.h"
@@ -20,8 +21,6 @@
 
 
 namespace lumo {
-
-class GameController;
 
 // The run's overlay on "Game_2D": score with pulse and colour flash, combo, perfect effect, finger
 // hint, pause button and the light of reflective stretches. It shows what the run controller tells
@@ -38,6 +37,9 @@ public:
     // Combo colour, beyond 1 in red so the glow blooms.
     static constexpr glm::vec3 kComboColor{4.909804f, 0.92941177f, 0.73333335f};
     static constexpr float kColorStep = 0.08f;
+
+    // The run whose score it shows and whose pause button it is; set by the run controller.
+    RunHandle Run;
 
     void Awake() override;
     void OnDestroy() override;
@@ -65,7 +67,6 @@ private:
     bool _created = false;
     std::unique_ptr<framework::EventListener> _listener;
     engine::Material _backLightMaterial{"backLight"};
-    engine::Weak<GameController> _gameController;
     engine::Weak<engine::ParticleEmitter> _perfectParticle;
     engine::Weak<engine::ui::Text> _scoreText;
     engine::Weak<engine::Node> _perfectText;

@@ -6,7 +6,6 @@
 #include "engine/time/engine.h"
 #include "framework/core/timer_manager.h"
 #include "music/download_manager.h"
-#include "run/game_controller.h"
 
 namespace lumo {
 
@@ -17,11 +16,11 @@ void AudioManager::Init() {
     channel->playOnAwake = false;
     MusicAudioSource = channel;
     framework::TimerManager::Instance().UpdateEvent.Add(framework::Callback::Bind<&AudioManager::Step>(this));
-    GameController::AttachMusic(this);
+    RunMusic::Attach(this);
 }
 
 AudioManager::~AudioManager() {
-    GameController::DetachMusic(this);
+    RunMusic::Detach(this);
     if (framework::TimerManager::HasInstance())
         framework::TimerManager::Instance().UpdateEvent.Remove(framework::Callback::Bind<&AudioManager::Step>(this));
     if (auto* channel = MusicAudioSource.get(); channel && engine::Engine::TryGet() && !engine::Engine::Get().stopping())

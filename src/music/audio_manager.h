@@ -13,7 +13,7 @@ namespace lumo {
 // The single music channel: one song at a time (a preview on the menus, the whole song in a run).
 // Its node "musicAudioManager" survives scene loads. PlayMusic's callback runs on the first frame
 // the listener hears the song, not in PlayMusic itself; a later PlayMusic drops a pending one.
-// Coming up, it becomes the channel runs follow (GameController::AttachMusic).
+// Coming up, it becomes the channel runs follow (RunMusic::Attach).
 class AudioManager final : public framework::Singleton<AudioManager>, public RunMusic {
 public:
     ~AudioManager() override;

@@ -7,17 +7,11 @@
 #include "framework/core/language_manager.h"
 #include "platform/report_manager.h"
 #include "platform/vantor_sdk.h"
-#include "progress/data_manager.h"
 #include "tables/all_tables.h"
 
 namespace lumo {
 
-void AdManager::Init() {
-    if (!_made) {
-        _made = true;
-        return;
-    }
-    const std::string& userId = DataManager::Instance().UserData.userId;
+void AdManager::Init(std::string_view userId) {
     if (auto tables = AllTables::Instance()) {
         for (const auto& row : tables->IdList.Data) {
             if (!userId.empty() && row.UserId == userId) {

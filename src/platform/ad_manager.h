@@ -19,10 +19,11 @@ public:
     // Advertisements are switched off for this player; rewards come without a video.
     bool RemoveAd = false;
 
-    // Once at launch, after the profile and the design tables are loaded: whitelisted players (the
-    // IdList table) get no advertisements; the others log in to the facade. Making the instance
-    // does none of this, so a screen reaching the service early cannot run it before the data is in.
-    void Init() override;
+    // Once at launch, after the profile and the design tables are loaded: a whitelisted player
+    // (`userId` in the IdList table) gets no advertisements; the others log in to the facade.
+    // Making the instance does none of this, so a screen reaching the service early cannot run it
+    // before the data is in.
+    void Init(std::string_view userId);
 
     bool GetVideoFlag();
     // Shows a rewarded video for the placement `sceneName`; `finishBack` runs only when the video
@@ -42,8 +43,6 @@ public:
 private:
     friend class framework::Singleton<AdManager>;
     AdManager() = default;
-
-    bool _made = false;  // the singleton's own call on creation has passed
 };
 
 }  // namespace lumo

@@ -7,7 +7,6 @@
 #include "engine/time/engine.h"
 #include "engine/tween/tweens.h"
 #include "framework/core/static_utlis.h"
-#include "run/game_controller.h"
 
 namespace lumo {
 
@@ -93,7 +92,7 @@ void CameraCtr::HandleEvent(framework::EventID eventId, const framework::EventDa
 }
 
 engine::Node* CameraCtr::RootNode() const {
-    return GameController ? GameController->PlayerTransform.get() : nullptr;
+    return GameController ? GameController->runner() : nullptr;
 }
 
 void CameraCtr::Init() {

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "shared/run_state.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -19,7 +20,6 @@
 
 namespace lumo {
 
-class GameController;
 
 // What the runner's road-event walk does besides the camera's own settings for one step.
 struct CameraSegmentStep {
@@ -48,7 +48,7 @@ public:
     engine::Weak<engine::Node> CameraPosTransform;
     engine::Weak<engine::Camera> Camera;
     // Set by the run controller before Init.
-    engine::Weak<lumo::GameController> GameController;
+    RunHandle GameController;  // the run
     // Per step: offset of the desired camera point from the runner (x right, y up, z back along
     // the look line).
     glm::vec3 OffsetPos = kDefaultOffsetPos;

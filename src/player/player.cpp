@@ -21,7 +21,6 @@
 #include "player/player_collider.h"
 #include "progress/data_manager.h"
 #include "progress/role_manager.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "tables/table_helper.h"
@@ -132,14 +131,13 @@ engine::ParticleEmitter* Player::MakeEffect(std::string_view fab, engine::Node* 
 
 // Set-up and calls from outside -----------------------------------------------------------------
 
-void Player::Init() {
-    if (!GameController::HasInstance()) throw std::logic_error("the runner was set up without a run controller");
-    GameController& gc = GameController::Instance();
-    _gameController = &gc;
-    _roadCtr = gc.RoadCtr;
-    CameraCtr = nullptr;
-    if (engine::Node* game3D = gc.Game3D.get())
-        if (engine::Node* cam = game3D->Find("Camera_3D")) CameraCtr = cam->GetComponent<lumo::CameraCtr>();
+void Player::Init(RunHandle run, RoadCtr* road, lumo::CameraCtr* camera) {
+    if (!run) throw std::logic_error("the runner was set up without a run");
+    _run = run;
+    _roadCtr = road;
+    CameraCtr = camera;
+    if (engine::Node* model = Model.get())
+        if (auto* collider = model->GetComponent<PlayerCollider>()) collider->Run = run;
     if (!_playerAimCtr) _playerAimCtr = node()->GetComponent<PlayerAimCtr>();
     _roadEndFlag = false;
     _sceneTraParticleFlag = false;
@@ -217,12 +215,7 @@ void Player::ShowScore(int score, engine::Node* gameScoreTransform) {
 }
 
 void Player::CrashBarrier() {
-    GameController* gc = _gameController.get();
-    if (gc) {
-        gc->ForbidTouch();
-        gc->GameStartFlag = false;
-        gc->music().Pause();
-    }
+    if (RunState* run = _run.get()) run->StopForCrash();
     if (auto* aim = _playerAimCtr.get()) aim->PlayPlayerAim(PlayerAimName::Death);
     if (engine::Node* stars = _stunnedCirclingStars.get()) stars->SetActive(true);
     _crashSequence.Kill();
@@ -238,7 +231,7 @@ void Player::CrashBarrier() {
                          .AppendCallback([this] { SetPlayerActive(true); })
                          .AppendInterval(0.3f)
                          .AppendCallback([this] {
-                             if (auto* g = _gameController.get()) g->ShowRevivalPanel();
+                             if (RunState* run = _run.get()) run->ShowRevivalPanel();
                          })
                          .SetLink(this);
 }
@@ -298,13 +291,13 @@ void Player::FixedUpdate() {
 }
 
 void Player::CheckPlayerMoveStatus() {
-    GameController* gc = _gameController.get();
+    const RunState* run = _run.get();
     RoadCtr* road = _roadCtr.get();
-    if (!gc || !road || !gc->GameStartFlag || !road->RoadPointList) return;
+    if (!run || !road || !run->running() || !road->RoadPointList) return;
     const MusicPointList& events = *road->RoadPointList;
     if (_statusCheckNum >= static_cast<std::int32_t>(events.size())) return;
     const MusicPoint& ev = events[static_cast<std::size_t>(_statusCheckNum)];
-    const float t = gc->MusicCurrentTime;
+    const float t = run->songTime();
     // The camera's settings for this step come from the event before the runner acts on it: a
     // jump adds its own on top while the runner is in the air.
     lumo::CameraCtr* camera = CameraCtr.get();
@@ -315,7 +308,7 @@ void Player::CheckPlayerMoveStatus() {
     // The look target: where the runner will be a second from now, unless the event chose another.
     const glm::vec3 target = look.lookAhead100
                                  ? node()->position() + node()->forward() * 100.0f
-                                 : road->GetSamplePoint(math::InverseLerp(0.0f, gc->MusicDurationTime, t + 1.0f)).Position;
+                                 : road->GetSamplePoint(math::InverseLerp(0.0f, run->runLength(), t + 1.0f)).Position;
     camera->SetFollowCamera(Model->position(), target);
 }
 
@@ -370,13 +363,13 @@ bool Player::WalkJump(const MusicPoint& ev, float t) {
 }
 
 void Player::PlayerMove() {
-    GameController* gc = _gameController.get();
+    RunState* run = _run.get();
     RoadCtr* road = _roadCtr.get();
-    if (!gc || !road || !gc->GameStartFlag || _roadEndFlag) return;
-    const float f = math::InverseLerp(0.0f, gc->MusicDurationTime, gc->MusicCurrentTime);
-    if (gc->MusicCurrentTime >= gc->MusicDurationTime) {
+    if (!run || !road || !run->running() || _roadEndFlag) return;
+    const float f = math::InverseLerp(0.0f, run->runLength(), run->songTime());
+    if (run->songTime() >= run->runLength()) {
         _roadEndFlag = true;
-        gc->GameWin();
+        run->GameWin();
     }
     const SplineSamplePoint point = road->GetSamplePoint(f);
     engine::Node* root = node();
@@ -388,7 +381,7 @@ void Player::PlayerMove() {
         _playerY->SetLocalPosition(y);
     }
     // The cloth's wind blows against the running direction.
-    gc->SetWindDir(math::LookRotation(-root->forward(), glm::vec3(0.0f, 1.0f, 0.0f)));
+    run->SetWindDir(math::LookRotation(-root->forward(), glm::vec3(0.0f, 1.0f, 0.0f)));
     if (lumo::CameraCtr* camera = CameraCtr.get()) camera->SetCameraPos(point.Position, root->localEulerAngles());
 }
 
@@ -403,8 +396,8 @@ void Player::PlayerMoveEndRoad() {
 }
 
 void Player::MovePosX() {
-    GameController* gc = _gameController.get();
-    if (!gc || !gc->GameStartFlag) return;
+    const RunState* run = _run.get();
+    if (!run || !run->running()) return;
     engine::Node* sideways = PlayerX.get();
     const float x = sideways->localPosition().x;
     float a = math::Lerp(x, TargetPosX, 0.1f);

@@ -11,13 +11,13 @@
 #include "engine/tween/tween.h"
 #include "framework/core/expand_behaviour.h"
 #include "player/player_aim_ctr.h"
+#include "shared/run_state.h"
 #include "shared/tile_rider.h"
 #include "track/barrier_runner.h"
 
 namespace lumo {
 
 class CameraCtr;
-class GameController;
 class RoadCtr;
 struct MusicPoint;
 
@@ -51,8 +51,9 @@ public:
     void Awake() override;
     void FixedUpdate() override;
 
-    // Run set-up: takes the run controller, camera and road, resets the walk, applies the skin.
-    void Init();
+    // Run set-up: takes the run, its road and camera (may be null), resets the walk, applies the
+    // skin. Throws std::logic_error without a run.
+    void Init(RunHandle run, RoadCtr* road, lumo::CameraCtr* camera);
     void StartGame();
     // `delta` is the drag already divided by the steering divisor.
     void TouchMove(float delta);
@@ -96,7 +97,7 @@ private:
     engine::ParticleEmitter* MakeEffect(std::string_view fab, engine::Node* parent, engine::Weak<engine::Node>& node);
     void ApplyEffect(engine::Node* node, engine::ParticleEmitter* effect, bool& flag, bool active);
 
-    engine::Weak<lumo::GameController> _gameController;
+    RunHandle _run;
     engine::Weak<lumo::RoadCtr> _roadCtr;
     engine::Weak<engine::Node> _playerY;
     engine::Weak<lumo::PlayerAimCtr> _playerAimCtr;

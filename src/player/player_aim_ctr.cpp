@@ -9,7 +9,6 @@
 #include "engine/time/time.h"
 #include "framework/core/animator_event_loader.h"
 #include "framework/core/static_utlis.h"
-#include "run/game_controller.h"
 
 namespace lumo {
 
@@ -151,13 +150,12 @@ void PlayerAimCtr::Init() {
     std::vector<IPlayerAimHost*> hosts;
     node()->GetComponents(hosts);
     if (!hosts.empty()) _playerPlayer = dynamic_cast<engine::Component*>(hosts.front());
-    if (!ActionPointList && GameController) ActionPointList = GameController->actionPointList();
     _passSceneNum = 0;
 }
 
 IPlayerAimHost* PlayerAimCtr::Host() const { return dynamic_cast<IPlayerAimHost*>(_playerPlayer.get()); }
 
-bool PlayerAimCtr::GameStarted() const { return GameController && GameController->GameStartFlag; }
+bool PlayerAimCtr::GameStarted() const { return GameController && GameController->running(); }
 
 void PlayerAimCtr::SetSkating(bool active) {
     if (auto* host = Host()) host->SetRole_SkatingParticle(active);
@@ -243,7 +241,7 @@ void PlayerAimCtr::CheckScenePoint() {
     if (!GameStarted() || !ActionPointList) return;
     if (_passSceneNum < 0 || static_cast<std::size_t>(_passSceneNum) >= ActionPointList->size()) return;
     const MusicPoint& point = (*ActionPointList)[static_cast<std::size_t>(_passSceneNum)];
-    if (GameController->MusicCurrentTime < point.startTime) return;
+    if (GameController->songTime() < point.startTime) return;
     if (point.tag == "Act_Fly") {
         PlayPlayerAim(PlayerAimName::RunToFly);
         WaitFixedUpdateTimeToDo(point.endTime - point.startTime, [this] { PlayPlayerAim(PlayerAimName::FlyToRun); });

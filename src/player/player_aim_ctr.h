@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/run_state.h"
 #include "engine/anim/animator.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
@@ -21,7 +22,6 @@
 
 namespace lumo {
 
-class GameController;
 
 // What the action controller asks of the runner it sits beside. The runner component implements
 // it; Init finds it on the same node.
@@ -50,9 +50,8 @@ public:
     static constexpr std::int32_t AimLevel6 = 6;
     static constexpr const char* kModelPath = "PlayerX/PlayerY/Model";
 
-    // Set by the run controller before Init; Init takes the controller's action track when the
-    // list is left unset.
-    engine::Weak<lumo::GameController> GameController;
+    // Both set by the run controller before Init.
+    RunHandle GameController;  // the run
     std::shared_ptr<MusicPointList> ActionPointList;
     // Duration of the current timed action (a trail or a jump), set just before its request.
     float ActionTime = 0.0f;

@@ -1,7 +1,6 @@
 #include "player/player_collider.h"
 
 #include "engine/physics/collider.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "tiles/tempo_base.h"
 #include "track/barrier.h"
@@ -10,14 +9,17 @@ namespace lumo {
 
 namespace {
 
-bool RunGoing() { return GameController::HasInstance() && GameController::Instance().GameStartFlag; }
-
 template <class T>
 T* On(engine::Node* node) {
     return node ? node->GetComponent<T>() : nullptr;
 }
 
 }  // namespace
+
+bool PlayerCollider::RunGoing() const {
+    const RunState* run = Run.get();
+    return run && run->running();
+}
 
 void PlayerCollider::OnTriggerEnter(engine::Collider& other) {
     if (!RunGoing()) return;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
+#include "shared/run_state.h"
 
 namespace lumo {
 
@@ -11,9 +12,14 @@ class PlayerCollider final : public engine::Component {
 public:
     LUMO_COMPONENT(PlayerCollider)
 
+    RunHandle Run;  // the run the runner is in, handed over at the runner's set-up
+
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+
+private:
+    bool RunGoing() const;
 };
 
 }  // namespace lumo

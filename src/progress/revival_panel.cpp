@@ -10,7 +10,7 @@
 #include "progress/diamond_manager.h"
 #include "progress/service_stand_ins.h"
 #include "platform/report_manager.h"
-#include "run/game_controller.h"
+#include "shared/run_state.h"
 #include "shared/name_tables.h"
 #include "panels/panel_manager.h"
 
@@ -125,14 +125,14 @@ void RevivalPanel::OnApplicationFocus(bool focused) {
 void RevivalPanel::Revive() {
     if (_decided) return;
     _decided = true;
-    if (GameController::HasInstance()) GameController::Instance().GameRevival();
+    if (RunState* run = RunState::Current()) run->GameRevival();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 
 void RevivalPanel::GiveUp() {
     if (_decided || _revivalUnderWay) return;
     _decided = true;
-    if (GameController::HasInstance()) GameController::Instance().ShowSettlement();
+    if (RunState* run = RunState::Current()) run->ShowSettlement();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 

@@ -20,11 +20,11 @@
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/song_bar.h"
-#include "run/game_controller.h"
+#include "shared/run_state.h"
 #include "shared/global_manager.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
-#include "screens/game_load_panel.h"
+#include "music/start_game.h"
 #include "panels/panel_manager.h"
 
 namespace lumo {
@@ -119,10 +119,10 @@ void SettlementPanel::OnEnable() {
     GlobalManager& global = GlobalManager::Instance();
     global.IsGaming = false;
 
-    GameController* game = GameController::HasInstance() ? &GameController::Instance() : nullptr;
-    const int score = game ? game->Score : 0;
-    const int allScore = game ? game->AllScore : 0;
-    const std::string lockMusicId = game ? game->LockMusicId : std::string();
+    const RunState* game = RunState::Current();
+    const int score = game ? game->score() : 0;
+    const int allScore = game ? game->allScore() : 0;
+    const std::string lockMusicId = game ? game->lockMusicId() : std::string();
     SongCatalog* catalog = SongCatalog::Current();
     if (!catalog) spdlog::error("results screen: no song catalogue; the song, its progress and the bars are left out");
 
@@ -146,9 +146,7 @@ void SettlementPanel::OnEnable() {
     }
 
     // 4. Share of the song run and the score, counting up; the record shows at the end.
-    const float share = game && game->MusicDurationTime > 0.0f
-                            ? std::min(game->MusicCurrentTime / game->MusicDurationTime, 1.0f)
-                            : 0.0f;
+    const float share = game && game->runLength() > 0.0f ? std::min(game->songTime() / game->runLength(), 1.0f) : 0.0f;
     if (auto* bar = _progressBar.get()) {
         bar->SetFillAmount(0.0f);
         _tweens.push_back(tw::FillAmount(bar, share, 1.0f));
@@ -198,7 +196,7 @@ void SettlementPanel::OnEnable() {
             progress.bestScore = score;
             _recordFlag = true;
         }
-        if (game && game->GameFinish) progress.isFinish = true;
+        if (game && game->finished()) progress.isFinish = true;
         catalog->SetMusicData(progress);
     }
 
@@ -309,7 +307,7 @@ void SettlementPanel::HandleEvent(framework::EventID eventId, const framework::E
 void SettlementPanel::Retry() {
     ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Settlement_Replay);
     AdManager::Instance().HideBanner();
-    if (GameController::HasInstance()) GameController::Instance().GameRePlay();
+    if (RunState* run = RunState::Current()) run->GameRePlay();
     PanelManager::Instance().HidePanel(PanelName::SettlementPanel);
 }
 
@@ -330,8 +328,9 @@ void SettlementPanel::Next() {
 }
 
 void SettlementPanel::DiamondNext() {
-    if (!GameController::HasInstance() || !DiamondManager::HasInstance()) return;
-    const std::string lockMusicId = GameController::Instance().LockMusicId;
+    const RunState* run = RunState::Current();
+    if (!run || !DiamondManager::HasInstance()) return;
+    const std::string lockMusicId = run->lockMusicId();
     if (lockMusicId.empty()) return;
     engine::Node* target = _diamondNextBtn ? _diamondNextBtn->node() : nullptr;
     DiamondManager::Instance().ReduceDiamond(

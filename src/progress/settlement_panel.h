@@ -11,7 +11,7 @@
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 #include "framework/core/event_listener.h"
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 #include "panels/panel_base.h"
 
 namespace engine {
@@ -25,7 +25,6 @@ class Text;
 
 namespace lumo {
 
-class GameController;
 class SongBar;
 
 // The results of a run: the song, the score counting up, the share of the song run, stars and

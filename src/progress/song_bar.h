@@ -13,7 +13,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "framework/core/event_listener.h"
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 
 namespace engine::ui {
 class Image;

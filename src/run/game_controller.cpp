@@ -18,7 +18,7 @@
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "progress/role_manager.h"
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 #include "shared/global_manager.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
@@ -44,7 +44,12 @@ SceneCtr* GameController::sceneCtr() const { return _sceneCtr.get(); }
 lumo::TempoCtr* GameController::tempoCtr() const { return _tempoCtr.get(); }
 GameUiCtr* GameController::gameUiCtr() const { return _gameUiCtr.get(); }
 
-RunMusic& GameController::music() { return attachedMusic_ ? *attachedMusic_ : _silentMusic; }
+RunMusic& GameController::music() {
+    RunMusic* attached = RunMusic::Attached();
+    return attached ? *attached : _silentMusic;
+}
+
+void GameController::Init() { SetCurrentRun(this); }
 
 void GameController::Awake() {
     if (auto* loading = GlobalManager::Instance().GameLoadPanel.get()) loading->Hide();
@@ -54,6 +59,7 @@ void GameController::Awake() {
         return;
     }
     SetInstance(this);
+    SetCurrentRun(this);
     CreatePool();
     Define();
     SetTouchListen();
@@ -81,6 +87,7 @@ void GameController::Define() {
     _touchImage = _touchArea->GetComponent<engine::ui::Image>();
     _pointerHandleEvent = _touchArea->GetComponent<framework::PointerHandleEvent>();
     _gameUiCtr = Game2D->GetComponent<lumo::GameUiCtr>();
+    if (auto* hud = _gameUiCtr.get()) hud->Run = this;
     if (!_touchImage || !_pointerHandleEvent)
         throw std::runtime_error("game scene: \"Game_2D/touchArea\" needs an Image and a PointerHandleEvent");
     Game3D = Required(self, "Game_3D");
@@ -177,7 +184,7 @@ void GameController::DataInit() {
         // The road sets the run length and calls back once it is ready: a few fixed steps after a
         // first build, at once on a replay.
         road->RoadPointList = RoadPointList;
-        road->Init([this] { CompleteSetUp(); });
+        road->Init(this, [this] { CompleteSetUp(); });
     } else {
         // Without a road builder in the scene the run is ready at once: its length is the start
         // of the last road event, which is what the road builder would set.
@@ -224,7 +231,7 @@ void GameController::PlayerInit() {
     if (!aim) aim = runner->AddComponent<PlayerAimCtr>();
     PlayerTransform = runner;
     PlayerPlayer = player;
-    player->Init();
+    player->Init(this, RoadCtr.get(), CameraCtr.get());
     _playerPlayerAimCtr = aim;
     aim->GameController = this;
     aim->ActionPointList = _actionPointList;
@@ -238,23 +245,23 @@ void GameController::CompleteSetUp() {
     }
     if (auto* tiles = _tempoCtr.get()) {
         tiles->TempoPointList = _tempoPointList;
-        tiles->Init();
+        tiles->Init(this);
     }
     if (auto* scenery = _sceneCtr.get()) {
         scenery->ScenePointList = _scenePointList;
-        scenery->Init();
+        scenery->Init(this);
     }
     if (auto* switches = ElseCtr.get()) {
         switches->ElseTempoList = _elsePointList;
-        switches->Init();
+        switches->Init(this);
     }
-    if (auto* barriers = BarrierCtr.get()) barriers->Init();
+    if (auto* barriers = BarrierCtr.get()) barriers->Init(this);
     if (auto* loading = GlobalManager::Instance().GameLoadPanel.get()) loading->Hide();
     AllowTouch();
 }
 
 void GameController::Update() {
-    if (!attachedMusic_) _silentMusic.Advance(engine::Time::deltaTime());
+    if (!RunMusic::Attached()) _silentMusic.Advance(engine::Time::deltaTime());
 }
 
 void GameController::FixedUpdate() {
@@ -351,6 +358,12 @@ void GameController::ShowRevivalPanel() {
 void GameController::ShowSettingPanel() {
     PauseGame();
     PanelManager::Instance().ShowPanel(PanelName::GameSettingPanel, PanelHierarchy::Middle, PanelCacheMode::Normal);
+}
+
+void GameController::StopForCrash() {
+    ForbidTouch();
+    GameStartFlag = false;
+    music().Pause();
 }
 
 void GameController::PauseGame() {

@@ -16,6 +16,7 @@
 #include "framework/ui/pointer_handle_event.h"
 #include "shared/music_json.h"
 #include "shared/run_music.h"
+#include "shared/run_state.h"
 
 namespace engine {
 class AudioClip;
@@ -36,8 +37,9 @@ class TempoCtr;
 // Runs one play of one song in the game scene: splits the chart into its tracks, has the run set
 // up, waits for the first touch, keeps the run clock in step with the music, turns drags into
 // steering and counts score and combo. The road, tiles, runner, camera, HUD and screens are driven
-// from here once they are part of the scene; a scene without them simply skips their steps.
-class GameController final : public framework::MonoSingleton<GameController> {
+// from here once they are part of the scene; a scene without them simply skips their steps. They
+// see the run only through RunState, which it hands them at set-up.
+class GameController final : public framework::MonoSingleton<GameController>, public RunState {
 public:
     LUMO_COMPONENT(GameController)
 
@@ -78,33 +80,46 @@ public:
     void OnDestroy() override;
 
     // Called by the tiles, the runner, the HUD and the screens.
-    void ShowScore(int score);
-    void SetCombo(int num);
-    void GameWin();
-    void ShowSettlement();
-    void ShowRevivalPanel();
-    void ShowSettingPanel();
+    void ShowScore(int score) override;
+    void SetCombo(int num) override;
+    void GameWin() override;
+    void ShowSettlement() override;
+    void ShowRevivalPanel() override;
+    void ShowSettingPanel() override;
     void PauseGame();
-    void ResumeGame();
-    void GameRevival();
-    void GameRePlay();
+    void ResumeGame() override;
+    void GameRevival() override;
+    void GameRePlay() override;
     void AllowTouch();
     void ForbidTouch();
-    void SetWindDir(const glm::quat& rotate);
+    void SetWindDir(const glm::quat& rotate) override;
     void SetWindSpeed(float speed);
+
+    // The run as its parts see it.
+    float songTime() const override { return MusicCurrentTime; }
+    float runLength() const override { return MusicDurationTime; }
+    bool running() const override { return GameStartFlag; }
+    engine::Node* runner() const override { return PlayerTransform.get(); }
+    float playerSpeed() const override { return PlayerSpeed; }
+    bool isReplay() const override { return IsRePlay; }
+    int score() const override { return Score; }
+    int allScore() const override { return AllScore; }
+    bool showBarrier() const override { return ShowBarrier; }
+    void SetShowBarrier(bool show) override { ShowBarrier = show; }
+    void SetRunLength(float seconds) override { MusicDurationTime = seconds; }
+    void AddAllScore(int score) override { AllScore += score; }
+    void CrashTempo(int tempoNumber) override { CrashTempoNum = tempoNumber; }
+    void StopForCrash() override;
+    bool finished() const override { return GameFinish; }
+    const std::string& lockMusicId() const override { return LockMusicId; }
 
     // Steering divisor for a drag of `dx` pixels: large for slow drags, smaller for fast ones, and
     // lowered by a higher sensitivity (-1 ... 1). Stays within 10 ... 60.
     static float OffsetNum(float dx, float sensitivity);
     float GetOffsetNum(float dx) const;
 
-    // The music channel the run follows. The audio manager attaches the real one; without it the
-    // controller keeps song time on its own silent channel.
-    static void AttachMusic(RunMusic* music) { attachedMusic_ = music; }
-    // Lets go of `music` if it is the attached channel (its owner is going away).
-    static void DetachMusic(RunMusic* music) {
-        if (attachedMusic_ == music) attachedMusic_ = nullptr;
-    }
+    // The music channel the run follows: the attached one (RunMusic::Attach), else the
+    // controller's own silent channel, which keeps song time without sound.
     RunMusic& music();
 
     int comboNum() const { return _comboNum; }
@@ -123,6 +138,10 @@ public:
     lumo::SceneCtr* sceneCtr() const;
     lumo::TempoCtr* tempoCtr() const;
     lumo::GameUiCtr* gameUiCtr() const;
+
+protected:
+    // Made on demand (Instance, CreateInstance): it is the run Current() answers.
+    void Init() override;
 
 private:
     void CreatePool();
@@ -162,7 +181,6 @@ private:
     bool _gamePauseFlag = false;
 
     SilentRunMusic _silentMusic;
-    static inline RunMusic* attachedMusic_ = nullptr;
 };
 
 }  // namespace lumo

@@ -1,7 +1,7 @@
 #include "run/register_components.h"
 
 #include "engine/scene/registry.h"
-#include "framework/core/register_components.h"
+#include "framework/ui/register_components.h"
 #include "music/ping_pong_sound.h"
 #include "music/sound_manager.h"
 #include "hud/game_score.h"

@@ -31,7 +31,7 @@ void AppLaunch::Awake() {
     // The ad facade reads its whitelist from the design tables, built here from the local document
     // until the content server's copy arrives.
     TableHelper::Build();
-    AdManager::Instance().Init();
+    AdManager::Instance().Init(data.UserData.userId);
     engine::Node* canvas = engine::FindNode("PanelCanvas");
     if (!canvas) throw std::runtime_error("start-up: the first scene has no \"PanelCanvas\" node");
     PanelManager::Instance().Initialize(canvas);

@@ -10,7 +10,7 @@
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "progress/diamond_manager.h"
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 #include "shared/global_manager.h"
 #include "shared/name_tables.h"
 #include "screens/load_assets.h"
@@ -19,19 +19,6 @@
 namespace lumo {
 
 namespace tw = engine::tween;
-
-void StartGame(std::string_view musicId) {
-    GlobalManager& global = GlobalManager::Instance();
-    if (SongCatalog* catalog = SongCatalog::Current()) catalog->StopMusic();
-    global.MusicIsPlaying = false;
-    global.PlayingMusicId.clear();
-    global.GameMusicId = std::string(musicId);
-    engine::Node* panel =
-        PanelManager::Instance().ShowPanel(PanelName::GameLoadPanel, PanelHierarchy::TopLower, PanelCacheMode::Frequent);
-    auto* screen = panel ? panel->GetComponent<GameLoadPanel>() : nullptr;
-    global.GameLoadPanel = screen;
-    if (screen) screen->Show();
-}
 
 void GameLoadPanel::Awake() {
     if (engine::Node* n = node()->Find("progressBar/bar")) _bar = n->GetComponent<engine::ui::Image>();
@@ -52,7 +39,9 @@ void GameLoadPanel::SetShown(float value) {
 }
 
 void GameLoadPanel::Show() {
-    GlobalManager::Instance().IsGaming = true;
+    GlobalManager& global = GlobalManager::Instance();
+    global.GameLoadPanel = this;
+    global.IsGaming = true;
     if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(false);
     _progressTween.Kill();
     _progressNum = 0.0f;

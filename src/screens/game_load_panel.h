@@ -8,6 +8,7 @@
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 #include "panels/panel_base.h"
+#include "panels/run_loading_screen.h"
 
 namespace engine::ui {
 class Image;
@@ -16,15 +17,11 @@ class Text;
 
 namespace lumo {
 
-// Starts loading a run of one song: stops the preview, makes the song the next run's and shows
-// the run's loading screen ("GameLoadPanel", TopLower, Frequent), which loads the game resources.
-void StartGame(std::string_view musicId);
-
 // The run's loading screen. Its bar shows the loaders' progress scaled down to a random 60 … 94 %
 // until the game scene is ready; the game scene then finishes it to 100 % and hides it.
 //
 // Children: "progressBar/bar" (a filled Image) and "progressBar/progressText" (a Text).
-class GameLoadPanel final : public PanelBase {
+class GameLoadPanel final : public PanelBase, public RunLoadingScreen {
 public:
     LUMO_COMPONENT(GameLoadPanel)
 
@@ -43,8 +40,9 @@ public:
     float _randNum = 1.0f;
 
     void Awake() override;
-    // Marks the run as under way, hides the diamond counter, resets the bar and starts loading.
-    void Show();
+    // Keeps itself as the global state's GameLoadPanel, marks the run as under way, hides the
+    // diamond counter, resets the bar and starts loading.
+    void Show() override;
     // Blends the bar to full, then hides the screen half a second later.
     void Hide();
     // One loader report.

@@ -17,7 +17,7 @@
 #include "progress/data_manager.h"
 #include "progress/service_stand_ins.h"
 #include "platform/report_manager.h"
-#include "run/game_controller.h"
+#include "shared/run_state.h"
 #include "shared/name_tables.h"
 #include "panels/panel_manager.h"
 
@@ -126,7 +126,7 @@ void GameSettingPanel::Continue() {
     data.SaveUserData();
     HidePanel();
     framework::TimerManager::WaitFixedUpdateTimeToDo(kResumeDelay, [] {
-        if (GameController::HasInstance()) GameController::Instance().ResumeGame();
+        if (RunState* run = RunState::Current()) run->ResumeGame();
     });
 }
 

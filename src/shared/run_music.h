@@ -23,6 +23,18 @@ public:
     virtual bool IsPlaying() const = 0;
     // Playback time in seconds; 0 before the first play.
     virtual float Time() const = 0;
+
+    // The channel runs follow: the audio manager attaches itself as it comes up (a test may attach
+    // its own); null when none is attached.
+    static void Attach(RunMusic* music) { attached_ = music; }
+    // Lets go of `music` if it is the attached channel (its owner is going away).
+    static void Detach(RunMusic* music) {
+        if (attached_ == music) attached_ = nullptr;
+    }
+    static RunMusic* Attached() { return attached_; }
+
+private:
+    static inline RunMusic* attached_ = nullptr;
 };
 
 // A music channel without sound: its time advances with the engine's frame clock while it plays,

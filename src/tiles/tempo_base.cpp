@@ -6,7 +6,6 @@
 #include "framework/core/color_util.h"
 #include "framework/core/event_center.h"
 #include "engine/render/mesh_renderer.h"
-#include "run/game_controller.h"
 #include "tiles/tempo_ctr.h"
 #include "shared/tile_rider.h"
 #include "track/road_ctr.h"
@@ -53,24 +52,24 @@ void TempoBase::HandleEvent(framework::EventID eventId, const framework::EventDa
     if (auto index = data.AsInt()) ChangeColor(*index);
 }
 
-lumo::GameController* TempoBase::Game() const { return GameController.get(); }
+RunState* TempoBase::Game() const { return GameController.get(); }
 lumo::TempoCtr* TempoBase::Tiles() const { return TempoCtr.get(); }
 
 void TempoBase::RecycleWhenMissedLongAgo() {
     if (!IsMiss) return;
-    auto* gc = Game();
-    if (gc && gc->MusicCurrentTime > MusicPoint.startTime + 1.0f)
+    const RunState* run = Game();
+    if (run && run->songTime() > MusicPoint.startTime + 1.0f)
         if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);
 }
 
 bool TempoBase::RunGoing() const {
-    const auto* gc = Game();
-    return gc && gc->GameStartFlag;
+    const RunState* run = Game();
+    return run && run->running();
 }
 
 TileRider* TempoBase::Rider() const {
-    const auto* gc = Game();
-    engine::Node* runner = gc ? gc->PlayerTransform.get() : nullptr;
+    const RunState* run = Game();
+    engine::Node* runner = run ? run->runner() : nullptr;
     return runner ? runner->GetComponent<TileRider>() : nullptr;
 }
 
@@ -93,9 +92,10 @@ glm::vec3 TempoBase::PlaceBody(engine::Node* body) {
 
 void TempoBase::OfferBarrier(const glm::vec3& placement) {
     if (placement.y != 0.0f) return;  // over a jump: nothing to run into
-    auto* gc = Game();
-    if (!gc) return;
-    if (auto* barriers = gc->node()->GetComponent<TileBarrierMaker>())
+    // The barrier controller sits on the run controller's node, beside the tile controller.
+    auto* tiles = Tiles();
+    if (!tiles || !Game()) return;
+    if (auto* barriers = tiles->node()->GetComponent<TileBarrierMaker>())
         barriers->CreateBarrier(node(), placement.x, Number);
 }
 

@@ -11,10 +11,10 @@
 #include "framework/core/event_listener.h"
 #include "framework/core/expand_behaviour.h"
 #include "shared/music_json.h"
+#include "shared/run_state.h"
 
 namespace lumo {
 
-class GameController;
 class TempoCtr;
 class TileRider;
 
@@ -23,7 +23,7 @@ class TileRider;
 // offset. Every kind recolours itself on the tile colour cycle unless it opts out.
 class TempoBase : public framework::ExpandBehaviour, public framework::IHandleEvent {
 public:
-    engine::Weak<lumo::GameController> GameController;
+    RunHandle GameController;  // the run the tile belongs to
     engine::Weak<lumo::TempoCtr> TempoCtr;
     lumo::MusicPoint MusicPoint;
     int Number = 0;
@@ -52,11 +52,11 @@ public:
     void HandleEvent(framework::EventID eventId, const framework::EventData& data) override;
 
 protected:
-    // The run is going: the run controller is there and its start flag is set.
+    // The run is going: there is a run and its runner is running.
     bool RunGoing() const;
     // The runner, when the run controller has one that rides tiles.
     TileRider* Rider() const;
-    lumo::GameController* Game() const;
+    RunState* Game() const;
     lumo::TempoCtr* Tiles() const;
     // A missed tile goes back to its pool once the run clock is a second past its start.
     void RecycleWhenMissedLongAgo();

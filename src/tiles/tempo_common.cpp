@@ -8,7 +8,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "framework/core/vibration_util.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "tiles/tempo_ctr.h"
 #include "shared/tile_rider.h"
@@ -85,7 +84,7 @@ void TempoCommon::FixedUpdate() {
     TempoBase::FixedUpdate();
     if (!IsMiss) return;
     auto* gc = Game();
-    if (gc && gc->MusicCurrentTime < MusicPoint.startTime + 1.0f)
+    if (gc && gc->songTime() < MusicPoint.startTime + 1.0f)
         if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);
 }
 

@@ -12,7 +12,6 @@
 #include "framework/core/event_center.h"
 #include "framework/core/mono_pool.h"
 #include "framework/core/timer_manager.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "tiles/tempo_base.h"
@@ -35,11 +34,13 @@ void TempoCtr::CancelRecycle(std::size_t slot) {
     }
 }
 
-void TempoCtr::Init() {
-    _gameController = GetComponent<lumo::GameController>();
+void TempoCtr::Init(RunHandle run) {
+    _run = run;
     _roadCtr = GetComponent<lumo::RoadCtr>();
-    if (!_gameController || !_roadCtr)
-        throw std::runtime_error("tiles: \"" + node()->name() + "\" needs a GameController and a RoadCtr beside the TempoCtr");
+    if (!_run || !_roadCtr)
+        throw std::runtime_error("tiles: \"" + node()->name() + "\" needs a run and a RoadCtr beside the TempoCtr");
+    _game3D = node()->Find("Game_3D");
+    if (!_game3D) throw std::runtime_error("tiles: \"" + node()->name() + "\" has no \"Game_3D\" node to put tiles under");
     if (!TempoPointList) throw std::runtime_error("tiles: no tempo track was handed over before Init");
 
     DealTempoPointList();
@@ -109,8 +110,8 @@ int TempoCtr::NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, 
 }
 
 void TempoCtr::DealTempoPointList() {
-    auto* gc = _gameController.get();
-    if (!gc) throw std::logic_error("tiles: DealTempoPointList needs the run controller; call Init");
+    RunState* run = _run.get();
+    if (!run) throw std::logic_error("tiles: DealTempoPointList needs the run; call Init");
     MusicPointList& list = *TempoPointList;
 
     // Held normal tiles become a row of sub-tiles.
@@ -142,6 +143,7 @@ void TempoCtr::DealTempoPointList() {
     }
 
     const auto draw = [] { return engine::Random::Range(-1, 2); };
+    int allScore = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         MusicPoint& p = list[i];
         if (i == 0) {
@@ -152,8 +154,9 @@ void TempoCtr::DealTempoPointList() {
                                  p.tag == TempoTag::Tempo_tr, p.tag == TempoTag::Tempo_flash, _cuntNum, draw);
         }
         p.score = ScoreOf(p);
-        gc->AllScore += MaxScoreOf(p);
+        allScore += MaxScoreOf(p);
     }
+    run->AddAllScore(allScore);
 }
 
 void TempoCtr::CreatePool() {
@@ -195,13 +198,13 @@ void TempoCtr::CreateLongTempo() {
 void TempoCtr::FixedUpdate() {
     if (!_isInit) return;
     auto* road = _roadCtr.get();
-    auto* gc = _gameController.get();
-    if (!road || !road->isInit || !gc || !gc->PlayerTransform) return;
+    const RunState* run = _run.get();
+    if (!road || !road->isInit || !run || !run->runner()) return;
     CreateTempo();
 }
 
 void TempoCtr::CreateTempo() {
-    const float now = _gameController->MusicCurrentTime;
+    const float now = _run->songTime();
     const MusicPointList& list = *TempoPointList;
     for (std::size_t i = static_cast<std::size_t>(_passedNum); i < list.size(); ++i) {
         const MusicPoint& p = list[i];
@@ -219,12 +222,11 @@ void TempoCtr::SpawnTempo(int i) {
     if (!object) throw std::logic_error("tiles: the pool for \"" + point.tag + "\" gave no scene object");
     engine::Node* tile = object->OwnerGameObject();
     _tempoTransformList[index] = tile;
-    auto* gc = _gameController.get();
-    tile->SetParent(gc->Game3D.get(), true);
+    tile->SetParent(_game3D.get(), true);
     const engine::SplineSample& sample = _tempoPointSampleList[index];
     tile->SetPositionAndRotation(sample.position, sample.rotation);
     if (auto* component = tile->GetComponent<TempoBase>()) {
-        component->GameController = gc;
+        component->GameController = _run;
         component->TempoCtr = this;
         component->Number = i;
         component->MusicPoint = point;

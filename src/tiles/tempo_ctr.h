@@ -12,6 +12,7 @@
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/pool_group.h"
 #include "shared/music_json.h"
+#include "shared/run_state.h"
 
 namespace engine {
 class Node;
@@ -19,7 +20,6 @@ class Node;
 
 namespace lumo {
 
-class GameController;
 class RoadCtr;
 
 // Turns the chart's tempo track into beat tiles: at set-up it cuts held normal tiles into short
@@ -39,8 +39,8 @@ public:
 
     std::shared_ptr<MusicPointList> TempoPointList;
 
-    // Prepares the track and the pools for a run; needs the run controller and the built road.
-    void Init();
+    // Prepares the track and the pools for `run`; needs the built road beside it.
+    void Init(RunHandle run);
     void GetTempo(int num);
     void MissTempo();
     void ClearCrashTempo(int num);
@@ -52,8 +52,8 @@ public:
     std::vector<engine::SplineSample> GetSamplePoint(const MusicPoint& musicPoint) const;
     void ChangeColor();
 
-    // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run
-    // controller's AllScore. The run controller must be found first (Init does).
+    // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run's
+    // AllScore. The run must be known first (Init does).
     void DealTempoPointList();
     // The lane of a tile after one in `prevLane`, `gap` seconds later. `draw` yields -1, 0 or 1;
     // `cuntNum` counts tiles kept in the previous lane.
@@ -93,7 +93,8 @@ private:
     // The templates the pools were built from; a destroyed one reads as absent.
     std::vector<engine::Weak<engine::Node>> _tempoFab;
     int _colorNum = 0;
-    engine::Weak<lumo::GameController> _gameController;
+    RunHandle _run;
+    engine::Weak<engine::Node> _game3D;  // where the tiles go
     engine::Weak<lumo::RoadCtr> _roadCtr;
     std::unique_ptr<framework::PoolGroup<std::string>> _tempoPoolGroup;
     int _passedNum = 0;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/render/mesh_renderer.h"
-#include "run/game_controller.h"
 #include "tiles/tempo_ctr.h"
 #include "shared/tile_rider.h"
 
@@ -40,7 +39,7 @@ void Tempo_fff::Initialization() {
 void Tempo_fff::CheckPos() {
     if (!RunGoing() || HasGet || IsMiss) return;
     TileRider* rider = Rider();
-    engine::Node* runner = Game()->PlayerTransform.get();
+    engine::Node* runner = Game()->runner();
     if (!rider || !runner) return;
     // Still ahead of the runner: judged later.
     if (glm::dot(node()->forward(), node()->position() - runner->position()) > 0.0f) return;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "framework/core/vibration_util.h"
-#include "run/game_controller.h"
 #include "tiles/tempo_ctr.h"
 #include "shared/tile_rider.h"
 

@@ -10,7 +10,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "tiles/tempo_ctr.h"
 #include "shared/tile_rider.h"
@@ -97,7 +96,7 @@ double TempoTr::ProjectRoadAhead(float ahead) const {
     auto* tiles = Tiles();
     lumo::RoadCtr* road = tiles ? tiles->roadCtr() : nullptr;
     if (!gc || !road) return 0.0;
-    const float p = engine::math::InverseLerp(0.0f, gc->MusicDurationTime, gc->MusicCurrentTime + ahead);
+    const float p = engine::math::InverseLerp(0.0f, gc->runLength(), gc->songTime() + ahead);
     return _tempoSplineComputer->Project(road->GetSamplePoint(p).Position);
 }
 
@@ -136,7 +135,7 @@ void TempoTr::ShortTempo(double d) {
 void TempoTr::CheckExitPos() {
     _trParticle->SetActive(false);
     auto* gc = Game();
-    if (gc && gc->MusicCurrentTime > MusicPoint.endTime) IsMiss = true;
+    if (gc && gc->songTime() > MusicPoint.endTime) IsMiss = true;
 }
 
 void TempoTr::FixedUpdate() {

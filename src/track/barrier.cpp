@@ -7,7 +7,6 @@
 #include "engine/random/random.h"
 #include "engine/scene/node.h"
 #include "framework/core/transform_extension.h"
-#include "run/game_controller.h"
 #include "track/barrier_ctr.h"
 
 namespace lumo {
@@ -59,7 +58,7 @@ void Barrier::SetLocalPosX(float tempoX) {
 void Barrier::CrashBarrier() {
     if (_isCrash) return;  // both models in one step: one fall
     _isCrash = true;
-    if (auto* gc = GameController.get()) gc->CrashTempoNum = TempoNumber;
+    if (auto* run = GameController.get()) run->CrashTempo(TempoNumber);
     if (auto* ctr = BarrierCtr.get()) ctr->CrashBarrier(Number);
 }
 

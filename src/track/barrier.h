@@ -5,6 +5,7 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "framework/core/expand_behaviour.h"
+#include "shared/run_state.h"
 
 namespace engine {
 class Node;
@@ -13,7 +14,6 @@ class Node;
 namespace lumo {
 
 class BarrierCtr;
-class GameController;
 
 // An obstacle beside a beat tile: one or two models ("model0", "model1") placed so that none
 // stands on the tile's lane. The runner's collider reports a hit on a model and leaving the
@@ -26,7 +26,7 @@ public:
     static constexpr float RecycleDelay = 1.0f;
 
     int Number = 0;
-    engine::Weak<lumo::GameController> GameController;
+    RunHandle GameController;  // the run it stands in
     engine::Weak<lumo::BarrierCtr> BarrierCtr;
     int TempoNumber = 0;
 

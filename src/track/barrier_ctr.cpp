@@ -6,7 +6,6 @@
 #include "engine/random/random.h"
 #include "engine/scene/node.h"
 #include "framework/core/console_util.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "track/barrier.h"
@@ -14,12 +13,11 @@
 
 namespace lumo {
 
-void BarrierCtr::Init() {
-    _gameController = GetComponent<lumo::GameController>();
-    if (!_gameController)
-        throw std::runtime_error("BarrierCtr on \"" + node()->name() + "\" needs a GameController beside it");
-    if (!_gameController->Game3D)
-        throw std::runtime_error("BarrierCtr: the run controller has no \"Game_3D\" node to put barriers under");
+void BarrierCtr::Init(RunHandle run) {
+    _run = run;
+    if (!_run) throw std::runtime_error("BarrierCtr on \"" + node()->name() + "\" was set up without a run");
+    _game3D = node()->Find("Game_3D");
+    if (!_game3D) throw std::runtime_error("BarrierCtr: \"" + node()->name() + "\" has no \"Game_3D\" node to put barriers under");
     _barrierFab = FabManager::Instance().GetFabByName(FolderLabel::GameFab, GameFabName::Barrier);
     if (!_barrierFab) throw std::runtime_error("BarrierCtr: the template store has no \"GameFab\" folder");
     if (!_barrierFab->GetComponent<lumo::Barrier>())
@@ -35,23 +33,23 @@ void BarrierCtr::Init() {
 }
 
 void BarrierCtr::HoldBarriers() {
-    _gameController->ShowBarrier = false;
+    _run->SetShowBarrier(false);
     if (_showWait) _showWait->ClearAction();
     _showWait = WaitFixedUpdateTimeToDo(HoldTime, [this] {
         _showWait.reset();
-        if (auto* gc = _gameController.get()) gc->ShowBarrier = true;
+        if (auto* run = _run.get()) run->SetShowBarrier(true);
     });
 }
 
 void BarrierCtr::CreateBarrier(engine::Node* tile, float localX, int tempoNumber) {
     if (!tile) throw std::invalid_argument("BarrierCtr::CreateBarrier: no tile node");
-    auto* gc = _gameController.get();
-    if (!_isInit || !gc || !gc->ShowBarrier) return;
+    RunState* run = _run.get();
+    if (!_isInit || !run || !run->showBarrier()) return;
     if (engine::Random::Range(0, 101) > ChanceMax) return;
     HoldBarriers();
 
     framework::MonoPool* pool = _barrierPool.get();
-    engine::Node* parent = gc->Game3D.get();
+    engine::Node* parent = _game3D.get();
     if (!pool || !parent) throw std::logic_error("BarrierCtr: the barrier pool or Game_3D went away during the run");
     framework::IMonoPoolObject* pooled = pool->GetObjectFromPool();
     engine::Node* object = pooled ? pooled->OwnerGameObject() : nullptr;
@@ -59,7 +57,7 @@ void BarrierCtr::CreateBarrier(engine::Node* tile, float localX, int tempoNumber
     if (!barrier) throw std::logic_error("BarrierCtr: the pool gave no barrier");
     object->SetParent(parent, true);
     object->SetPositionAndRotation(tile->position(), tile->rotation());
-    barrier->GameController = gc;
+    barrier->GameController = _run;
     barrier->BarrierCtr = this;
     barrier->Number = barrierCount();
     barrier->TempoNumber = tempoNumber;
@@ -69,8 +67,8 @@ void BarrierCtr::CreateBarrier(engine::Node* tile, float localX, int tempoNumber
 
 void BarrierCtr::CrashBarrier(int num) {
     _crashNum = num;
-    auto* gc = _gameController.get();
-    engine::Node* player = gc ? gc->PlayerTransform.get() : nullptr;
+    RunState* run = _run.get();
+    engine::Node* player = run ? run->runner() : nullptr;
     if (auto* runner = player ? player->GetComponent<BarrierRunner>() : nullptr) runner->CrashBarrier();
 }
 

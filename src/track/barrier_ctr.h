@@ -6,6 +6,7 @@
 #include "engine/scene/registry.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/mono_pool.h"
+#include "shared/run_state.h"
 #include "shared/tile_rider.h"
 
 namespace engine {
@@ -15,7 +16,6 @@ class Node;
 namespace lumo {
 
 class Barrier;
-class GameController;
 
 // Puts barriers beside beat tiles now and then: only after the run has warmed up (or the scenery
 // allowed it), at a chance of 6 in 101 per offered tile and at most one per 5 s of fixed-step
@@ -30,10 +30,10 @@ public:
     // A tile gets a barrier when a draw from 0 to 100 is at most this.
     static constexpr int ChanceMax = 5;
 
-    // Set-up for a run (again on a replay): old barriers go back to the pool and numbering
-    // restarts. Throws std::runtime_error without a run controller beside it, its Game_3D node or
-    // a "Barrier" template carrying a Barrier component.
-    void Init();
+    // Set-up for `run` (again on a replay): old barriers go back to the pool and numbering
+    // restarts. Throws std::runtime_error without a run, a "Game_3D" node beside it or a "Barrier"
+    // template carrying a Barrier component.
+    void Init(RunHandle run);
     // Offered by a tile on the road surface: `tile` is its node, `localX` its lateral position.
     void CreateBarrier(engine::Node* tile, float localX, int tempoNumber) override;
     // The barrier `num` was hit: remember it and let the runner fall.
@@ -55,7 +55,8 @@ private:
     // that it cannot cut the hold short.
     void HoldBarriers();
 
-    engine::Weak<lumo::GameController> _gameController;
+    RunHandle _run;
+    engine::Weak<engine::Node> _game3D;  // where the barriers go
     const engine::Node* _barrierFab = nullptr;
     std::vector<engine::Weak<engine::Node>> _barrTransforms;
     engine::Weak<framework::MonoPool> _barrierPool;

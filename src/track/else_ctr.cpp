@@ -3,26 +3,25 @@
 #include <stdexcept>
 #include <string>
 
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "track/road_ctr.h"
 
 namespace lumo {
 
-void ElseCtr::Init() {
-    _gameController = GetComponent<GameController>();
+void ElseCtr::Init(RunHandle run) {
+    _run = run;
     _roadCtr = GetComponent<RoadCtr>();
-    if (!_gameController || !_roadCtr)
-        throw std::runtime_error("ElseCtr on \"" + node()->name() + "\" needs a GameController and a RoadCtr beside it");
+    if (!_run || !_roadCtr)
+        throw std::runtime_error("ElseCtr on \"" + node()->name() + "\" needs a run and a RoadCtr beside it");
     _currentNum = 0;
     _isInit = true;
 }
 
 void ElseCtr::Update() {
-    if (!_isInit || !ElseTempoList || !_gameController || !_roadCtr) return;
+    if (!_isInit || !ElseTempoList || !_run || !_roadCtr) return;
     if (_currentNum >= static_cast<int>(ElseTempoList->size())) return;
     const MusicPoint& ev = (*ElseTempoList)[static_cast<std::size_t>(_currentNum)];
-    if (_gameController->MusicCurrentTime < ev.startTime) return;
+    if (_run->songTime() < ev.startTime) return;
     if (ev.tag == ElseTag::Else_RoadOn)
         _roadCtr->SetRoadActive(true);
     else if (ev.tag == ElseTag::Else_RoadOff)

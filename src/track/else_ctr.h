@@ -6,10 +6,10 @@
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "shared/music_json.h"
+#include "shared/run_state.h"
 
 namespace lumo {
 
-class GameController;
 class RoadCtr;
 
 // Plays the chart's "Else" track: at its song times the road surface is hidden or shown again,
@@ -22,14 +22,14 @@ public:
 
     // Restarts from the first event. Throws std::runtime_error when the node has no run or road
     // controller.
-    void Init();
+    void Init(RunHandle run);
     void Update() override;
 
     int currentNum() const { return _currentNum; }
     bool isInit() const { return _isInit; }
 
 private:
-    engine::Weak<GameController> _gameController;
+    RunHandle _run;
     engine::Weak<RoadCtr> _roadCtr;
     int _currentNum = 0;
     bool _isInit = false;

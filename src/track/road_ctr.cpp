@@ -7,7 +7,6 @@
 
 #include "engine/math/math.h"
 #include "engine/spline/spline_mesh.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "track/break_line.h"
@@ -54,21 +53,17 @@ void RoadCtr::Fields(engine::FieldVisitor& v) {
 }
 
 float RoadCtr::PlayerSpeed() const {
-    auto* gc = _gameController.get();
-    return gc ? gc->PlayerSpeed : 100.0f;
+    const RunState* run = _run.get();
+    return run ? run->playerSpeed() : 100.0f;
 }
 
 void RoadCtr::FindCurves() {
-    engine::Node* game3D = nullptr;
-    if (auto* gc = _gameController.get()) game3D = gc->Game3D.get();
-    if (!game3D) game3D = node()->Find("Game_3D");
+    engine::Node* game3D = node()->Find("Game_3D");
     if (!game3D) throw std::runtime_error("game scene: the road needs \"Game_3D\" under \"" + node()->name() + "\"");
     _roadSplineComputer = RequiredCurve(game3D, "Spline/roadSpline");
     _startRoadSpline = RequiredCurve(game3D, "Spline/startRoadSpline");
     _endroadSpline = RequiredCurve(game3D, "Spline/endroadSpline");
-    engine::Node* road = nullptr;
-    if (auto* gc = _gameController.get()) road = gc->Road.get();
-    if (!road) road = game3D->Find("Road");
+    engine::Node* road = game3D->Find("Road");
     if (!road) throw std::runtime_error("game scene: the road pieces need \"Road\" under \"" + game3D->name() + "\"");
     _roadRoot = road;
 }
@@ -205,10 +200,10 @@ void RoadCtr::ShowBreakRoadParticle() {
     ++_passBreakRoad;
 }
 
-void RoadCtr::Init(std::function<void()> callback) {
+void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
     _passBreakRoad = 0;
-    _gameController = GetComponent<GameController>();
-    if (auto* gc = _gameController.get(); gc && gc->IsRePlay) {
+    _run = run;
+    if (auto* r = _run.get(); r && r->isReplay()) {
         // The first build stays; only a surface hidden by a switch comes back.
         SetRoadActive(true);
         if (callback) callback();
@@ -222,7 +217,7 @@ void RoadCtr::Init(std::function<void()> callback) {
         return;
     }
     MusicTime = RoadPointList->back().startTime;
-    if (auto* gc = _gameController.get()) gc->MusicDurationTime = MusicTime;
+    if (auto* r = _run.get()) r->SetRunLength(MusicTime);
     try {
         TakeTemplates();
     } catch (const std::out_of_range& e) {
@@ -345,8 +340,8 @@ glm::vec3 RoadCtr::GetTempoJumpPos(float startTime) const {
 float RoadCtr::GetPlayerJumpPosY(int jumpTimes) const {
     const MusicPoint& jump = JumpPoint(jumpTimes);
     const float a = jump.startTime, e = jump.endTime;
-    const auto* gc = _gameController.get();
-    const float c = gc ? gc->MusicCurrentTime : 0.0f;
+    const RunState* run = _run.get();
+    const float c = run ? run->songTime() : 0.0f;
     return (e - a) * JumpCurve.Evaluate(engine::math::InverseLerp(a, e, c)) * PlayerSpeed();
 }
 

@@ -13,12 +13,11 @@
 #include "engine/spline/spline_computer.h"
 #include "framework/core/expand_behaviour.h"
 #include "shared/music_json.h"
+#include "shared/run_state.h"
 #include "track/jump_ramp_layout.h"
 #include "track/road_builder.h"
 
 namespace lumo {
-
-class GameController;
 
 // Turns the chart's road track into the road curve of the game scene and answers where a moment
 // of the song lies on it. Sits on the run controller's node; the curves are the SplineComputers on
@@ -41,7 +40,7 @@ public:
     // Builds the road for RoadPointList, or on a replay keeps the first build, and runs `callback`
     // once the road is ready: 0.1 s of fixed steps after a first build, at once on a replay. A road
     // track that cannot be built is logged as an error and `callback` never runs.
-    void Init(std::function<void()> callback);
+    void Init(RunHandle run, std::function<void()> callback);
     // Shows or hides the road surface pieces (start and end road included; edges, pipe, ramps
     // and lines stay as they are).
     void SetRoadActive(bool active);
@@ -103,7 +102,7 @@ private:
     const MusicPoint& JumpPoint(int jumpTimes) const;
     float PlayerSpeed() const;
 
-    engine::Weak<GameController> _gameController;
+    RunHandle _run;
     int _passBreakRoad = 0;
     std::unique_ptr<RoadBuilder> _builder;
     std::vector<engine::SplineSample> _roadSplineSampleList;

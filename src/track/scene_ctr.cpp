@@ -5,7 +5,6 @@
 #include <string>
 
 #include "framework/core/event_center.h"
-#include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "track/road_ctr.h"
@@ -16,13 +15,15 @@ namespace lumo {
 using framework::EventCenter;
 using framework::EventID;
 
-void SceneCtr::Init() {
+void SceneCtr::Init(RunHandle run) {
     _currentNum = 0;
+    _run = run;
     if (_isInit) return;  // a replay: positions, objects and pipe stay
-    _gameController = GetComponent<GameController>();
     _roadCtr = GetComponent<RoadCtr>();
-    if (!_gameController || !_roadCtr)
-        throw std::runtime_error("SceneCtr on \"" + node()->name() + "\" needs a GameController and a RoadCtr beside it");
+    if (!_run || !_roadCtr)
+        throw std::runtime_error("SceneCtr on \"" + node()->name() + "\" needs a run and a RoadCtr beside it");
+    _sceneRoot = node()->Find("Game_3D/Scene");
+    if (!_sceneRoot) throw std::runtime_error("SceneCtr: the scenery needs \"Game_3D/Scene\" under \"" + node()->name() + "\"");
     _sceneTempoFab = FabManager::Instance().GetFabByName(FolderLabel::GameFab, GameFabName::ScenesTempo);
     if (!_sceneTempoFab) throw std::runtime_error("SceneCtr: the template store has no \"GameFab\" folder");
     if (!_sceneTempoFab->GetComponent<ScenesTempo>())
@@ -58,13 +59,13 @@ void SceneCtr::ComputePositions() {
 }
 
 float SceneCtr::runClock() const {
-    const GameController* gc = _gameController.get();
-    return gc ? gc->MusicCurrentTime : 0.0f;
+    const RunState* run = _run.get();
+    return run ? run->songTime() : 0.0f;
 }
 
 void SceneCtr::Update() {
-    if (!_isInit || !_gameController || !_roadCtr) return;
-    const float clock = _gameController->MusicCurrentTime;
+    if (!_isInit || !_run || !_roadCtr) return;
+    const float clock = _run->songTime();
     MakeObjects(clock);
     HandleSceneEvent(clock);
 }
@@ -73,7 +74,7 @@ void SceneCtr::MakeObjects(float clock) {
     framework::MonoPool* pool = _sceneTempoPool.get();
     if (!pool) return;
     const float musicTime = _roadCtr->MusicTime;
-    engine::Node* parent = _gameController->Scene.get();
+    engine::Node* parent = _sceneRoot.get();
     for (std::size_t i = _sceneTempoList.size(); i < _sceneTempoSampleList.size(); ++i) {
         const engine::SplineSample& sample = _sceneTempoSampleList[i];
         const float x = static_cast<float>(sample.percent) * musicTime;
@@ -110,7 +111,7 @@ void SceneCtr::HandleSceneEvent(float clock) {
         center.Notice(EventID::ChangeRoadMaterial, 1);
         center.Notice(EventID::StartChangeRoadColor);
         center.Notice(EventID::StartSence_Ref);
-        _gameController->ShowBarrier = true;
+        _run->SetShowBarrier(true);
     } else if (ev.tag == SceneTag::Sence_Tra) {
         EndSpecialLook();
         // A transition holds the cursor until its end, repeating its notices each frame.

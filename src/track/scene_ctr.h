@@ -9,10 +9,10 @@
 #include "engine/spline/spline.h"
 #include "framework/core/mono_pool.h"
 #include "shared/music_json.h"
+#include "shared/run_state.h"
 
 namespace lumo {
 
-class GameController;
 class RoadCtr;
 class ScenesTempo;
 
@@ -29,11 +29,11 @@ public:
 
     std::shared_ptr<MusicPointList> ScenePointList;
 
-    // Restarts the event cursor. The first call also finds the run and road controllers, builds the
-    // object pool and computes the positions; later calls (a replay) keep them. Throws
-    // std::runtime_error when the node has no run or road controller, and std::out_of_range when
-    // the template store holds no "ScenesTempo".
-    void Init();
+    // Restarts the event cursor for `run`. The first call also finds the road controller, builds
+    // the object pool and computes the positions; later calls (a replay) keep them. Throws
+    // std::runtime_error when there is no run or the node has no road controller, and
+    // std::out_of_range when the template store holds no "ScenesTempo".
+    void Init(RunHandle run);
     void Update() override;
 
     // The run clock the objects fade against.
@@ -51,7 +51,8 @@ private:
     // The road and its pieces leave the special look.
     static void EndSpecialLook();
 
-    engine::Weak<GameController> _gameController;
+    RunHandle _run;
+    engine::Weak<engine::Node> _sceneRoot;  // where the scenery objects go
     engine::Weak<RoadCtr> _roadCtr;
     const engine::Node* _sceneTempoFab = nullptr;
     std::vector<engine::SplineSample> _sceneTempoSampleList;

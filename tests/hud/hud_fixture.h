@@ -33,6 +33,7 @@ protected:
         hud = root->Find("Game_2D")->GetComponent<GameUiCtr>();
         ASSERT_NE(gc, nullptr);
         ASSERT_NE(hud, nullptr);
+        hud->Run = gc;  // the idle controller does not hand itself over
     }
     GameController* gc = nullptr;
     GameUiCtr* hud = nullptr;

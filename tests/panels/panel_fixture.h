@@ -8,7 +8,7 @@
 #include "../progress/economy_fixture.h"
 #include "engine/assets/asset_catalog.h"
 #include "framework/core/timer_manager.h"
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 #include "shared/global_manager.h"
 #include "panels/fab_manager.h"
 #include "panels/panel_manager.h"

@@ -27,9 +27,8 @@ protected:
         AllTables::Build(doc.dump())->Initialize();
     }
     static AdManager& Launched(const std::string& playerId) {
-        DataManager::Instance().UserData.userId = playerId;
         AdManager& ads = AdManager::Instance();
-        ads.Init();
+        ads.Init(playerId);
         return ads;
     }
     std::shared_ptr<test::FakeChannel> Plug() {

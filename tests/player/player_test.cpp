@@ -87,10 +87,10 @@ protected:
         auto roles = RoleManager::Instance().Initialize();
         while (!roles.done()) Step();
         roles.Get();
-        GameController::AttachMusic(&music);
+        RunMusic::Attach(&music);
     }
     void TearDown() override {
-        GameController::AttachMusic(nullptr);
+        RunMusic::Detach(&music);
         EngineTest::TearDown();
         RoleManager::ResetInstance();
         GlobalManager::ResetInstance();

@@ -77,10 +77,10 @@ protected:
         roles.Get();
         GlobalManager::Instance().MusicJson =
             std::make_shared<MusicJson>(LoadMusicJsonFile(std::string(LUMO_FIXTURES) + "/charts/valid.json"));
-        GameController::AttachMusic(&music);
+        RunMusic::Attach(&music);
     }
     void TearDown() override {
-        GameController::AttachMusic(nullptr);
+        RunMusic::Detach(&music);
         EngineTest::TearDown();
         RoleManager::ResetInstance();
         GlobalManager::ResetInstance();

@@ -1,3 +1,4 @@
+#include "music/start_game.h"
 #include "screens/game_load_panel.h"
 
 #include <functional>

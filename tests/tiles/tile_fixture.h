@@ -92,13 +92,13 @@ protected:
         if (!road->isInit) {
             if (roadEvents.empty()) roadEvents = {Ev("Road_Reset", 0), Ev("Road_Reset", kRoadSeconds)};
             road->RoadPointList = std::make_shared<MusicPointList>(std::move(roadEvents));
-            road->Init([] {});
+            road->Init(gc, [] {});
             Step(10);
             ASSERT_TRUE(road->isInit);
         }
         gc->AllScore = 0;
         tiles->TempoPointList = std::make_shared<MusicPointList>(std::move(events));
-        tiles->Init();
+        tiles->Init(gc);
     }
     MusicPointList& list() { return *tiles->TempoPointList; }
     template <class T>

@@ -65,11 +65,9 @@ protected:
 TEST_F(BarrierTest, HeldBackForFiveSecondsAfterSetUpAndAfterEachBarrier) {
     gc->ShowBarrier = true;
     EXPECT_EQ(Offer(300), 0) << "nothing before Init";
-    gc->Game3D = nullptr;
-    EXPECT_THROW(barriers->Init(), std::runtime_error);
-    gc->Game3D = gc->node()->Find("Game_3D");
+    EXPECT_THROW(barriers->Init(nullptr), std::runtime_error) << "no run to stand in";
 
-    barriers->Init();
+    barriers->Init(gc);
     EXPECT_FALSE(gc->ShowBarrier);
     EXPECT_EQ(Offer(300), 0) << "ShowBarrier false: no barrier";
     Step(245);
@@ -96,7 +94,7 @@ TEST_F(BarrierTest, HeldBackForFiveSecondsAfterSetUpAndAfterEachBarrier) {
 }
 
 TEST_F(BarrierTest, AboutSixInEveryHundredAndOneTilesGetABarrier) {
-    barriers->Init();
+    barriers->Init(gc);
     int made = 0;
     for (int i = 0; i < 5000; ++i) {
         gc->ShowBarrier = true;
@@ -109,7 +107,7 @@ TEST_F(BarrierTest, AboutSixInEveryHundredAndOneTilesGetABarrier) {
 }
 
 TEST_F(BarrierTest, PlacedBesideTheTileNeverOnItsLane) {
-    barriers->Init();
+    barriers->Init(gc);
     for (float x : {-6.0f, -2.0f, 2.0f, 6.0f, 0.0f}) {
         SCOPED_TRACE("tile at x = " + std::to_string(x));
         std::set<float> singles;
@@ -147,7 +145,7 @@ TEST_F(BarrierTest, PlacedBesideTheTileNeverOnItsLane) {
 }
 
 TEST_F(BarrierTest, TemplateCarriesTheContactTagsAndTriggers) {
-    barriers->Init();
+    barriers->Init(gc);
     Barrier* b = Make(2);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->node()->tag(), Tag::Barrier);
@@ -162,7 +160,7 @@ TEST_F(BarrierTest, TemplateCarriesTheContactTagsAndTriggers) {
 }
 
 TEST_F(BarrierTest, PassedBarriersGoBackAfterASecondAndAReplayStartsOver) {
-    barriers->Init();
+    barriers->Init(gc);
     Barrier* a = Make(2);
     Barrier* b = Make(2);
     ASSERT_TRUE(a && b);
@@ -185,7 +183,7 @@ TEST_F(BarrierTest, PassedBarriersGoBackAfterASecondAndAReplayStartsOver) {
 
     // A replay while a's pass is pending: everything goes back and numbering restarts.
     a->PassBarrier();
-    barriers->Init();
+    barriers->Init(gc);
     EXPECT_EQ(barriers->barrierPool(), pool) << "the pool is made once";
     EXPECT_EQ(barriers->barrierCount(), 0);
     EXPECT_EQ(pool->FreeCount(), pool->ObjectCount());
@@ -200,7 +198,7 @@ TEST_F(BarrierTest, PassedBarriersGoBackAfterASecondAndAReplayStartsOver) {
 }
 
 TEST_F(BarrierTest, ACrashIsRecordedAndTheRevivalClearsIt) {
-    barriers->Init();
+    barriers->Init(gc);
     Barrier* other = Make(2, 3);
     Barrier* hit = Make(-2, 7);
     ASSERT_TRUE(other && hit);

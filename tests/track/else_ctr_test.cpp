@@ -20,7 +20,7 @@ TEST_F(ElseCtrTest, SwitchesTheRoadOneEventPerFrame) {
     EXPECT_TRUE(road->roadActive()) << "nothing before Init";
     EXPECT_EQ(e->currentNum(), 0);
 
-    e->Init();
+    e->Init(gc);
     // (road shown after the frame, events handled so far)
     const std::vector<std::pair<bool, int>> frames = {{false, 1}, {true, 2}, {true, 3}, {true, 3}};
     for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -33,7 +33,7 @@ TEST_F(ElseCtrTest, SwitchesTheRoadOneEventPerFrame) {
     EXPECT_FALSE(road->roadActive());
     EXPECT_EQ(e->currentNum(), 4);
 
-    e->Init();
+    e->Init(gc);
     EXPECT_EQ(e->currentNum(), 0);
     Step();
     EXPECT_EQ(e->currentNum(), 1);
@@ -41,7 +41,7 @@ TEST_F(ElseCtrTest, SwitchesTheRoadOneEventPerFrame) {
 
 TEST_F(ElseCtrTest, NeedsTheRoadBesideIt) {
     auto* e = engine::Node::Create("Lonely")->AddComponent<ElseCtr>();
-    EXPECT_THROW(e->Init(), std::runtime_error);
+    EXPECT_THROW(e->Init(gc), std::runtime_error);
 }
 
 }  // namespace

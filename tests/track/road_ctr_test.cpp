@@ -16,7 +16,7 @@ class RoadCtrTest : public test::RoadSceneTest {};
 TEST_F(RoadCtrTest, ReadyAfterAShortWaitWithSamplesAndRunLength) {
     road->RoadPointList = std::make_shared<MusicPointList>(
         MusicPointList{Ev("Road_Reset", 0), Ev("Road_Jump", 2, 2.5f, true), Ev("Road_Reset", 4)});
-    road->Init([this] { ++callbacks; });
+    road->Init(gc, [this] { ++callbacks; });
     EXPECT_FALSE(road->isInit);
     EXPECT_EQ(callbacks, 0) << "the ramps and markers wait 0.1 s";
     Step(10);
@@ -71,7 +71,7 @@ TEST_F(RoadCtrTest, ReplayKeepsTheRoadAndCallsBackAtOnce) {
     const auto* samples = road->roadSplineSampleList().data();
     gc->IsRePlay = true;
     road->RoadPointList = std::make_shared<MusicPointList>(MusicPointList{Ev("Road_Reset", 0), Ev("Road_Reset", 9)});
-    road->Init([this] { ++callbacks; });
+    road->Init(gc, [this] { ++callbacks; });
     EXPECT_EQ(callbacks, 2);
     EXPECT_FLOAT_EQ(road->MusicTime, 4.0f);
     EXPECT_EQ(road->roadSplineSampleList().data(), samples);

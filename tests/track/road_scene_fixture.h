@@ -52,7 +52,7 @@ protected:
     // Builds the road and steps until it is ready; false when the callback never came.
     bool Build(MusicPointList events) {
         road->RoadPointList = std::make_shared<MusicPointList>(std::move(events));
-        road->Init([this] { ++callbacks; });
+        road->Init(gc, [this] { ++callbacks; });
         Step(10);
         return callbacks == 1;
     }

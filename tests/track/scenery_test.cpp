@@ -62,7 +62,7 @@ protected:
     SceneCtr& Start(MusicPointList events) {
         auto* s = root->AddComponent<SceneCtr>();
         s->ScenePointList = std::make_shared<MusicPointList>(std::move(events));
-        s->Init();
+        s->Init(gc);
         return *s;
     }
     void At(float clock, int frames = 1) {
@@ -228,7 +228,7 @@ TEST_F(SceneryTest, OneEventPerFrameWithItsNotices) {
 
     // A replay starts the events over and keeps what was made.
     const std::size_t made = s.sceneTempoList().size();
-    s.Init();
+    s.Init(gc);
     EXPECT_EQ(s.currentNum(), 0);
     EXPECT_EQ(s.sceneTempoSampleList().size(), 1u);
     Step();

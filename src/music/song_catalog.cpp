@@ -1,4 +1,4 @@
-#include "progress/song_catalog.h"
+#include "music/song_catalog.h"
 
 #include <exception>
 #include <memory>

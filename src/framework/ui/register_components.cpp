@@ -1,4 +1,4 @@
-#include "framework/core/register_components.h"
+#include "framework/ui/register_components.h"
 
 #include "engine/scene/builtin_components.h"
 #include "engine/scene/registry.h"
