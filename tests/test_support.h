@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 #define LUMO_SOURCE_DIR (::lumo::test::SourceDir())
 #define LUMO_FIXTURES (::lumo::test::FixturesDir())

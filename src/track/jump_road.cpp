@@ -1,6 +1,6 @@
 #include "track/jump_road.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "run/name_tables.h"
 #include "screens/fab_manager.h"
 

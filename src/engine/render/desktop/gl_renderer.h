@@ -11,7 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/scene/object.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 
