@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/render_queue.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/scene/object.h"
 #include "engine/scene/engine.h"
