@@ -13,6 +13,8 @@
 
 namespace lumo::test {
 
+// Every component type, the game's with the engine's. For the game's tests: it is defined by their
+// program, and the engine's test program, which links no game code, has only the engine's types.
 void RegisterAllComponents();
 
 // The source tree and the test fixtures. They are compiled into one file only, so the other test
