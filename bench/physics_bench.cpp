@@ -9,7 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/tube_collider.h"
 #include "engine/spline/spline_computer.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace {
 

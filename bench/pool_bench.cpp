@@ -5,7 +5,7 @@
 
 #include "alloc_counter.h"
 #include "engine/scene/node.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "framework/core/mono_pool.h"
 #include "framework/core/pool.h"

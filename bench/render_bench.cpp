@@ -9,7 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_queue.h"
 #include "engine/render/ui_draw_list.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"

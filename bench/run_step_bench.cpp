@@ -16,7 +16,7 @@
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/temp_folder.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "player/player.h"

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/tween/tweens.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/image.h"

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "run/register_components.h"
 #include "test_support.h"
+
+namespace lumo::test {
+void RegisterAllComponents() { lumo::RegisterGameComponents(); }
+}  // namespace lumo::test
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

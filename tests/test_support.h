@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 #define LUMO_SOURCE_DIR (::lumo::test::SourceDir())
 #define LUMO_FIXTURES (::lumo::test::FixturesDir())
 
 namespace lumo::test {
 
+// Every component type, the game's with the engine's. For the game's tests: it is defined by their
+// program, and the engine's test program, which links no game code, has only the engine's types.
 void RegisterAllComponents();
 
 // The source tree and the test fixtures. They are compiled into one file only, so the other test

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/net/web_client.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace lumo::app {
 

@@ -24,7 +24,7 @@
 #include "engine/input/pointer_input.h"
 #include "engine/render/desktop/gl_renderer.h"
 #include "engine/render/desktop/window.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/screen.h"
 #include "run/game_controller.h"

@@ -17,7 +17,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/input/pointer_input.h"
 #include "engine/physics/physics_world.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"

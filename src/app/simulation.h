@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bots/bot.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 class Node;

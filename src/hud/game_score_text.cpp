@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/random/random.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/text.h"
 #include "framework/core/color_util.h"

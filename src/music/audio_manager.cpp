@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/scene/node.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "framework/core/timer_manager.h"
 #include "music/download_manager.h"
 

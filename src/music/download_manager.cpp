@@ -10,7 +10,7 @@
 #include "engine/assets/asset_error.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/net/web_client.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
 

@@ -7,8 +7,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/render/texture.h"
-#include "engine/time/engine.h"
+#include "engine/image/texture.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "framework/core/event_center.h"
 #include "music/audio_manager.h"

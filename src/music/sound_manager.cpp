@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/assets/asset.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace lumo {
 

@@ -9,7 +9,7 @@
 
 #include "engine/assets/scene_loader.h"
 #include "engine/async/task.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"

@@ -4,7 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "platform/analytics_log.h"
 
 namespace lumo {

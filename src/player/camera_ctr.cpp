@@ -4,7 +4,7 @@
 
 #include "engine/math/math.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/tween/tweens.h"
 #include "framework/core/static_utlis.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/render/particle_emitter.h"
 #include "engine/scene/fields.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

@@ -7,7 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "hud/game_ui_ctr.h"
 #include "music/download_manager.h"

@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/random/random.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/data_manager.h"

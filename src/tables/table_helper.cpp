@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "tables/base64.h"
 
 namespace lumo {

@@ -1,6 +1,6 @@
 #include "track/jump_road.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 

@@ -16,7 +16,7 @@
 #include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "engine/render/desktop/window.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"

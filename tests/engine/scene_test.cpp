@@ -6,7 +6,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/component.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "test_support.h"
 
 namespace {

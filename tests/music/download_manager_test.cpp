@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_clip.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "music/music_fixture.h"
 #include "test_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/time/time.h"
 #include "framework/core/event_center.h"

@@ -13,7 +13,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_mesh.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "test_support.h"
 
 namespace lumo {

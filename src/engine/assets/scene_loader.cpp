@@ -2,7 +2,7 @@
 
 #include "engine/assets/node_json.h"
 #include "engine/scene/scene.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

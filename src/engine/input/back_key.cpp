@@ -1,6 +1,6 @@
 #include "engine/input/back_key.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine::input {
 

@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine::input {
 

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

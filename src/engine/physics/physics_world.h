@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/physics/collider.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

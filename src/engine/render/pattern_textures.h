@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/scene/component.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

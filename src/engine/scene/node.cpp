@@ -10,7 +10,7 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 namespace engine {
 class Scene;

@@ -8,7 +8,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"

@@ -1,6 +1,6 @@
 #include "framework/core/mono_pool_object.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace framework {
 

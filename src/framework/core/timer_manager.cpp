@@ -1,6 +1,6 @@
 #include "framework/core/timer_manager.h"
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 
 namespace framework {

@@ -1,6 +1,6 @@
 #include "framework/ui/register_components.h"
 
-#include "engine/scene/builtin_components.h"
+#include "engine/builtin/builtin_components.h"
 #include "engine/scene/registry.h"
 #include "framework/core/mono_pool_object.h"
 #include "framework/core/translate.h"

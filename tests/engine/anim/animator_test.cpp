@@ -7,6 +7,7 @@
 #include "engine/anim/animation_library.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
+#include "engine/builtin/builtin_components.h"
 #include "engine/math/math.h"
 #include "engine/scene/registry.h"
 #include "engine/anim/anim_test_support.h"
@@ -210,7 +211,7 @@ TEST(AnimatorController, RefusesBrokenGraphsByName) {
 class AnimatorInScene : public lumo::test::EngineTest {};
 
 TEST_F(AnimatorInScene, UpdateAdvancesByTheFrameAndFileFieldsNameALibraryController) {
-    lumo::test::RegisterAllComponents();
+    engine::RegisterEngineComponents();
     auto made = engine::ComponentRegistry::Get().Create("Animator");
     ASSERT_NE(nullptr, made);
     auto* animator = static_cast<Animator*>(made.get());

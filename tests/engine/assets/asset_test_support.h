@@ -10,7 +10,7 @@
 #include "engine/assets/asset_catalog.h"
 #include "engine/async/task.h"
 #include "engine/scene/registry.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "test_support.h"
 
 namespace lumo::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/math.h"
-#include "engine/scene/builtin_components.h"
+#include "engine/builtin/builtin_components.h"
 #include "engine/spline/mesh.h"
 #include "engine/spline/spline_mesh.h"
 #include "test_support.h"

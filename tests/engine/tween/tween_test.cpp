@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tweens.h"

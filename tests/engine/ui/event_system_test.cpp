@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/builtin/builtin_components.h"
 #include "engine/input/pointer_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -51,7 +52,7 @@ class EventSystemTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        lumo::test::RegisterAllComponents();
+        engine::RegisterEngineComponents();
         EventSystem::Get().Reset();
         PointerInput::Get().Install(eng());
         gLog = &log;

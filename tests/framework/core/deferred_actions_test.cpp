@@ -9,7 +9,7 @@
 
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "framework/core/expand_behaviour.h"
 #include "framework/core/timer_manager.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/math.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "framework/core/mono_pool.h"
 #include "framework/core/mono_pool_object.h"
 #include "framework/core/pool.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "framework/core/singleton.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/input/back_key.h"
 #include "engine/input/pointer_input.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 #include "engine/ui/screen.h"
 
 namespace engine::input {

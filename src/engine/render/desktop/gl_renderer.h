@@ -8,10 +8,10 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/render_queue.h"
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/scene/object.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/scene/builtin_components.h"
+#include "engine/builtin/builtin_components.h"
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"

@@ -1,4 +1,4 @@
-#include "engine/render/texture.h"
+#include "engine/image/texture.h"
 
 #include <stdexcept>
 

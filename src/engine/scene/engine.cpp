@@ -1,4 +1,4 @@
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 #include <algorithm>
 #include <chrono>
