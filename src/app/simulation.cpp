@@ -361,13 +361,7 @@ void Simulation::Steer(float aim, float current) {
     }
     const float d = aim - current;
     if (std::fabs(d) < 0.05f) return;
-    // The pixels that move the aim by d: slow drags are divided by (50 - |dx|) - 10 s, drags of
-    // 30 pixels or more by 20 - 10 s.
-    const float s = DataManager::Instance().UserData.sensitivityNum;
-    float a = std::fabs(d) * (50.0f - 10.0f * s) / (1.0f + std::fabs(d));
-    if (a >= 30.0f) a = std::fabs(d) * (20.0f - 10.0f * s);
-    const float dx = d > 0 ? a : -a;
-    pointerX_ += dx;
+    pointerX_ += GameController::DragFor(d, DataManager::Instance().UserData.sensitivityNum);
     input.QueueMove(kPointer, {pointerX_, centre.y});
 }
 

@@ -310,6 +310,15 @@ float GameController::OffsetNum(float dx, float sensitivity) {
     return std::clamp(50.0f - std::fabs(dx), 20.0f, 50.0f) + sensitivity * -10.0f;
 }
 
+float GameController::DragFor(float steer, float sensitivity) {
+    // Below 30 pixels the divisor is (50 - |dx|) - 10 s, so |dx| = |d| (50 - 10 s) / (1 + |d|);
+    // from 30 pixels on it is the constant 20 - 10 s.
+    const float d = std::fabs(steer);
+    float dx = d * (50.0f - 10.0f * sensitivity) / (1.0f + d);
+    if (dx >= 30.0f) dx = d * (20.0f - 10.0f * sensitivity);
+    return steer < 0.0f ? -dx : dx;
+}
+
 float GameController::GetOffsetNum(float dx) const {
     return OffsetNum(dx, DataManager::Instance().UserData.sensitivityNum);
 }

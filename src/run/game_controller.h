@@ -117,6 +117,9 @@ public:
     // lowered by a higher sensitivity (-1 ... 1). Stays within 10 ... 60.
     static float OffsetNum(float dx, float sensitivity);
     float GetOffsetNum(float dx) const;
+    // The drag in pixels that moves the steering target by `steer`: the inverse of
+    // dx / OffsetNum(dx, sensitivity), for anything that steers the way a finger does.
+    static float DragFor(float steer, float sensitivity);
 
     // The music channel the run follows: the attached one (RunMusic::Attach), else the
     // controller's own silent channel, which keeps song time without sound.

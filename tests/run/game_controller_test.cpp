@@ -297,5 +297,15 @@ TEST(GameControllerSteering, DragDivisor) {
         EXPECT_FLOAT_EQ(GameController::OffsetNum(dx, s), expected) << "dx " << dx << " sensitivity " << s;
 }
 
+TEST(GameControllerSteering, DragForIsTheInverseOfTheDividedDrag) {
+    // Slow and fast drags, both ways, at the ends and the middle of the sensitivity range.
+    for (float s : {-1.0f, 0.0f, 0.5f, 1.0f})
+        for (float steer : {-3.0f, -0.9f, -0.05f, 0.01f, 0.3f, 0.8f, 1.5f, 4.0f}) {
+            const float dx = GameController::DragFor(steer, s);
+            EXPECT_EQ(dx < 0.0f, steer < 0.0f);
+            EXPECT_NEAR(dx / GameController::OffsetNum(dx, s), steer, 1e-4f) << "steer " << steer << " sensitivity " << s;
+        }
+}
+
 }  // namespace
 }  // namespace lumo
