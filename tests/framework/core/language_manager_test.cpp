@@ -70,12 +70,25 @@ TEST_F(LanguageManagerTest, SystemLocalesMapToLanguages) {
         const char* locale;
         LanguageType type;
     } cases[] = {
-        {"zh", LanguageType::SimpleChinese},          {"zh_CN.UTF-8", LanguageType::SimpleChinese},
-        {"zh_SG", LanguageType::SimpleChinese},       {"zh-Hans-HK", LanguageType::TraditionalChinese},
-        {"zh_TW.UTF-8", LanguageType::TraditionalChinese}, {"zh_HK.Big5@x", LanguageType::TraditionalChinese},
-        {"zh-Hant", LanguageType::TraditionalChinese}, {"ja_JP.UTF-8", LanguageType::English},
-        {"fr_FR@euro", LanguageType::English},        {"zhx_TW", LanguageType::English},
-        {"C", LanguageType::English},                 {"", LanguageType::English},
+        {"zh", LanguageType::SimpleChinese},
+        {"zh_CN.UTF-8", LanguageType::SimpleChinese},
+        {"zh_SG", LanguageType::SimpleChinese},
+        {"zh-Hans", LanguageType::SimpleChinese},
+        // A named script outweighs the territory, whichever comes first.
+        {"zh-Hans-HK", LanguageType::SimpleChinese},
+        {"zh_Hans_TW.UTF-8", LanguageType::SimpleChinese},
+        {"zh-MO-Hans", LanguageType::SimpleChinese},
+        {"zh-Hant-CN", LanguageType::TraditionalChinese},
+        {"zh-Hant", LanguageType::TraditionalChinese},
+        {"zh_TW.UTF-8", LanguageType::TraditionalChinese},
+        {"zh_HK.Big5@x", LanguageType::TraditionalChinese},
+        {"zh-MO", LanguageType::TraditionalChinese},
+        {"ja_JP.UTF-8", LanguageType::English},
+        {"fr_FR@euro", LanguageType::English},
+        {"zhx_TW", LanguageType::English},
+        {"en-Hans", LanguageType::English},
+        {"C", LanguageType::English},
+        {"", LanguageType::English},
     };
     for (const auto& c : cases) EXPECT_EQ(LanguageManager::LanguageOfLocale(c.locale), c.type) << c.locale;
 
