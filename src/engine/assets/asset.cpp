@@ -83,6 +83,10 @@ std::shared_ptr<Asset> Read(const AssetCatalog& catalog, const CatalogEntry& ent
             } catch (const AudioError& e) {
                 throw AssetError(source + ": " + e.what());
             }
+        case AssetKind::Sprite: {
+            auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            return std::make_shared<SpriteAsset>(entry, Texture::Decode(bytes, entry.name, source));
+        }
     }
     throw AssetError(source + ": unsupported asset kind");
 }
