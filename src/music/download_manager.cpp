@@ -10,6 +10,7 @@
 #include "engine/assets/asset_error.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/net/web_client.h"
+#include "engine/image/image_error.h"
 #include "engine/image/texture.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
@@ -121,7 +122,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
             auto cover = engine::Texture::Decode(ReadBytes(path), musicID, path.string());
             _coverTextures[musicID] = cover;
             co_return cover;
-        } catch (const engine::AssetError& e) {
+        } catch (const engine::ImageError& e) {
             // A damaged copy would otherwise stand in for the cover for good.
             spdlog::warn("cover of song \"{}\": {}; fetching it again", musicID, e.what());
             fs::remove(path, ec);
@@ -133,7 +134,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     std::shared_ptr<engine::Texture> cover;
     try {
         cover = engine::Texture::Decode(response.body, musicID, address);
-    } catch (const engine::AssetError& e) {
+    } catch (const engine::ImageError& e) {
         throw std::runtime_error("cover of song \"" + musicID + "\" from " + address + " is not a picture: " + e.what());
     }
     WriteLocalCopy(path, std::move(response.body));

@@ -150,7 +150,9 @@ void PanelManager::ShowTips(std::string_view tipsText) {
     spdlog::info("tip: {}", tipsText);
     engine::Node* top = Layer(PanelHierarchy::Top);
     if (!top) throw std::logic_error("panel manager: a tip shown before Initialize");
-    engine::Node* tip = FabManager::Instance().GetFabByName(FolderLabel::UIFab, UIFabName::Tips)->Instantiate(top);
+    const engine::Node* fab = FabManager::Instance().GetFabByName(FolderLabel::UIFab, UIFabName::Tips);
+    if (!fab) throw std::out_of_range("panel manager: a tip shown before the \"UIFab\" templates are loaded");
+    engine::Node* tip = fab->Instantiate(top);
     auto* rect = tip->GetComponent<engine::ui::RectTransform>();
     if (!rect) rect = tip->AddComponent<engine::ui::RectTransform>();
     auto* group = tip->GetComponent<engine::ui::CanvasGroup>();

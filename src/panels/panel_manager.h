@@ -59,7 +59,8 @@ public:
     // Replaces the open scene with the one at `path`; `callBack` runs once it is in place.
     void LoadSceneAsync(std::string path, std::function<void()> callBack);
     // A tip floating up from the top layer. The tip shows its template's own text; `tipsText` is
-    // only logged (see ShowTips in the source).
+    // only logged (see ShowTips in the source). Before Initialize it fails with std::logic_error,
+    // without the "UIFab" tip template with std::out_of_range.
     void ShowTips(std::string_view tipsText);
     // All interface input on or off.
     void AllowTouch();

@@ -12,8 +12,8 @@ bool IsBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-nlohmann::json ToJson(const auto& variant) {
-    return std::visit([](const auto& v) { return nlohmann::json(v); }, variant);
+nlohmann::ordered_json ToJson(const auto& variant) {
+    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, variant);
 }
 
 std::string KeyText(const ReportArg& arg) {
@@ -31,19 +31,21 @@ std::string KeyText(const ReportArg& arg) {
 }
 
 // Song names come from outside: bytes that are not UTF-8 are replaced rather than thrown on.
-std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Dump(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 }  // namespace
 
 void ReportDataCreator::FillData(std::string_view fieldName, const ReportValue& value) {
-    Data = nlohmann::json::object();
+    Data = nlohmann::ordered_json::object();
     if (!IsBlank(fieldName)) Data[std::string(fieldName)] = ToJson(value);
 }
 
 std::string ReportDataCreator::CreateReportJson(std::string_view eventName, std::string_view fieldName,
                                                 const ReportValue& value) {
     FillData(fieldName, value);
-    Result = nlohmann::json::object();
+    Result = nlohmann::ordered_json::object();
     Result["eventName"] = std::string(eventName);
     Result["data"] = Data;
     return Dump(Result);
@@ -53,9 +55,9 @@ std::string ReportDataCreator::CreateReportJson(std::string_view eventName, cons
     if (keyValues.size() % 2 != 0)
         throw std::invalid_argument("report \"" + std::string(eventName) + "\": the key \"" +
                                     KeyText(keyValues.back()) + "\" has no value");
-    Data = nlohmann::json::object();
+    Data = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < keyValues.size(); i += 2) Data[KeyText(keyValues[i])] = ToJson(keyValues[i + 1]);
-    Result = nlohmann::json::object();
+    Result = nlohmann::ordered_json::object();
     Result["eventName"] = std::string(eventName);
     Result["data"] = Data;
     return Dump(Result);

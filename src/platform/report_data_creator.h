@@ -10,8 +10,9 @@
 
 namespace lumo {
 
-// Builds the analytics report document {"eventName": "...", "data": {field: value, ...}}. Integers
-// stay JSON integers, floats JSON numbers, text JSON strings. Both objects are refilled per report.
+// Builds the analytics report document {"eventName": "...", "data": {field: value, ...}}, members
+// in that order and the pairs of "data" in the order given. Integers stay JSON integers, floats
+// JSON numbers, text JSON strings. Both objects are refilled per report.
 class ReportDataCreator {
 public:
     // An empty or blank `fieldName` leaves "data" empty.
@@ -25,8 +26,9 @@ public:
 private:
     void FillData(std::string_view fieldName, const ReportValue& value);
 
-    nlohmann::json Result = nlohmann::json::object();
-    nlohmann::json Data = nlohmann::json::object();
+    // Ordered: the receiving side reads the document as written, "eventName" first.
+    nlohmann::ordered_json Result = nlohmann::ordered_json::object();
+    nlohmann::ordered_json Data = nlohmann::ordered_json::object();
 };
 
 }  // namespace lumo

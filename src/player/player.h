@@ -14,6 +14,7 @@
 #include "shared/run_state.h"
 #include "shared/tile_rider.h"
 #include "track/barrier_runner.h"
+#include "track/scenery_runner.h"
 
 namespace lumo {
 
@@ -28,6 +29,7 @@ struct MusicPoint;
 class Player final : public framework::ExpandBehaviour,
                      public TileRider,
                      public BarrierRunner,
+                     public SceneryRunner,
                      public IPlayerAimHost {
 public:
     LUMO_COMPONENT(Player)
@@ -67,8 +69,8 @@ public:
     void CrashBarrier() override;
     void SetWingActive(bool active) override;
     void SetRole_SkatingParticle(bool active) override;
-    void ShowVfx_RefParticle(bool active);
-    void ShowScene_TraParticle(bool active);
+    void ShowVfx_RefParticle(bool active) override;
+    void ShowScene_TraParticle(bool active) override;
 
     // Read-outs for the camera, the HUD and tests.
     engine::Node* playerY() const { return _playerY.get(); }

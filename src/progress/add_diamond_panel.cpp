@@ -52,8 +52,8 @@ void AddDiamondPanel::OnEnable() {
 void AddDiamondPanel::Show() { node()->SetActive(true); }
 
 void AddDiamondPanel::OnDisable() {
-    _shown = false;
-    framework::EventCenter::Instance().Notice(framework::EventID::ResumeTimeCunt);
+    // Gone without a Hide (its scene closed): the countdown underneath must not stay paused.
+    if (_shown) ResumeCountdown();
 }
 
 void AddDiamondPanel::Hide() {
@@ -62,6 +62,13 @@ void AddDiamondPanel::Hide() {
         HidePanel();
     else
         node()->SetActive(false);
+    // The countdown resumes as the close animation starts, not when the screen is gone.
+    if (_shown) ResumeCountdown();
+}
+
+void AddDiamondPanel::ResumeCountdown() {
+    _shown = false;
+    framework::EventCenter::Instance().Notice(framework::EventID::ResumeTimeCunt);
 }
 
 void AddDiamondPanel::WatchVideo() {

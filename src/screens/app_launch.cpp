@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
@@ -35,6 +36,20 @@ void AppLaunch::Awake() {
     engine::Node* canvas = engine::FindNode("PanelCanvas");
     if (!canvas) throw std::runtime_error("start-up: the first scene has no \"PanelCanvas\" node");
     PanelManager::Instance().Initialize(canvas);
+    // The ad facade sits below the screens; its tips reach the player through the panel manager.
+    AdManager::ShowTip = [](const std::string& tip) {
+        PanelManager& panels = PanelManager::Instance();
+        if (!panels.IsInitialized()) {
+            spdlog::warn("tip not shown, the interface canvas is gone: {}", tip);
+            return;
+        }
+        // A button's handler must not take the interface down: a build without the tip template logs.
+        try {
+            panels.ShowTips(tip);
+        } catch (const std::out_of_range& e) {
+            spdlog::error("tip not shown: {}", e.what());
+        }
+    };
 }
 
 }  // namespace lumo

@@ -10,7 +10,8 @@ namespace lumo {
 struct UserData;
 
 // The first scene's start-up: the profile (a new installation gets its user identifier), the ad
-// facade and the panel manager on the scene's "PanelCanvas".
+// facade and the panel manager on the scene's "PanelCanvas", and the ad facade's tips shown as the
+// panel manager's floating tips.
 class AppLaunch final : public engine::Component {
 public:
     LUMO_COMPONENT(AppLaunch)

@@ -8,6 +8,7 @@
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "track/road_ctr.h"
+#include "track/scenery_runner.h"
 #include "track/scenes_tempo.h"
 
 namespace lumo {
@@ -93,7 +94,14 @@ void SceneCtr::MakeObjects(float clock) {
     }
 }
 
-void SceneCtr::EndSpecialLook() {
+SceneryRunner* SceneCtr::Runner() const {
+    // The runner is made afresh at every set-up, so it is looked up, never kept.
+    engine::Node* runner = _run ? _run->runner() : nullptr;
+    return runner ? runner->GetComponent<SceneryRunner>() : nullptr;
+}
+
+void SceneCtr::EndSpecialLook(SceneryRunner* runner) {
+    if (runner) runner->ShowVfx_RefParticle(false);
     auto& center = EventCenter::Instance();
     center.Notice(EventID::ChangeRoadMaterial, 0);
     center.Notice(EventID::EndChangeRoadColor);
@@ -104,20 +112,25 @@ void SceneCtr::HandleSceneEvent(float clock) {
     if (!ScenePointList || _currentNum >= static_cast<int>(ScenePointList->size())) return;
     const MusicPoint& ev = (*ScenePointList)[static_cast<std::size_t>(_currentNum)];
     if (clock < ev.startTime) return;
-    // The runner's particles (Vfx_Ref on in a special stretch, the transition particle while a
-    // "Sence_Tra" lasts) follow these events once the runner is part of the scene.
+    SceneryRunner* runner = Runner();
     if (ev.tag == SceneTag::Sence_Ref) {
         auto& center = EventCenter::Instance();
         center.Notice(EventID::ChangeRoadMaterial, 1);
         center.Notice(EventID::StartChangeRoadColor);
         center.Notice(EventID::StartSence_Ref);
+        if (runner) runner->ShowVfx_RefParticle(true);
         _run->SetShowBarrier(true);
     } else if (ev.tag == SceneTag::Sence_Tra) {
-        EndSpecialLook();
-        // A transition holds the cursor until its end, repeating its notices each frame.
-        if (clock < ev.endTime) return;
+        EndSpecialLook(runner);
+        // A transition holds the cursor until its end, repeating its notices each frame, and the
+        // runner carries its effect meanwhile.
+        if (clock < ev.endTime) {
+            if (runner) runner->ShowScene_TraParticle(true);
+            return;
+        }
+        if (runner) runner->ShowScene_TraParticle(false);
     } else if (ev.tag == SceneTag::Sence_Pre || ev.tag == SceneTag::Sence_Ver) {
-        EndSpecialLook();
+        EndSpecialLook(runner);
     }
     ++_currentNum;
 }

@@ -15,11 +15,12 @@ namespace lumo {
 
 class RoadCtr;
 class ScenesTempo;
+class SceneryRunner;
 
 // Plays the chart's scenery track: raises scenery beat objects beside the road every 0.8 s of the
 // "Sence_Pre" stretches shortly before the runner gets there, asks the road for the pipe of the
 // first "Sence_Ref" stretch, and at each event's time tells the road pieces, camera and HUD what
-// changed. Sits on the run controller's node.
+// changed and switches the runner's effects. Sits on the run controller's node.
 class SceneCtr final : public engine::Component {
 public:
     LUMO_COMPONENT(SceneCtr)
@@ -48,8 +49,10 @@ private:
     void ComputePositions();
     void MakeObjects(float clock);
     void HandleSceneEvent(float clock);
-    // The road and its pieces leave the special look.
-    static void EndSpecialLook();
+    // The runner on the run controller's `PlayerTransform`, when there is one.
+    SceneryRunner* Runner() const;
+    // The runner drops its Vfx_Ref effect; the road and its pieces leave the special look.
+    static void EndSpecialLook(SceneryRunner* runner);
 
     RunHandle _run;
     engine::Weak<engine::Node> _sceneRoot;  // where the scenery objects go

@@ -1,6 +1,7 @@
 #include "panels/panel_manager.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,11 @@ TEST_F(PanelManagerTest, ATipFloatsUpAndGoes) {
     // The last frame it was seen in is at most a couple of steps short of the top (4 units a step).
     EXPECT_GE(lastY, 190.0f);
     EXPECT_LE(lastY, 200.0f);
+    EXPECT_EQ(top->childCount(), 1u);
+
+    // Before the interface templates are in, a tip fails naming what is missing.
+    FabManager::ResetInstance();
+    EXPECT_THROW(Panels().ShowTips("no video"), std::out_of_range);
     EXPECT_EQ(top->childCount(), 1u);
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,44 +13,42 @@
 namespace lumo {
 namespace {
 
-using nlohmann::json;
-
 class ReportManagerTest : public test::PlatformTest {};
 
-TEST_F(ReportManagerTest, EachReportAppendsOneDocumentLine) {
+TEST_F(ReportManagerTest, EachReportAppendsOneDocumentLineEventNameFirst) {
     struct Case {
         const char* what;
         std::function<void(ReportManager&)> report;
-        json expected;
+        const char* line;
     };
     const Case cases[] = {
         {"no value counts one", [](auto& r) { r.ReportData(ReportEvent::Panel, PanelEvent::RevivalPanel); },
-         {{"eventName", "Panel"}, {"data", {{"RevivalPanel", 1}}}}},
+         R"({"eventName":"Panel","data":{"RevivalPanel":1}})"},
         {"text", [](auto& r) { r.ReportData(ReportEvent::NormalClick, NormalClickEvent::Home_Start, "星之歌 \"2\""); },
-         {{"eventName", "NormalClick"}, {"data", {{"Home_Start", "星之歌 \"2\""}}}}},
+         R"({"eventName":"NormalClick","data":{"Home_Start":"星之歌 \"2\""}})"},
         {"empty text counts one", [](auto& r) { r.ReportData(ReportEvent::RewardAd, RewardAdEvent::scene, ""); },
-         {{"eventName", "RewardAd"}, {"data", {{"scene", 1}}}}},
+         R"({"eventName":"RewardAd","data":{"scene":1}})"},
         {"integer", [](auto& r) { r.ReportData(ReportEvent::Load, LoadEvent::load_time, std::int32_t{12}); },
-         {{"eventName", "Load"}, {"data", {{"load_time", 12}}}}},
+         R"({"eventName":"Load","data":{"load_time":12}})"},
         {"float", [](auto& r) { r.ReportData(ReportEvent::Load, "ratio", 0.5f); },
-         {{"eventName", "Load"}, {"data", {{"ratio", 0.5}}}}},
-        {"blank field", [](auto& r) { r.ReportData(ReportEvent::Load, "  "); },
-         {{"eventName", "Load"}, {"data", json::object()}}},
+         R"({"eventName":"Load","data":{"ratio":0.5}})"},
+        {"blank field", [](auto& r) { r.ReportData(ReportEvent::Load, "  "); }, R"({"eventName":"Load","data":{}})"},
         {"last click", [](auto& r) { r.ReportData(ReportEvent::NormalClick, NormalClickEvent::GameSetting_GoHome); },
-         {{"eventName", "NormalClick"}, {"data", {{"GameSetting_GoHome", 1}}}}},
+         R"({"eventName":"NormalClick","data":{"GameSetting_GoHome":1}})"},
     };
     for (const Case& c : cases) c.report(ReportManager::Instance());
 
-    auto lines = Reports();
-    ASSERT_EQ(lines.size(), std::size(cases));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i], cases[i].expected) << cases[i].what;
-        EXPECT_TRUE(lines[i]["data"].is_object()) << cases[i].what;
-    }
-    EXPECT_TRUE(lines[3]["data"]["load_time"].is_number_integer());
+    // The exact text: the receiving side reads the members in the order written.
+    const std::string text = storage_test::ReadAll(data_.path() / AnalyticsLog::kFileName);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), std::size(cases)) << text;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line) << cases[i].what;
+    EXPECT_EQ(text.back(), '\n');
 }
 
-TEST_F(ReportManagerTest, SeveralPairsShareOneDocument) {
+TEST_F(ReportManagerTest, SeveralPairsShareOneDocumentInTheirOrder) {
     VantorSdk::Instance().DoEventMultiple("Shop", {std::string("item"), std::string("skin_3"), std::string("cost"),
                                                    std::int32_t{500}, std::string("first"), true});
     // A key without a value is refused and logged, never thrown into the game.
@@ -57,17 +56,16 @@ TEST_F(ReportManagerTest, SeveralPairsShareOneDocument) {
     EXPECT_NO_THROW(VantorSdk::Instance().DoEventMultiple("Shop", {std::string("item")}));
     EXPECT_NE(log.text().find("has no value"), std::string::npos) << log.text();
 
-    auto lines = Reports();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], (json{{"eventName", "Shop"}, {"data", {{"item", "skin_3"}, {"cost", 500}, {"first", true}}}}));
+    EXPECT_EQ(storage_test::ReadAll(data_.path() / AnalyticsLog::kFileName),
+              R"({"eventName":"Shop","data":{"item":"skin_3","cost":500,"first":true}})" "\n");
 }
 
 TEST_F(ReportManagerTest, AFullLogRollsOverKeepingThePreviousFile) {
     const auto file = data_.path() / "a.jsonl";
     AnalyticsLog log(file, 60);  // room for one short line, not two
     for (std::int32_t i = 1; i <= 3; ++i) log.ShuShuDotEvent("Load", "n", ReportValue(i));
-    EXPECT_EQ(storage_test::ReadAll(file), R"({"data":{"n":3},"eventName":"Load"})" "\n");
-    EXPECT_EQ(storage_test::ReadAll(data_.path() / "a.jsonl.1"), R"({"data":{"n":2},"eventName":"Load"})" "\n");
+    EXPECT_EQ(storage_test::ReadAll(file), R"({"eventName":"Load","data":{"n":3}})" "\n");
+    EXPECT_EQ(storage_test::ReadAll(data_.path() / "a.jsonl.1"), R"({"eventName":"Load","data":{"n":2}})" "\n");
 }
 
 TEST_F(ReportManagerTest, AnUnwritableDataFolderDropsTheReportWithALogLine) {

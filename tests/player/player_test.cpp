@@ -34,6 +34,7 @@
 #include "tiles/tempo_base.h"
 #include "track/barrier_runner.h"
 #include "track/road_ctr.h"
+#include "track/scene_ctr.h"
 
 namespace lumo {
 namespace {
@@ -102,11 +103,14 @@ protected:
         framework::EventCenter::ResetForTests();
     }
 
-    // Opens the game scene on `road` and waits until the road is ready.
-    void Open(MusicPointList road) {
+    // Opens the game scene on `road` (and the scenery track `scenery`, when given) and waits until
+    // the road is ready.
+    void Open(MusicPointList road, MusicPointList scenery = {}) {
         auto chart = std::make_shared<MusicJson>();
         MusicPointArray roadTrack{"Road", std::make_shared<MusicPointList>(std::move(road))};
         chart->PointData.push_back(roadTrack);
+        if (!scenery.empty())
+            chart->PointData.push_back(MusicPointArray{"Sence", std::make_shared<MusicPointList>(std::move(scenery))});
         GlobalManager::Instance().MusicJson = chart;
         engine::Node* startUp = engine::Node::Create("DiamondManager");
         startUp->AddComponent<DiamondManager>();
@@ -442,6 +446,43 @@ TEST_F(PlayerTest, ContactsReachTheTileTheVolumeBelongsTo) {
             EXPECT_EQ(tile->exits, going ? c.exits : 0);
         }
     }
+}
+
+TEST_F(PlayerTest, TheSceneryTrackSwitchesTheRunnersEffectsDuringTheRun) {
+    Open(kStraight, {Ev("Sence_Pre", 0), Ev("Sence_Ref", 2), Ev("Sence_Tra", 5, 6), Ev("Sence_Tra", 7),
+                     Ev("Sence_Ref", 8), Ev("Sence_Ver", 10)});
+    engine::ParticleEmitter* vfx = player->vfxRefParticle();
+    engine::ParticleEmitter* tra = player->sceneTraParticle();
+    ASSERT_NE(vfx, nullptr);
+    ASSERT_NE(tra, nullptr);
+    const int vfxStarts = vfx->playCount();
+    const int traStarts = tra->playCount();
+    const auto on = [](engine::ParticleEmitter* fx) { return fx->isPlaying() && fx->node()->activeInHierarchy(); };
+    Start();
+    struct Case {
+        float clock;
+        bool vfx, tra;
+        int vfxStarts, traStarts;  // starts so far
+        const char* what;
+    };
+    const Case cases[] = {
+        {1.0f, false, false, 0, 0, "a plain stretch"},
+        {2.5f, true, false, 1, 0, "a special stretch carries Vfx_Ref"},
+        {4.9f, true, false, 1, 0, "started once for the whole stretch"},
+        {5.5f, false, true, 1, 1, "a transition drops it and carries its own while it lasts"},
+        {6.5f, false, false, 1, 1, "the transition is over"},
+        {7.5f, false, false, 1, 1, "a transition without length leaves its effect off"},
+        {9.0f, true, false, 2, 1, "the next special stretch"},
+        {11.0f, false, false, 2, 1, "a view stretch ends it"},
+    };
+    for (const Case& c : cases) {
+        RunTo(c.clock);
+        EXPECT_EQ(on(vfx), c.vfx) << c.what << " at " << gc->MusicCurrentTime;
+        EXPECT_EQ(on(tra), c.tra) << c.what << " at " << gc->MusicCurrentTime;
+        EXPECT_EQ(vfx->playCount() - vfxStarts, c.vfxStarts) << c.what;
+        EXPECT_EQ(tra->playCount() - traStarts, c.traStarts) << c.what;
+    }
+    EXPECT_EQ(gc->sceneCtr()->currentNum(), 6);
 }
 
 TEST_F(PlayerTest, SceneryEffectsStartOnceAndStopHidden) {

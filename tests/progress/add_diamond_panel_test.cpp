@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../panels/panel_fixture.h"
 #include "economy_fixture.h"
 #include "framework/core/event_listener.h"
+#include "panels/panel_base.h"
+#include "shared/name_tables.h"
 
 namespace lumo {
 namespace {
@@ -75,6 +78,33 @@ TEST_F(AddDiamondPanelTest, ClosingOrLosingTheScreenResumesTheCountdownOnce) {
     engine::Destroy(panel.node());
     Step();
     EXPECT_EQ(probe.seen, (std::vector<EventID>{EventID::PauseTimeCunt, EventID::ResumeTimeCunt}));
+}
+
+// The shipped screen on the panel canvas, as the counter's plus button opens it.
+class AddDiamondScreenTest : public test::PanelTest {};
+
+TEST_F(AddDiamondScreenTest, TheCountdownResumesAsTheCloseAnimationStarts) {
+    MakeReadyCounter(0);
+    CountdownProbe probe;
+    DiamondManager::Instance().ShowAddDiamondPanel();
+    engine::Node* screen = Panels().GetPanel(PanelName::AddDiamondPanel);
+    ASSERT_NE(screen, nullptr);
+    StepSeconds(1.0f);  // opened
+    EXPECT_EQ(probe.seen, (std::vector<EventID>{EventID::PauseTimeCunt}));
+
+    Click(screen, AddDiamondPanel::kCloseButtonPath);
+    EXPECT_EQ(probe.seen, (std::vector<EventID>{EventID::PauseTimeCunt, EventID::ResumeTimeCunt}))
+        << "at the start of the close";
+    engine::Weak<engine::Node> closing(screen);
+    StepSeconds(PanelBase::kCloseGrowSeconds + PanelBase::kCloseShrinkSeconds * 0.5f);
+    ASSERT_TRUE(closing) << "still closing";
+    EXPECT_TRUE(closing->activeInHierarchy());
+
+    StepSeconds(0.5f);
+    EXPECT_FALSE(closing) << "gone after its close animation";
+    EXPECT_EQ(Panels().GetPanel(PanelName::AddDiamondPanel), nullptr);
+    EXPECT_EQ(probe.seen, (std::vector<EventID>{EventID::PauseTimeCunt, EventID::ResumeTimeCunt}))
+        << "and not again when it goes";
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(DiamondManagerTest, ReadsTheProfileHalfASecondAfterCreationWithTheCounter
     m.node()->Find("diamondBg/addVBtn")->GetComponent<engine::ui::Button>()->onClick.Invoke();
     std::ifstream analytics(engine::DataFolder::Get() / "analytics.jsonl");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(analytics), {}),
-              R"({"data":{"Home_AddDiamond":1},"eventName":"NormalClick"})" "\n");
+              R"({"eventName":"NormalClick","data":{"Home_AddDiamond":1}})" "\n");
     EXPECT_NE(log.text().find("show panel AddDiamondPanel at Top (Normal)"), std::string::npos) << log.text();
 }
 

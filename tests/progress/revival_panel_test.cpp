@@ -79,10 +79,13 @@ TEST_F(RevivalPanelTest, TooFewDiamondsOpenTheShopAndFreezeTheNumber) {
     EXPECT_TRUE(OfferOpen());
 
     Click(shop, "Panel/closeBtn");
-    StepSeconds(0.32f);  // the shop's close animation
-    EXPECT_EQ(Panels().GetPanel("AddDiamondPanel"), nullptr);
-    StepSeconds(0.8f);
+    // The countdown goes on as the shop starts to close, from the number it stopped at.
+    int steps = 0;
+    for (; steps < 200 && Shown(offer) == "7"; ++steps) Step();
     EXPECT_EQ(Shown(offer), "6") << "resumed from the number shown";
+    EXPECT_LE(steps, 51) << "at the first tick after the close began";
+    StepSeconds(0.32f);  // the shop's close animation is over by now
+    EXPECT_EQ(Panels().GetPanel("AddDiamondPanel"), nullptr);
     StepSeconds(6.5f);
     EXPECT_FALSE(OfferOpen());
     EXPECT_TRUE(ResultsOpen());

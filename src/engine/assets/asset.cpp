@@ -10,6 +10,7 @@
 
 #include "engine/assets/node_json.h"
 #include "engine/audio/audio_error.h"
+#include "engine/image/image_error.h"
 
 namespace engine {
 
@@ -83,6 +84,14 @@ std::shared_ptr<Asset> Read(const AssetCatalog& catalog, const CatalogEntry& ent
             } catch (const AudioError& e) {
                 throw AssetError(source + ": " + e.what());
             }
+        case AssetKind::Sprite: {
+            auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            try {
+                return std::make_shared<SpriteAsset>(entry, Texture::Decode(bytes, entry.name, source));
+            } catch (const ImageError& e) {
+                throw AssetError(e.what());
+            }
+        }
     }
     throw AssetError(source + ": unsupported asset kind");
 }

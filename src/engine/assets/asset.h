@@ -13,6 +13,7 @@
 #include "engine/assets/asset_error.h"
 #include "engine/async/task.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/image/texture.h"
 #include "engine/scene/node.h"
 
 namespace engine {
@@ -97,6 +98,18 @@ public:
 
 private:
     std::shared_ptr<AudioClip> clip_;
+};
+
+// A picture (PNG or JPEG), decoded whole when loaded; interface images name it by address.
+class SpriteAsset final : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Sprite;
+    SpriteAsset(const CatalogEntry& entry, std::shared_ptr<const Texture> texture)
+        : Asset(entry), texture_(std::move(texture)) {}
+    const std::shared_ptr<const Texture>& texture() const { return texture_; }
+
+private:
+    std::shared_ptr<const Texture> texture_;
 };
 
 // Loading. Loaded assets are cached by address with a count of the loads holding them: every

@@ -23,6 +23,7 @@ std::string_view KindName(AssetKind kind) {
         case AssetKind::Text: return "text";
         case AssetKind::Json: return "json";
         case AssetKind::Audio: return "audio";
+        case AssetKind::Sprite: return "sprite";
     }
     return "?";
 }
@@ -34,7 +35,8 @@ bool CatalogEntry::HasLabel(std::string_view label) const {
 namespace {
 
 std::optional<AssetKind> ParseKind(std::string_view s) {
-    for (AssetKind k : {AssetKind::Scene, AssetKind::Template, AssetKind::Text, AssetKind::Json, AssetKind::Audio})
+    for (AssetKind k :
+         {AssetKind::Scene, AssetKind::Template, AssetKind::Text, AssetKind::Json, AssetKind::Audio, AssetKind::Sprite})
         if (KindName(k) == s) return k;
     return std::nullopt;
 }
@@ -84,6 +86,7 @@ private:
 bool FolderTakes(AssetKind kind, const fs::path& file) {
     const auto ext = file.extension();
     if (kind == AssetKind::Audio) return ext == ".wav" || ext == ".mp3";
+    if (kind == AssetKind::Sprite) return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
     return ext == ".json";
 }
 
@@ -132,7 +135,7 @@ AssetCatalog::AssetCatalog(fs::path assetsDir) : root_(std::move(assetsDir)) {
         EntryReader r(catalogName + ": entry " + std::to_string(i), list[i]);
         auto kindText = r.Required("kind");
         auto kind = ParseKind(kindText);
-        if (!kind) r.Fail("unknown kind \"" + kindText + "\" (scene, template, text, json or audio)");
+        if (!kind) r.Fail("unknown kind \"" + kindText + "\" (scene, template, text, json, audio or sprite)");
         auto labels = r.Labels();
         for (auto& l : labels) labels_.insert(l);
 

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-enum class AssetKind { Scene, Template, Text, Json, Audio };
+enum class AssetKind { Scene, Template, Text, Json, Audio, Sprite };
 std::string_view KindName(AssetKind kind);
 
 // How a load by several keys combines the keys' assets.
@@ -40,8 +40,9 @@ struct CatalogEntry {
 //      "addressPrefix": "Assets/GameData/Prefabs/GameFab/"}
 //   ]}
 //
-// kind is one of "scene", "template", "text", "json", "audio"; labels and name are optional. A folder
-// entry adds every file of its kind directly inside the folder (*.json; *.wav and *.mp3 for audio),
+// kind is one of "scene", "template", "text", "json", "audio", "sprite"; labels and name are optional.
+// A folder entry adds every file of its kind directly inside the folder (*.json; *.wav and *.mp3 for
+// audio; *.png, *.jpg and *.jpeg for sprites),
 // sorted by file name, each with the address
 // addressPrefix + file stem (the prefix defaults to the folder followed by '/'), the entry's kind
 // and labels, and its stem as name — so a new template needs no catalogue edit. Entries keep the

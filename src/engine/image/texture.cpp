@@ -5,7 +5,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "engine/assets/asset_error.h"
+#include "engine/image/image_error.h"
 #include "engine/storage/atomic_file.h"
 
 namespace engine {
@@ -20,11 +20,11 @@ Texture::Texture(std::string name, int width, int height, std::vector<std::uint8
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name,
                                          std::string_view source) {
-    if (bytes.empty()) throw AssetError(std::string(source) + ": no picture bytes");
+    if (bytes.empty()) throw ImageError(std::string(source) + ": no picture bytes");
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
     if (!pixels)
-        throw AssetError(std::string(source) + ": not a picture (" + stbi_failure_reason() + ")");
+        throw ImageError(std::string(source) + ": not a picture (" + stbi_failure_reason() + ")");
     std::vector<std::uint8_t> rgba(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
     stbi_image_free(pixels);
     return std::make_shared<Texture>(std::move(name), w, h, std::move(rgba));

@@ -16,7 +16,7 @@ public:
     Texture() = default;
     Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
 
-    // PNG or JPEG bytes (anything stb_image reads). Throws AssetError naming `source` and the
+    // PNG or JPEG bytes (anything stb_image reads). Throws ImageError naming `source` and the
     // decoder's reason for bytes that are not a picture.
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name,
                                            std::string_view source);

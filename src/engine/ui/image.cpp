@@ -4,6 +4,10 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/assets/asset.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
 
@@ -29,6 +33,30 @@ void Image::Fields(FieldVisitor& v) {
     float fill = fillAmount_;
     v.Field("fillAmount", fill);
     SetFillAmount(fill);
+}
+
+bool Image::SetNativeSize() {
+    if (sprite.empty()) return false;
+    auto* rect = GetComponent<RectTransform>();
+    if (!rect) return false;
+    glm::vec2 size;
+    try {
+        const CatalogEntry* entry = AssetCatalog::Current().Find(sprite);
+        if (!entry || entry->kind != AssetKind::Sprite) {
+            spdlog::warn("image \"{}\": sprite \"{}\" is no picture of the asset catalogue; size kept",
+                         node()->name(), sprite);
+            return false;
+        }
+        auto asset = LoadAssetNow<SpriteAsset>(sprite);
+        size = glm::vec2(static_cast<float>(asset->texture()->width()), static_cast<float>(asset->texture()->height()));
+        Release(asset);
+    } catch (const AssetError& e) {
+        spdlog::error("image \"{}\": natural size of sprite \"{}\" unknown: {}", node()->name(), sprite, e.what());
+        return false;
+    }
+    rect->anchorMax = rect->anchorMin;
+    rect->sizeDelta = size;
+    return true;
 }
 
 void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }

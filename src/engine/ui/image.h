@@ -25,6 +25,12 @@ public:
 
     void Fields(FieldVisitor& v) override;
 
+    // Sizes the element to its sprite's natural size (the picture's pixels, in canvas units), with
+    // both anchors at anchorMin so the size is the plain size. False, changing nothing, without a
+    // sprite or a RectTransform; also when the sprite is not a picture of the asset catalogue or
+    // cannot be read (logged, naming the address).
+    bool SetNativeSize();
+
     // Share of a Filled image that is shown, kept within 0..1.
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);

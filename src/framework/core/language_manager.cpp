@@ -199,9 +199,14 @@ LanguageType LanguageManager::LanguageOfLocale(std::string_view locale) {
         start = end + 1;
     }
     if (parts.front() != "zh") return LanguageType::English;
-    // The script or territory decides: Hant, Taiwan, Hong Kong and Macau write traditional.
+    // A named script decides ("zh-Hans-HK" is simplified Chinese as written in Hong Kong); without
+    // one the territory does: Taiwan, Hong Kong and Macau write traditional.
+    for (std::string_view part : parts) {
+        if (part == "hans") return LanguageType::SimpleChinese;
+        if (part == "hant") return LanguageType::TraditionalChinese;
+    }
     for (std::string_view part : parts)
-        if (part == "hant" || part == "tw" || part == "hk" || part == "mo") return LanguageType::TraditionalChinese;
+        if (part == "tw" || part == "hk" || part == "mo") return LanguageType::TraditionalChinese;
     return LanguageType::SimpleChinese;
 }
 

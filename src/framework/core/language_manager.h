@@ -93,9 +93,10 @@ public:
     static std::string FormatReplace(std::string_view originalString, std::string_view matchString,
                                      std::span<const std::string> replacements);
 
-    // The language of a POSIX locale name ("zh_TW.UTF-8"): Chinese without a variant and
-    // simplified Chinese → SimpleChinese, traditional Chinese → TraditionalChinese, anything else
-    // (and an empty or "C" locale) → English.
+    // The language of a POSIX locale name ("zh_TW.UTF-8") or a language tag ("zh-Hans-HK"):
+    // Chinese without a variant and simplified Chinese → SimpleChinese, traditional Chinese →
+    // TraditionalChinese, anything else (and an empty or "C" locale) → English. A script (Hans,
+    // Hant) decides before a territory (TW, HK, MO).
     static LanguageType LanguageOfLocale(std::string_view locale);
     // The system's locale for messages: LC_ALL, else LC_MESSAGES, else LANG (the first set and
     // not empty); empty when none is.

@@ -40,6 +40,8 @@ void Translate::Refresh() {
         if (language.CurLanguageType() == LanguageType::SimpleChinese) sprite = &SimpleChineseSprite;
         if (language.CurLanguageType() == LanguageType::English) sprite = &EnglishSprite;
         if (sprite && !sprite->empty()) picture->sprite = *sprite;
+        // Pictures of different languages differ in size; each shows at its own.
+        picture->SetNativeSize();
     }
 }
 

@@ -13,7 +13,7 @@
 namespace framework {
 
 // Shows the localised text of TranslateId on its label, and the picture of the current language
-// on its image, and follows every change of language while enabled.
+// on its image at the picture's natural size, and follows every change of language while enabled.
 class Translate : public engine::Component {
 public:
     LUMO_COMPONENT(Translate)

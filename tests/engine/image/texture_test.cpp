@@ -1,3 +1,4 @@
+#include "engine/image/image_error.h"
 #include "engine/image/texture.h"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ TEST(Texture, RefusesBytesThatAreNotAPictureNamingTheSource) {
     try {
         Texture::Decode(junk, "cover", "Music/song1.jpg");
         FAIL() << "junk decoded";
-    } catch (const AssetError& e) {
+    } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find("Music/song1.jpg"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Texture("t", 2, 2, std::vector<std::uint8_t>(15)), std::invalid_argument);

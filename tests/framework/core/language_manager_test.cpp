@@ -4,13 +4,17 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_catalog.h"
+#include "engine/image/texture.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/translate.h"
 #include "test_support.h"
@@ -70,12 +74,25 @@ TEST_F(LanguageManagerTest, SystemLocalesMapToLanguages) {
         const char* locale;
         LanguageType type;
     } cases[] = {
-        {"zh", LanguageType::SimpleChinese},          {"zh_CN.UTF-8", LanguageType::SimpleChinese},
-        {"zh_SG", LanguageType::SimpleChinese},       {"zh-Hans-HK", LanguageType::TraditionalChinese},
-        {"zh_TW.UTF-8", LanguageType::TraditionalChinese}, {"zh_HK.Big5@x", LanguageType::TraditionalChinese},
-        {"zh-Hant", LanguageType::TraditionalChinese}, {"ja_JP.UTF-8", LanguageType::English},
-        {"fr_FR@euro", LanguageType::English},        {"zhx_TW", LanguageType::English},
-        {"C", LanguageType::English},                 {"", LanguageType::English},
+        {"zh", LanguageType::SimpleChinese},
+        {"zh_CN.UTF-8", LanguageType::SimpleChinese},
+        {"zh_SG", LanguageType::SimpleChinese},
+        {"zh-Hans", LanguageType::SimpleChinese},
+        // A named script outweighs the territory, whichever comes first.
+        {"zh-Hans-HK", LanguageType::SimpleChinese},
+        {"zh_Hans_TW.UTF-8", LanguageType::SimpleChinese},
+        {"zh-MO-Hans", LanguageType::SimpleChinese},
+        {"zh-Hant-CN", LanguageType::TraditionalChinese},
+        {"zh-Hant", LanguageType::TraditionalChinese},
+        {"zh_TW.UTF-8", LanguageType::TraditionalChinese},
+        {"zh_HK.Big5@x", LanguageType::TraditionalChinese},
+        {"zh-MO", LanguageType::TraditionalChinese},
+        {"ja_JP.UTF-8", LanguageType::English},
+        {"fr_FR@euro", LanguageType::English},
+        {"zhx_TW", LanguageType::English},
+        {"en-Hans", LanguageType::English},
+        {"C", LanguageType::English},
+        {"", LanguageType::English},
     };
     for (const auto& c : cases) EXPECT_EQ(LanguageManager::LanguageOfLocale(c.locale), c.type) << c.locale;
 
@@ -196,6 +213,43 @@ TEST_F(LanguageManagerTest, TranslateFollowsLanguageChangesWhileEnabled) {
     LanguageManager::Instance().ChangeLanguage(LanguageType::German);
     EXPECT_EQ(label->text, "震動：開") << "a disabled label no longer follows";
     EXPECT_EQ(LanguageManager::OnLanguageChanged().size(), 0u);
+}
+
+// The game's language table beside pictures of two sizes, in an assets folder of its own.
+TEST_F(LanguageManagerTest, ATranslatedPictureTakesItsNaturalSizeInEveryLanguage) {
+    storage_test::TempFolder assets;
+    std::filesystem::copy_file(std::filesystem::path(LUMO_SOURCE_DIR) / "assets/Language.tsv", assets / "Language.tsv");
+    std::filesystem::create_directory(assets / "sprites");
+    for (auto [name, w, h] : {std::tuple{"zh", 20, 40}, std::tuple{"en", 64, 32}})
+        engine::Texture(name, w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), 255))
+            .WritePng((assets.path() / "sprites" / (std::string(name) + ".png")).string());
+    std::ofstream(assets / "catalog.json") << R"({"assets": [
+        {"address": "Language", "file": "Language.tsv", "kind": "text"},
+        {"folder": "sprites", "kind": "sprite", "addressPrefix": "Sprites/"}]})";
+    engine::AssetCatalog::Open(assets.path());
+
+    SetSystemLocale("en_US.UTF-8");
+    engine::Node* node = engine::Node::Create("Title");
+    auto* rect = node->AddComponent<engine::ui::RectTransform>();
+    rect->sizeDelta = {300.0f, 300.0f};
+    auto* image = node->AddComponent<engine::ui::Image>();
+    auto* translate = node->AddComponent<framework::Translate>();
+    translate->SimpleChineseSprite = "Sprites/zh";
+    translate->EnglishSprite = "Sprites/en";
+    translate->Init(kNoVideo);
+    EXPECT_EQ(image->sprite, "Sprites/en");
+    EXPECT_EQ(rect->sizeDelta, glm::vec2(64.0f, 32.0f));
+
+    LanguageManager::Instance().ChangeLanguage(LanguageType::SimpleChinese);
+    EXPECT_EQ(image->sprite, "Sprites/zh");
+    EXPECT_EQ(rect->sizeDelta, glm::vec2(20.0f, 40.0f));
+
+    rect->sizeDelta = {1.0f, 1.0f};
+    LanguageManager::Instance().ChangeLanguage(LanguageType::TraditionalChinese);
+    EXPECT_EQ(image->sprite, "Sprites/zh") << "no picture of its own for this language";
+    EXPECT_EQ(rect->sizeDelta, glm::vec2(20.0f, 40.0f)) << "kept, and still at its natural size";
+
+    engine::AssetCatalog::Open(std::filesystem::path(LUMO_SOURCE_DIR) / "assets");
 }
 
 }  // namespace
