@@ -4,7 +4,9 @@
 #include <cctype>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/render/texture.h"
@@ -83,6 +85,13 @@ bool HasScheme(std::string_view ref) {
     return false;
 }
 
+std::string SchemeOf(std::string_view address) {
+    if (!HasScheme(address)) return {};
+    std::string scheme(address.substr(0, address.find(':')));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
 // RFC 3986 section 5.2.4.
 std::string RemoveDotSegments(std::string_view path) {
     std::string in(path), out;
@@ -158,6 +167,16 @@ std::string MusicManager::ResolveAddress(std::string_view base, std::string_view
     return std::string(scheme) + ":" + authority + RemoveDotSegments(merged) + std::string(suffix);
 }
 
+std::optional<std::string> MusicManager::AddressRefusal(std::string_view base, std::string_view address) {
+    const std::string from = SchemeOf(base);
+    const std::string to = SchemeOf(address);
+    if (to == "http" || to == "https") return std::nullopt;
+    if (to == "file" && from == "file") return std::nullopt;
+    if (to == "file")
+        return "a table served over " + from + " may name only http:// and https:// addresses, not local files";
+    return "only http://, https:// and (from a local table) file:// addresses can be fetched";
+}
+
 std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, std::string_view base,
                                                        std::string_view address) {
     const std::string where = "music table " + std::string(address);
@@ -190,6 +209,21 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
         item->coverFile = ResolveAddress(base, item->coverFile);
         item->musicFile = ResolveAddress(base, item->musicFile);
         item->json_LUMO = ResolveAddress(base, item->json_LUMO);
+        std::optional<std::string> refused;
+        for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"musicFile", &item->musicFile},
+                                            {"json_LUMO", &item->json_LUMO},
+                                            {"coverFile", &item->coverFile}}) {
+            if (value->empty()) continue;
+            if (auto why = AddressRefusal(base, *value)) {
+                refused = fmt::format("{} \"{}\" is refused: {}", column, *value, *why);
+                break;
+            }
+        }
+        if (refused) {
+            // A song whose files would come from elsewhere is not played at all.
+            spdlog::error("{}, row {} (song \"{}\"): {}; the song is left out", where, i, item->musicId, *refused);
+            continue;
+        }
         table.push_back(std::move(item));
     }
     return table;
