@@ -150,9 +150,9 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     co_return it->second;
 }
 
-engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress) {
+engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress, std::string what) {
     auto response = co_await engine::WebClient::Instance().Get(jsonAddress);
-    if (!response.ok()) ThrowFetchError("chart", response);
+    if (!response.ok()) ThrowFetchError(what, response);
     co_return std::move(response.text);
 }
 

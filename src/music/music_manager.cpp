@@ -184,7 +184,7 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
     Json parsed;
     try {
         parsed = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // out_of_range too, for numbers such as 1e400
         throw std::runtime_error(where + " is not JSON: " + e.what());
     }
     if (parsed.is_null()) return std::nullopt;
@@ -239,8 +239,11 @@ engine::Task<void> MusicManager::Initialize() {
         auto load = WebLoader::LoadAsync(address, [this, base, address](const framework::WebRequestResult& r) {
             if (auto table = ParseMusicTable(r.text, base, address)) _downloadMusicTable = std::move(*table);
         });
-        co_await load;
+        const auto handler = co_await load;
         if (_downloadMusicTable) break;
+        _offlineReason = handler && handler->Result && !handler->Result->error.empty()
+                             ? handler->Result->error
+                             : "GET " + address + " gave no table (the text is blank or null)";
         _offline = true;
         spdlog::warn("重新加载歌单!");
         spdlog::info("music table {} unavailable; next try in {} s", address, delay);
@@ -248,6 +251,7 @@ engine::Task<void> MusicManager::Initialize() {
         delay = std::min(delay * 2.0f, kMaxRetryDelay);
     }
     _offline = false;
+    _offlineReason.clear();
     DealWithTable();
     AutoPlayMusic = true;
 }

@@ -94,6 +94,8 @@ public:
     // True from a failed table fetch until a table arrives: the screens show the player that the
     // game is offline and still trying.
     bool offline() const { return _offline; }
+    // While offline: why the last fetch of the table gave none, naming its address.
+    const std::string& offlineReason() const { return _offlineReason; }
 
     // Fetches the table (retrying with a growing delay until one arrives) and builds the catalogue.
     // Table text that is not a music table fails the task. Once the catalogue is built, a later
@@ -148,6 +150,7 @@ public:
 
 private:
     bool _offline = false;
+    std::string _offlineReason;
     friend class framework::Singleton<MusicManager>;
     MusicManager() = default;
 
