@@ -46,8 +46,10 @@ const std::array<TrackRule, 5>& Rules() {
     return rules;
 }
 
-std::string Plural(std::size_t n, std::string_view one) {
-    return fmt::format("{} {}{}", n, one, n == 1 ? "" : "s");
+// "1 event", "2 events"; `many` where the plural is not `one` + "s" ("event starts", "events start").
+std::string Plural(std::size_t n, std::string_view one, std::string_view many = {}) {
+    if (n == 1) return fmt::format("1 {}", one);
+    return many.empty() ? fmt::format("{} {}s", n, one) : fmt::format("{} {}", n, many);
 }
 
 void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector<std::string>& problems) {
@@ -71,13 +73,16 @@ void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector
     if (outOfOrder > 0) {
         const MusicPoint& p = events[firstOutOfOrder];
         problems.push_back(fmt::format(
-            "track \"{}\": {} before the one ahead of it (first: event {} at {} s, after {} s)", rule.title,
-            Plural(outOfOrder, "event starts"), firstOutOfOrder, p.startTime, events[firstOutOfOrder - 1].startTime));
+            "track \"{}\": {} before {} (first: event {} at {} s, after {} s)", rule.title,
+            Plural(outOfOrder, "event starts", "events start"),
+            outOfOrder == 1 ? "the one ahead of it" : "the ones ahead of them", firstOutOfOrder, p.startTime,
+            events[firstOutOfOrder - 1].startTime));
     }
     if (endsEarly > 0) {
         const MusicPoint& p = events[firstEndsEarly];
-        problems.push_back(fmt::format("track \"{}\": {} before it starts (first: event {}, startTime {}, endTime {})",
-                                       rule.title, Plural(endsEarly, "event ends"), firstEndsEarly, p.startTime,
+        problems.push_back(fmt::format("track \"{}\": {} before {} (first: event {}, startTime {}, endTime {})",
+                                       rule.title, Plural(endsEarly, "event ends", "events end"),
+                                       endsEarly == 1 ? "it starts" : "they start", firstEndsEarly, p.startTime,
                                        p.endTime));
     }
     for (const auto& [tag, n] : unknownTags) {

@@ -1,12 +1,18 @@
 #include "app/cli.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "app/chart_report.h"
@@ -30,6 +36,40 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
+// A day: longer waits and later song times are typing slips, not plans.
+constexpr double kMaxTimeoutSeconds = 24.0 * 60.0 * 60.0;
+
+// A number that is finite and from `min` to `max`, written in decimal. CLI11's own range check
+// lets "nan" through, and prints its bounds at full precision.
+CLI::Validator FiniteIn(double min, double max, const std::string& what) {
+    const std::string range = fmt::format("{} from {} to {}", what, min, max);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            double value = 0.0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+            if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < min || value > max)
+                return fmt::format("\"{}\" is not {}", text, range);
+            return {};
+        },
+        range);
+}
+
+// A whole number from `min` to `max` in plain decimal digits (no sign, no hexadecimal): CLI11
+// alone wraps "-1" and numbers past 2^64 round to the largest one.
+CLI::Validator WholeIn(std::uint64_t min, std::uint64_t max, const std::string& what) {
+    const std::string range = fmt::format("{} from {} to {}", what, min, max);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+            if (text.empty() || ec != std::errc() || ptr != end || value < min || value > max)
+                return fmt::format("\"{}\" is not {}", text, range);
+            return {};
+        },
+        range);
+}
 
 void ApplyOptions(const AppOptions& options) {
     if (options.dataDir) {
@@ -38,7 +78,13 @@ void ApplyOptions(const AppOptions& options) {
         engine::DataFolder::SetOverride(*options.dataDir);
         engine::PlayerPrefs::Close();
     }
-    if (options.contentUrl) GameConfig::SetHeader(*options.contentUrl);
+    if (options.contentUrl) {
+        try {
+            GameConfig::SetHeader(*options.contentUrl);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string("--content-url: ") + e.what());
+        }
+    }
     engine::log::Init({.level = engine::log::ParseLevel(options.logLevel)});
     if (options.seed) engine::Random::Seed(*options.seed);
 }
@@ -69,7 +115,8 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::uint64_t seed = 0;
     auto* contentUrlOpt = app.add_option("--content-url", contentUrl, "content server base address, ending in \"/\"");
     auto* dataDirOpt = app.add_option("--data-dir", dataDir, "persistent data folder");
-    auto* seedOpt = app.add_option("--seed", seed, "random seed");
+    auto* seedOpt = app.add_option("--seed", seed, "random seed")
+                        ->check(WholeIn(0, std::numeric_limits<std::uint64_t>::max(), "a whole number"));
     bool headless = false;
     app.add_flag("--headless", headless, "play without a window even when a display is there");
     auto* logLevelOpt = app.add_option("--log-level", options.logLevel, "log level");
@@ -82,7 +129,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     inspect->add_option("CHART", chart, "chart file, or an http://, https:// or file:// address")->required();
     inspect->add_flag("--json", json, "print one JSON object");
     inspect->add_option("--timeout", timeoutSeconds, "seconds to wait for an address to answer")
-        ->check(CLI::Range(0.001, 24.0 * 60.0 * 60.0))
+        ->check(FiniteIn(0.001, kMaxTimeoutSeconds, "a number of seconds"))
         ->capture_default_str();
 
     auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");
@@ -106,7 +153,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     simulate->add_flag("--json", sim.json, "print one JSON object as the last line");
     simulate->add_flag("--realtime", sim.realtime, "play at the speed of the clock on the wall");
     simulate->add_option("--timeout", sim.timeout, "seconds to wait for a chart address or a load")
-        ->check(CLI::Range(0.001, 24.0 * 60.0 * 60.0))
+        ->check(FiniteIn(0.001, kMaxTimeoutSeconds, "a number of seconds"))
         ->capture_default_str();
 
     auto* profile = app.add_subcommand("profile", "the stored profile and song progress, or --reset to remove them");
@@ -124,8 +171,9 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* shotOpt = play->add_option("--screenshot", screenshot, "write a PNG of the frame at --screenshot-at and exit");
     play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
         ->needs(shotOpt)
-        ->check(CLI::NonNegativeNumber);
-    auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")->check(CLI::PositiveNumber);
+        ->check(FiniteIn(0.0, kMaxTimeoutSeconds, "a song time in seconds"));
+    auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")
+                          ->check(WholeIn(1, std::numeric_limits<int>::max(), "a whole number of frames"));
     play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
     play->add_flag("--fullscreen", playOptions.fullscreen, "fill the screen");
     play->add_flag("--gles", playOptions.gles, "draw through OpenGL ES 3.0, as phones do");
@@ -150,6 +198,9 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*botOpt) playOptions.bot = bot;
         if (*shotOpt) playOptions.screenshot = screenshot;
         if (*framesOpt) playOptions.frames = frames;
+        // The game's commands need the content server's address: one from the environment is
+        // checked here, before any loading starts, as the option's value was.
+        if (!options.contentUrl) GameConfig::SetHeader(std::nullopt);
         // The game keeps a rolling log in its data folder; the tools above log to the console only.
         // A run's own chatter stays out of its progress bar unless a level is asked for.
         engine::log::Init({.level = engine::log::ParseLevel(*logLevelOpt ? options.logLevel : "warn"),

@@ -27,6 +27,7 @@
 #include "engine/scene/engine.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/screen.h"
+#include "music/music_manager.h"
 #include "run/game_controller.h"
 #include "shared/global_manager.h"
 #include "run/register_components.h"
@@ -107,7 +108,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
                     .onOffline =
                         [](bool offline) {
                             if (offline)
-                                spdlog::warn("offline: the content server does not answer; still trying");
+                                spdlog::warn("offline, the music table could not be fetched ({}); still trying",
+                                             MusicManager::Instance().offlineReason());
                             else
                                 spdlog::info("back online");
                         },

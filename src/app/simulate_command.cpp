@@ -9,6 +9,7 @@
 
 #include "app/bots/bot.h"
 #include "app/simulation.h"
+#include "music/music_manager.h"
 #include "run/game_controller.h"
 #include "shared/music_json.h"
 
@@ -110,8 +111,9 @@ int RunHeadlessGame(std::ostream& out, std::ostream& err) {
     try {
         // The game waits for its content for as long as it takes, telling the player meanwhile.
         Simulation sim({.timeout = std::numeric_limits<double>::infinity(), .onOffline = [&out](bool offline) {
-                            out << (offline ? "lumo: offline, the content server does not answer; still trying\n"
-                                            : "lumo: back online\n")
+                            out << (offline ? "lumo: offline, the music table could not be fetched (" +
+                                                  MusicManager::Instance().offlineReason() + "); still trying\n"
+                                            : std::string("lumo: back online\n"))
                                 << std::flush;
                         }});
         sim.StartUp();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset_catalog.h"
@@ -172,10 +173,10 @@ void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& 
         if (nowOffline != offline && options_.onOffline) options_.onOffline(nowOffline);
         offline = nowOffline;
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(what + " did not finish within " + std::to_string(static_cast<int>(options_.timeout)) +
-                                     " s (--timeout)" +
-                                     (offline ? ": the music table at " + GameConfig::MusicTableAddress() + " does not answer"
-                                              : std::string()));
+            throw std::runtime_error(fmt::format("{} did not finish within {:g} s (--timeout){}", what, options_.timeout,
+                                                 offline ? ": the music table could not be fetched: " +
+                                                               MusicManager::Instance().offlineReason()
+                                                         : std::string()));
         Tick();
         // Fetches run in real time; give them a moment instead of spinning.
         if (!options_.realtime) std::this_thread::yield();

@@ -14,6 +14,7 @@
 #include "engine/image/texture.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
+#include "engine/time/engine.h"
 
 namespace lumo {
 
@@ -24,6 +25,14 @@ namespace {
 std::string FetchError(std::string_view what, const engine::WebResponse& r) {
     std::string reason = r.error.empty() ? "HTTP status " + std::to_string(r.status) : r.error;
     return std::string(what) + " could not be downloaded from " + r.url + ": " + reason;
+}
+
+// A failed fetch fails the task naming the address; one cut short because the game is closing is
+// no fault of the address, and unwinds its waiters as any wait does when the engine stops.
+[[noreturn]] void ThrowFetchError(std::string_view what, const engine::WebResponse& r) {
+    const engine::Engine* e = engine::Engine::TryGet();
+    if (r.cancelled && (!e || e->stopping())) throw engine::EngineStopped();
+    throw std::runtime_error(FetchError(what, r));
 }
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
@@ -98,7 +107,7 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     }
 
     auto response = co_await engine::WebClient::Instance().Get(musicAddress, BytesRequest());
-    if (!response.ok()) throw std::runtime_error(FetchError("audio of song \"" + musicID + "\"", response));
+    if (!response.ok()) ThrowFetchError("audio of song \"" + musicID + "\"", response);
     // Decoded before it is copied: bytes that are not audio must not become a local copy, because
     // a copy is never fetched again.
     auto clip = engine::AudioClip::FromBytes(response.body, musicID);
@@ -130,7 +139,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     }
 
     auto response = co_await engine::WebClient::Instance().Get(address, BytesRequest());
-    if (!response.ok()) throw std::runtime_error(FetchError("cover of song \"" + musicID + "\"", response));
+    if (!response.ok()) ThrowFetchError("cover of song \"" + musicID + "\"", response);
     std::shared_ptr<engine::Texture> cover;
     try {
         cover = engine::Texture::Decode(response.body, musicID, address);
@@ -142,9 +151,9 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     co_return it->second;
 }
 
-engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress) {
+engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress, std::string what) {
     auto response = co_await engine::WebClient::Instance().Get(jsonAddress);
-    if (!response.ok()) throw std::runtime_error(FetchError("chart", response));
+    if (!response.ok()) ThrowFetchError(what, response);
     co_return std::move(response.text);
 }
 

@@ -40,8 +40,9 @@ public:
     // A local copy that no longer decodes is removed and fetched again.
     engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
                                                                         std::string type);
-    // The response text of a GET; no local copy.
-    engine::Task<std::string> DownloadJSON(std::string jsonAddress);
+    // The response text of a GET; no local copy. `what` names the document in a failure ("chart
+    // of song \"x\"", "design tables").
+    engine::Task<std::string> DownloadJSON(std::string jsonAddress, std::string what = "JSON document");
 
     // Holds `clip` in memory as the song's audio, so the next request takes it and nothing is
     // fetched or copied (audio that does not come from the content server).

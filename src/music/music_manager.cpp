@@ -4,7 +4,9 @@
 #include <cctype>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/image/texture.h"
@@ -83,6 +85,13 @@ bool HasScheme(std::string_view ref) {
     return false;
 }
 
+std::string SchemeOf(std::string_view address) {
+    if (!HasScheme(address)) return {};
+    std::string scheme(address.substr(0, address.find(':')));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+
 // RFC 3986 section 5.2.4.
 std::string RemoveDotSegments(std::string_view path) {
     std::string in(path), out;
@@ -158,6 +167,16 @@ std::string MusicManager::ResolveAddress(std::string_view base, std::string_view
     return std::string(scheme) + ":" + authority + RemoveDotSegments(merged) + std::string(suffix);
 }
 
+std::optional<std::string> MusicManager::AddressRefusal(std::string_view base, std::string_view address) {
+    const std::string from = SchemeOf(base);
+    const std::string to = SchemeOf(address);
+    if (to == "http" || to == "https") return std::nullopt;
+    if (to == "file" && from == "file") return std::nullopt;
+    if (to == "file")
+        return "a table served over " + from + " may name only http:// and https:// addresses, not local files";
+    return "only http://, https:// and (from a local table) file:// addresses can be fetched";
+}
+
 std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, std::string_view base,
                                                        std::string_view address) {
     const std::string where = "music table " + std::string(address);
@@ -165,7 +184,7 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
     Json parsed;
     try {
         parsed = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // out_of_range too, for numbers such as 1e400
         throw std::runtime_error(where + " is not JSON: " + e.what());
     }
     if (parsed.is_null()) return std::nullopt;
@@ -190,6 +209,21 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
         item->coverFile = ResolveAddress(base, item->coverFile);
         item->musicFile = ResolveAddress(base, item->musicFile);
         item->json_LUMO = ResolveAddress(base, item->json_LUMO);
+        std::optional<std::string> refused;
+        for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"musicFile", &item->musicFile},
+                                            {"json_LUMO", &item->json_LUMO},
+                                            {"coverFile", &item->coverFile}}) {
+            if (value->empty()) continue;
+            if (auto why = AddressRefusal(base, *value)) {
+                refused = fmt::format("{} \"{}\" is refused: {}", column, *value, *why);
+                break;
+            }
+        }
+        if (refused) {
+            // A song whose files would come from elsewhere is not played at all.
+            spdlog::error("{}, row {} (song \"{}\"): {}; the song is left out", where, i, item->musicId, *refused);
+            continue;
+        }
         table.push_back(std::move(item));
     }
     return table;
@@ -205,8 +239,11 @@ engine::Task<void> MusicManager::Initialize() {
         auto load = WebLoader::LoadAsync(address, [this, base, address](const framework::WebRequestResult& r) {
             if (auto table = ParseMusicTable(r.text, base, address)) _downloadMusicTable = std::move(*table);
         });
-        co_await load;
+        const auto handler = co_await load;
         if (_downloadMusicTable) break;
+        _offlineReason = handler && handler->Result && !handler->Result->error.empty()
+                             ? handler->Result->error
+                             : "GET " + address + " gave no table (the text is blank or null)";
         _offline = true;
         spdlog::warn("重新加载歌单!");
         spdlog::info("music table {} unavailable; next try in {} s", address, delay);
@@ -214,6 +251,7 @@ engine::Task<void> MusicManager::Initialize() {
         delay = std::min(delay * 2.0f, kMaxRetryDelay);
     }
     _offline = false;
+    _offlineReason.clear();
     DealWithTable();
     AutoPlayMusic = true;
 }

@@ -94,6 +94,8 @@ public:
     // True from a failed table fetch until a table arrives: the screens show the player that the
     // game is offline and still trying.
     bool offline() const { return _offline; }
+    // While offline: why the last fetch of the table gave none, naming its address.
+    const std::string& offlineReason() const { return _offlineReason; }
 
     // Fetches the table (retrying with a growing delay until one arrives) and builds the catalogue.
     // Table text that is not a music table fails the task. Once the catalogue is built, a later
@@ -132,17 +134,23 @@ public:
     const std::optional<MusicList>& DownloadMusicTable() const { return _downloadMusicTable; }
     const std::vector<std::shared_ptr<lumo::MusicData>>& AllMusicData() const { return _allMusicData; }
 
-    // Reads a music table fetched from `address`: rows whose identifier cannot name a local file
-    // are logged and left out, relative addresses are resolved against `base`. None for blank
+    // Reads a music table fetched from `address`: rows whose identifier cannot name a local file,
+    // and rows with an address that AddressRefusal refuses, are logged and left out; relative
+    // addresses are resolved against `base`. None for blank
     // text or JSON null; throws std::runtime_error naming `address` for anything else that is not
     // a music table.
     static std::optional<MusicList> ParseMusicTable(std::string_view text, std::string_view base,
                                                     std::string_view address);
     // `reference` as a full URL: itself when it has a scheme, else resolved against `base`.
     static std::string ResolveAddress(std::string_view base, std::string_view reference);
+    // Why `address`, read from a table served from `base`, may not be fetched; none when it may.
+    // A server names only http:// and https:// addresses, so that what it serves can never make
+    // the game read a local file; file:// is taken only when `base` is itself file://.
+    static std::optional<std::string> AddressRefusal(std::string_view base, std::string_view address);
 
 private:
     bool _offline = false;
+    std::string _offlineReason;
     friend class framework::Singleton<MusicManager>;
     MusicManager() = default;
 

@@ -17,6 +17,8 @@ namespace {
 engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> started) {
     try {
         co_await MusicManager::Instance().PlayMusic(musicId);
+    } catch (const engine::EngineStopped&) {
+        co_return;  // the game is closing: nobody is left to hear it
     } catch (const std::exception& e) {
         spdlog::error("preview of song {} failed: {}", musicId, e.what());
     }
@@ -29,6 +31,8 @@ engine::Task<void> CoverThenReport(std::string musicId, std::function<void(const
         // Interface images draw sprites by asset address; a downloaded cover has none yet, so the
         // bar keeps its template's disc picture.
         (void)cover;
+    } catch (const engine::EngineStopped&) {
+        co_return;  // the game is closing: no bar is left to show it
     } catch (const std::exception& e) {
         spdlog::error("cover of song {} failed: {}", musicId, e.what());
     }

@@ -88,11 +88,11 @@ engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
         // server with a growing wait.
         std::optional<std::string> text;
         try {
-            text = co_await DownloadManager::Instance().DownloadJSON(address);
+            text = co_await DownloadManager::Instance().DownloadJSON(address, "design tables");
         } catch (const std::exception& e) {
-            spdlog::warn("design tables from {}: {}; the local tables stay", address, e.what());
+            spdlog::warn("{}; the local tables stay", e.what());
         }
-        if (text) TableHelper::ApplyFetchedDocument(*text);
+        if (text) TableHelper::ApplyFetchedDocument(*text, address);
         auto tables = TableHelper::AllTables();
         GlobalManager::Instance().FillMusicLists(TableHelperExtension::GetTopMusicArr(*tables),
                                                  tables->FindTableMusicConfigByTitle("unlcokMusicArrCN").Value);
@@ -149,7 +149,8 @@ engine::Task<void> LoadAssets::LoadMusic(Batch batch, std::string musicAdress, s
 
 engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress, std::string musicID) {
     try {
-        const std::string text = co_await DownloadManager::Instance().DownloadJSON(jsonAdress);
+        const std::string text =
+            co_await DownloadManager::Instance().DownloadJSON(jsonAdress, "chart of song \"" + musicID + "\"");
         const std::string name = "chart of song \"" + musicID + "\" (" + jsonAdress + ")";
         CheckChartPlayable(text, name);
         GlobalManager::Instance().MusicJson = std::make_shared<MusicJson>(ParseMusicJson(text, name));

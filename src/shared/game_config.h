@@ -26,7 +26,9 @@ public:
 
     // Resolves and keeps the base address: `explicitValue` (the --content-url option) if given,
     // else $LUMO_CONTENT_URL if set and not empty, else the bundled content folder.
-    // Throws std::invalid_argument for a value that does not end in "/".
+    // Throws std::invalid_argument, naming the value (and the variable when it came from there),
+    // unless the value is an http:// or https:// address with a host, or a file:// address of a
+    // folder of this machine, ending in "/", without a query, a fragment or blanks.
     static void SetHeader(std::optional<std::string_view> explicitValue);
 
     // The same resolution without keeping the result.

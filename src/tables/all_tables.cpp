@@ -180,7 +180,8 @@ std::shared_ptr<AllTables> AllTables::Build(std::string_view text) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Numbers out of range ("1e400") fail the parse too, as out_of_range rather than parse_error.
         throw TableError(fmt::format("allInOne: not a JSON document: {}", e.what()));
     }
     auto tables = std::make_shared<AllTables>();

@@ -70,12 +70,12 @@ void TableHelper::CreateAllTable(std::string_view text, bool base64) {
     }
 }
 
-bool TableHelper::ApplyFetchedDocument(std::string_view text) {
+bool TableHelper::ApplyFetchedDocument(std::string_view text, std::string_view address) {
     try {
         CreateAllTable(text, false);
         return true;
     } catch (const TableError& e) {
-        spdlog::warn("design tables from the content server were not used: {}", e.what());
+        spdlog::warn("design tables from {} were not used: {}", address, e.what());
         return false;
     }
 }

@@ -30,9 +30,10 @@ public:
     // any earlier ones. On failure the earlier tables stay and a TableError names the fault.
     static void CreateAllTable(std::string_view text, bool base64);
 
-    // Takes the document fetched from the content server (plain JSON). False, with a warning in the
-    // log and the tables already loaded kept, when the text is not a usable document.
-    static bool ApplyFetchedDocument(std::string_view text);
+    // Takes the document fetched from the content server (plain JSON) at `address`. False, with a
+    // warning in the log naming the address and the tables already loaded kept, when the text is
+    // not a usable document.
+    static bool ApplyFetchedDocument(std::string_view text, std::string_view address = "the content server");
 
     // Tests only: forget the loaded tables and the class-wide instance.
     static void ResetForTests();

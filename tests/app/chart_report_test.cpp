@@ -89,6 +89,23 @@ TEST(Inspect, ReportsProblemsOfAnAcceptedChart) {
                     "track \"road\" (PointData[1]) is not one of Sence, Tempo, Road, Action, Else and is ignored"));
 }
 
+TEST(Inspect, CountsOfProblemEventsReadAsEnglish) {
+    const std::string text = R"({"PointData": [
+        {"title": "Road", "data": [
+            {"tag": "Road_Reset", "startTime": 0, "endTime": 0},
+            {"tag": "Road_Reset", "startTime": 10, "endTime": 10}]},
+        {"title": "Tempo", "data": [
+            {"tag": "Tempo_tr", "startTime": 5, "endTime": 4},
+            {"tag": "Tempo_tr", "startTime": 3, "endTime": 2},
+            {"tag": "Tempo_n", "startTime": 2, "endTime": 2}]}]})";
+    MusicJson chart = ParseMusicJson(text, "two.json");
+    const InspectReport report = InspectChart(chart, "two.json");
+    EXPECT_THAT(report.problems, ::testing::IsSupersetOf({
+                                     HasSubstr("track \"Tempo\": 2 events start before the ones ahead of them"),
+                                     HasSubstr("track \"Tempo\": 2 events end before they start"),
+                                 }));
+}
+
 TEST(Inspect, ShortBanksAndUnheldGaps) {
     const InspectReport report = InspectChart(kCharts + "road_drift.json");
     ASSERT_GE(report.problems.size(), 3u);

@@ -266,6 +266,7 @@ TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
         std::string text, message;
     } cases[] = {
         {"[{\"musicId\": \"a\"", "is not JSON"},
+        {"[{\"musicId\": \"a\", \"ex_listen\": 1e400}]", "is not JSON: [json.exception.out_of_range.406] number overflow"},
         {"{\"musicId\": \"a\"}", "an object, not an array"},
         {"[{\"musicId\": \"a\", \"unlockCost\": \"free\"}]", "row 0"},
     };
@@ -321,6 +322,47 @@ TEST_F(MusicManagerTest, RelativeAddressesResolveAgainstTheContentServer) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(MusicManager::ResolveAddress(c.base, c.reference), c.address) << c.base << " + " << c.reference;
+}
+
+// A table from a server may not send the game to local files: a row whose audio, chart or cover
+// is a file:// address (or of any scheme the web client does not fetch) is left out with a reason
+// naming the song and the address. A local table may name local files and servers alike.
+TEST_F(MusicManagerTest, ATableFromAServerNamesOnlyServerAddresses) {
+    struct Case {
+        const char* base;
+        const char* column;
+        const char* address;
+        bool kept;
+    } cases[] = {
+        {"http://cdn.example/lumo/", "musicFile", "file:///home/me/Music/song.mp3", false},
+        {"https://cdn.example/lumo/", "json_LUMO", "FILE:///etc/passwd", false},
+        {"http://cdn.example/lumo/", "coverFile", "file://localhost/home/me/a.jpg", false},
+        {"http://cdn.example/lumo/", "musicFile", "ftp://cdn.example/a.mp3", false},
+        {"file:///srv/content/", "json_LUMO", "data:application/json,{}", false},
+        {"http://cdn.example/lumo/", "musicFile", "https://mirror.example/a.mp3", true},
+        {"https://cdn.example/lumo/", "coverFile", "HTTP://mirror.example/a.jpg", true},
+        {"http://cdn.example/lumo/", "json_LUMO", "../Chart/a.json", true},
+        {"file:///srv/content/", "musicFile", "file:///home/me/Music/song.mp3", true},
+        {"file:///srv/content/", "coverFile", "https://cdn.example/a.jpg", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " names " + c.column + " " + c.address);
+        lumo::Json row = {{"musicId", "s1"}, {"musicFile", "a.mp3"}, {"json_LUMO", "a.json"}, {"coverFile", "a.jpg"}};
+        row[c.column] = c.address;
+        lumo::test::LogCapture log;
+        const auto table =
+            MusicManager::ParseMusicTable(lumo::Json::array({row, {{"musicId", "s2"}}}).dump(), c.base, "T");
+        ASSERT_TRUE(table);
+        if (c.kept) {
+            EXPECT_THAT(Ids(*table), ElementsAre("s1", "s2"));
+            EXPECT_EQ(log.text(), "");
+        } else {
+            EXPECT_THAT(Ids(*table), ElementsAre("s2")) << "only the row with the refused address goes";
+            EXPECT_THAT(log.text(), HasSubstr("music table T, row 0 (song \"s1\"): " + std::string(c.column) + " \"" +
+                                              c.address + "\" is refused"));
+            EXPECT_THAT(log.text(), HasSubstr("left out"));
+        }
+    }
 }
 
 class InformListener final : public framework::IHandleEvent {

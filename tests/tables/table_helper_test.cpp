@@ -4,11 +4,13 @@
 #include <iterator>
 #include <set>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_catalog.h"
 #include "tables/base64.h"
+#include "test_helpers.h"
 #include "test_support.h"
 
 namespace {
@@ -17,6 +19,7 @@ using lumo::AllTables;
 using lumo::Config;
 using lumo::TableError;
 using lumo::TableHelper;
+using ::testing::HasSubstr;
 namespace tabletool = lumo::tabletool;
 
 std::string MessageOf(const std::function<void()>& f) {
@@ -64,6 +67,17 @@ TEST_F(TableHelperTest, FirstAccessBuildsFromTheLocalDocumentAndAFetchedOneRepla
 
     EXPECT_FALSE(TableHelper::ApplyFetchedDocument("<html>502 Bad Gateway</html>"));
     EXPECT_EQ(TableHelper::AllTables(), served) << "a bad download keeps the tables";
+    {
+        lumo::test::LogCapture log;
+        std::string overflow = BundledDocument();
+        const std::string first = "\"id\": 1,";
+        overflow.replace(overflow.find(first), first.size(), "\"id\": 1e400,");
+        EXPECT_FALSE(TableHelper::ApplyFetchedDocument(overflow, "http://cdn.example/allInOne_1.json"));
+        EXPECT_THAT(log.text(), HasSubstr("design tables from http://cdn.example/allInOne_1.json were not used: "
+                                          "allInOne: not a JSON document"));
+        EXPECT_THAT(log.text(), HasSubstr("1e400"));
+    }
+    EXPECT_EQ(TableHelper::AllTables(), served);
 }
 
 TEST_F(TableHelperTest, AsynchronousBuildWaitsForTheLoadAndDoesNothingWhenBuilt) {

@@ -68,10 +68,22 @@ WebClient::~WebClient() {
 }
 
 std::shared_ptr<WebRequest> WebClient::Start(std::string url, WebRequestOptions options) {
-    Engine::Get();  // completions need a frame to run in
+    Engine& engine = Engine::Get();  // completions need a frame to run in
     auto request = std::make_shared<WebRequest>(std::move(url), options);
     WebResponse& r = request->response_;
     r.finalUrl = r.url;
+    if (engine.stopping()) {
+        // No frame is left to deliver it in: the waiter takes the outcome without suspending.
+        r.error = fmt::format("GET {} was cancelled: the engine is stopping", r.url);
+        r.networkError = true;
+        r.cancelled = true;
+        request->done_ = true;
+        return request;
+    }
+    if (hooked_ != &engine) {
+        engine.AddStopHook([this] { EngineStopping(); });
+        hooked_ = &engine;
+    }
 
     const std::string scheme = SchemeOf(r.url);
     std::string refusal;
@@ -169,6 +181,11 @@ void WebClient::Pump() {
         finished_.push_back(std::move(request));
     }
 
+    Deliver();
+    if (!running_.empty() || !finished_.empty()) Schedule();
+}
+
+void WebClient::Deliver() {
     // Waiters may start new requests; those are delivered on a later frame.
     delivering_.swap(finished_);
     for (auto& request : delivering_) {
@@ -176,7 +193,6 @@ void WebClient::Pump() {
         if (auto h = std::exchange(request->waiter_, {})) h.resume();
     }
     delivering_.clear();
-    if (!running_.empty() || !finished_.empty()) Schedule();
 }
 
 void WebClient::Finish(WebRequest& request, int code) {
@@ -238,12 +254,36 @@ void WebClient::Abort(WebRequest& request) {
     r.status = 0;
     r.networkError = true;
     r.httpError = false;
+    r.cancelled = true;
     r.error = fmt::format("GET {} was cancelled", r.url);
     request.done_ = true;
     // With no engine there is no frame to resume a waiter in.
     if (!Schedule()) return;
     request.deliveryPending_ = true;
     finished_.push_back(std::move(owned));
+}
+
+void WebClient::EngineStopping() {
+    hooked_ = nullptr;
+    // The tasks that wait on a request must run on to their end now, while the engine is there:
+    // left waiting, their frames and everything they hold would never be freed.
+    for (auto& r : running_) {
+        Detach(*r);
+        WebResponse& response = r->response_;
+        response.body.clear();
+        response.text.clear();
+        response.status = 0;
+        response.networkError = true;
+        response.httpError = false;
+        response.cancelled = true;
+        response.error = fmt::format("GET {} was cancelled: the engine stopped", response.url);
+        r->done_ = true;
+        r->deliveryPending_ = true;
+        finished_.push_back(std::move(r));
+    }
+    running_.clear();
+    // A resumed waiter may abort another request; requests it starts are cancelled at once.
+    while (!finished_.empty()) Deliver();
 }
 
 void WebClient::EngineGone() {

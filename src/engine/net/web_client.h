@@ -39,10 +39,13 @@ struct WebResponse {
     bool networkError = false;
     // An answer with an error status (400 and up); its body is still delivered.
     bool httpError = false;
+    // Stopped before it finished, by Abort or because the engine stopped (also a networkError).
+    bool cancelled = false;
 
     bool ok() const { return !networkError && !httpError; }
 };
 
+class Engine;
 class WebClient;
 
 // One GET in flight. Awaiting it resumes at the async point of a frame, on the main thread, with
@@ -89,6 +92,9 @@ private:
 // The process-wide web client: one curl multi handle for every GET over http, https and file://.
 // Transfers advance once per frame at the engine's async point, where their waiters resume; no
 // callback ever runs on another thread. Requests need a running engine and the main thread.
+// When the engine stops, every request still running is cancelled and its waiter resumed before
+// the engine goes, so the tasks that wait on it unwind and free what they hold; a request started
+// while the engine stops is cancelled at once.
 class WebClient {
 public:
     static WebClient& Instance();
@@ -114,6 +120,8 @@ private:
     void Finish(WebRequest& request, int curlCode);
     void Abort(WebRequest& request);
     void Detach(WebRequest& request);
+    void Deliver();
+    void EngineStopping();
     void EngineGone();
 
     void* multi_ = nullptr;
@@ -121,6 +129,7 @@ private:
     std::vector<std::shared_ptr<WebRequest>> finished_;  // waiting to be delivered
     std::vector<std::shared_ptr<WebRequest>> delivering_;
     bool scheduled_ = false;
+    Engine* hooked_ = nullptr;  // the engine whose stop hook is set
 };
 
 }  // namespace engine

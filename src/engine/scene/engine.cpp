@@ -37,7 +37,11 @@ Engine::~Engine() {
     // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; a task
     // that keeps waiting regardless is given a few rounds, then its frame is freed.
     stopping_ = true;
-    for (int round = 0; round < 8 && !nextFrame_.empty(); ++round) {
+    for (int round = 0; round < 8; ++round) {
+        // A hook may add hooks or waiting tasks; those wait for the next round.
+        const auto hooks = stopHooks_;
+        for (const auto& hook : hooks) hook();
+        if (nextFrame_.empty()) break;
         nextFrameRun_.swap(nextFrame_);
         for (auto h : nextFrameRun_) h.resume();
         nextFrameRun_.clear();

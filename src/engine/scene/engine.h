@@ -77,6 +77,11 @@ public:
     void SetRenderPass(FramePass* pass) { render_ = pass; }
     // Runs once at the end of every tick (after rendering); used by subsystems that sweep.
     void AddEndOfFrame(std::function<void()> fn) { endOfFrame_.push_back(std::move(fn)); }
+    // Runs when the engine starts to stop (after the scenes are cleared, before the tasks waiting
+    // for a frame are resumed with EngineStopped) and again after each round of those, while the
+    // engine is still current and stopping() is true. Services that hold waiting tasks of their own
+    // resume them here, so that they unwind; a hook must do nothing when nothing waits.
+    void AddStopHook(std::function<void()> fn) { stopHooks_.push_back(std::move(fn)); }
 
     std::size_t runningComponentCount() const { return running_.size() - holes_; }
 
@@ -111,6 +116,7 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> postedRun_;
     std::vector<std::function<void()>> endOfFrame_;
+    std::vector<std::function<void()>> stopHooks_;
     double fixedAccumulator_ = 0.0;
     bool focused_ = true;
     bool stopping_ = false;

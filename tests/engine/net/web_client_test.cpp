@@ -197,6 +197,37 @@ TEST_F(WebClientTest, AbortStopsARunningRequest) {
     EXPECT_EQ(WebClient::Instance().pendingCount(), 0u);
 }
 
+// A task waiting on a request when the engine stops is resumed with a cancelled outcome while the
+// engine is still there, so it runs to its end and its frame (with all it holds) is freed; a
+// request it starts then is cancelled at once instead of waiting for a frame that never comes.
+TEST_F(WebClientTest, AWaiterIsResumedAndUnwoundWhenTheEngineStops) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    WebResponse first, second;
+    bool engineThere = false;
+    auto wait = [&](std::shared_ptr<int> keep) -> Task<void> {
+        first = co_await WebClient::Instance().Get(server_.Url("/slow"));
+        engineThere = engine::Engine::TryGet() && engine::Engine::Get().stopping();
+        second = co_await WebClient::Instance().Get(server_.Url("/text"));
+        ++*keep;
+    };
+    engine::Spawn(wait(std::move(held)));
+    Step(2);
+    ASSERT_FALSE(watch.expired());
+    engine_.reset();
+    EXPECT_TRUE(watch.expired()) << "the waiting task's frame was never freed";
+    EXPECT_TRUE(engineThere);
+    EXPECT_TRUE(first.cancelled);
+    EXPECT_TRUE(first.networkError);
+    EXPECT_THAT(first.error, HasSubstr(server_.Url("/slow")));
+    EXPECT_THAT(first.error, HasSubstr("the engine stopped"));
+    EXPECT_TRUE(second.cancelled);
+    EXPECT_THAT(second.error, HasSubstr(server_.Url("/text")));
+    EXPECT_EQ(WebClient::Instance().pendingCount(), 0u);
+    engine_ = std::make_unique<engine::Engine>();
+    EXPECT_EQ(Fetch(server_.Url("/text")).text, "hello");
+}
+
 TEST_F(WebClientTest, ANewEngineServesRequestsAfterTheOldOneStoppedMidRequest) {
     auto pending = WebClient::Instance().Start(server_.Url("/slow"));
     Step();
