@@ -14,7 +14,7 @@
 #include "engine/image/texture.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
-#include "engine/time/engine.h"
+#include "engine/scene/engine.h"
 
 namespace lumo {
 
