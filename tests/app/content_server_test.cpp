@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/cli.h"
 #include "app/serve_command.h"
 #include "engine/storage/temp_folder.h"
 #include "test_support.h"
@@ -30,27 +34,48 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using namespace std::chrono_literals;
 
 struct RawAnswer {
     int status = 0;  // 0: no answer at all
     std::string head, body;
 };
 
-// Sends the request line exactly as written: clients tidy "..", so a raw socket is the only way to
-// see what the server does with it.
-RawAnswer RawRequest(int port, const std::string& method, const std::string& target) {
+// `receiveBuffer` (bytes, 0 for the default) is set before connecting, so the window is small
+// from the start.
+int Connect(int port, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0 && receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    RawAnswer answer;
-    if (fd < 0) return answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return answer;
+        return -1;
     }
-    const std::string request = method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    return fd;
+}
+
+// True once the server has closed `fd` (or reset it) within `within`.
+bool ClosedByServer(int fd, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return true;
+    }
+    return false;
+}
+
+// Sends the request line exactly as written: clients tidy "..", so a raw socket is the only way to
+// see what the server does with it.
+RawAnswer RawRequest(int port, const std::string& method, const std::string& target, const std::string& headers = "") {
+    RawAnswer answer;
+    const int fd = Connect(port);
+    if (fd < 0) return answer;
+    const std::string request =
+        method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n" + headers + "Connection: close\r\n\r\n";
     (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string all;
     char buf[4096];
@@ -88,11 +113,14 @@ protected:
         std::lock_guard lock(linesLock_);
         return lines_;
     }
-    ContentServer MakeServer() {
-        return ContentServer(root(), [this](const std::string& line) {
-            std::lock_guard lock(linesLock_);
-            lines_.push_back(line);
-        });
+    ContentServer MakeServer(ContentServerLimits limits = {}) {
+        return ContentServer(
+            root(),
+            [this](const std::string& line) {
+                std::lock_guard lock(linesLock_);
+                lines_.push_back(line);
+            },
+            limits);
     }
 
     storage_test::TempFolder tmp_;
@@ -176,6 +204,105 @@ TEST_F(ContentServerTest, RefusesTraversalListingAndHiddenFiles) {
     EXPECT_THAT(Lines(), Contains(HasSubstr("GET /notes.txt%00.mp3 400")));
 }
 
+// Starts a download of a file bigger than the socket buffers and stops reading it; returns once
+// the server's sends are waiting, or -1 when it was not served.
+int StalledDownload(int port, const std::string& target) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = Connect(port, 4096);
+        const std::string get = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        (void)::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+        char first[12] = {};
+        if (::recv(fd, first, sizeof first, MSG_WAITALL) == sizeof first && std::string(first, 12) == "HTTP/1.1 200") {
+            for (int unchanged = 0, last = -1, i = 0; unchanged < 5 && i < 150; ++i) {
+                std::this_thread::sleep_for(20ms);
+                int queued = 0;
+                ::ioctl(fd, FIONREAD, &queued);
+                unchanged = queued == last ? unchanged + 1 : 0;
+                last = queued;
+            }
+            return fd;
+        }
+        ::close(fd);  // a place still being given back by the previous client
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+// Clients that trickle their request or stop reading cost a place for a bounded time only, and
+// Stop waits for none of them.
+TEST_F(ContentServerTest, SlowClientsAreDroppedAndDoNotHoldStop) {
+    ContentServer server = MakeServer({.requestTimeout = 300ms, .sendTimeout = 60s, .maxConnections = 2});
+    const int port = server.Start();
+
+    // A byte every 50 ms: each read is quick, the request never completes.
+    const int trickler = Connect(port);
+    const std::string partial = "GET /notes.txt HTTP/1.1\r\nX-Slow: ";
+    bool closed = false;
+    for (std::size_t i = 0; i < 60 && !closed; ++i) {
+        (void)::send(trickler, partial.data() + i % partial.size(), 1, MSG_NOSIGNAL);
+        closed = ClosedByServer(trickler, 50ms);
+    }
+    EXPECT_TRUE(closed) << "a trickling client was kept for 3 s";
+    ::close(trickler);
+
+    // A request head without end is cut off at a bound, not buffered.
+    const int flooder = Connect(port);
+    const std::string line = "GET /notes.txt HTTP/1.1\r\nX-Big: " + std::string(200'000, 'a');
+    (void)::send(flooder, line.data(), line.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(ClosedByServer(flooder, 3s));
+    ::close(flooder);
+
+    // Both places held by downloads that stopped reading: a newcomer is refused at once.
+    // Sparse, so it costs no disk.
+    storage_test::WriteRaw(root() / "big.bin", "");
+    fs::resize_file(root() / "big.bin", std::uintmax_t{256} << 20);
+    const int reader1 = StalledDownload(port, "/big.bin"), reader2 = StalledDownload(port, "/big.bin");
+    ASSERT_GE(reader1, 0);
+    ASSERT_GE(reader2, 0);
+    EXPECT_EQ(RawRequest(port, "GET", "/notes.txt").status, 503);
+
+    // Their send timeout is a minute.
+    const auto t0 = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    ::close(reader1);
+    ::close(reader2);
+
+    const auto lines = Lines();
+    EXPECT_THAT(lines, Contains("dropped a connection from 127.0.0.1: no complete request within 0.3 s"));
+    EXPECT_THAT(lines, Contains("dropped a connection from 127.0.0.1: the request passed 65536 bytes"));
+    EXPECT_THAT(lines, Contains(HasSubstr("refused a connection from 127.0.0.1")));
+}
+
+// However many clients hold places without finishing their request, a client that sends its
+// request is served; and Stop does not wait for those still trickling.
+TEST_F(ContentServerTest, ANewcomerTakesThePlaceOfTheOldestIncompleteRequest) {
+    ContentServer server = MakeServer({.requestTimeout = 60s, .sendTimeout = 60s, .maxConnections = 2});
+    const int port = server.Start();
+    const int silent1 = Connect(port);
+    std::this_thread::sleep_for(50ms);
+    const int silent2 = Connect(port);
+    (void)::send(silent2, "G", 1, MSG_NOSIGNAL);
+
+    // Until both have a worker of their own; before that a newcomer can be refused.
+    RawAnswer answer;
+    for (int i = 0; i < 100 && answer.status != 200; ++i) {
+        if (i > 0) std::this_thread::sleep_for(20ms);
+        answer = RawRequest(port, "GET", "/notes.txt");
+    }
+    EXPECT_EQ(answer.body, "notes");
+    EXPECT_TRUE(ClosedByServer(silent1, 1s)) << "the oldest gives its place";
+    EXPECT_FALSE(ClosedByServer(silent2, 100ms));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    ::close(silent1);
+    ::close(silent2);
+    EXPECT_THAT(Lines(), Contains("dropped a connection from 127.0.0.1: its request was still incomplete when a "
+                                  "new client needed the place"));
+}
+
 TEST_F(ContentServerTest, StartStopAndBadConfiguration) {
     EXPECT_THROW(ContentServer(root() / "nowhere"), std::invalid_argument);
     EXPECT_THROW(ContentServer(root() / "notes.txt"), std::invalid_argument);
@@ -190,6 +317,8 @@ TEST_F(ContentServerTest, StartStopAndBadConfiguration) {
     } catch (const std::runtime_error& e) {
         EXPECT_THAT(e.what(), HasSubstr("127.0.0.1:" + std::to_string(port)));
     }
+    EXPECT_THROW(rival.Start("192.0.2.1", 0), std::invalid_argument);  // a documentation address
+    EXPECT_THROW(rival.Start("not an address", 0), std::invalid_argument);
     server.Stop();
     server.Stop();
     EXPECT_FALSE(server.running());
@@ -225,6 +354,17 @@ TEST_F(ContentServerTest, ServeCommandStopsOnSigterm) {
     EXPECT_THAT(text, HasSubstr("GET /notes.txt 200 5\n"));
     EXPECT_THAT(text, HasSubstr("SIGTERM received, stopping"));
     EXPECT_EQ(RawRequest(port, "GET", "/notes.txt").status, 0);
+}
+
+TEST_F(ContentServerTest, ServeCommandRefusesABadBindAddress) {
+    for (std::string bind : {"192.0.2.1", "not an address"}) {
+        std::vector<std::string> args = {"lumo", "serve", "--root", root().string(), "--port", "0", "--bind", bind};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        std::ostringstream out, err;
+        EXPECT_EQ(Main(static_cast<int>(argv.size()), argv.data(), out, err), 2) << bind;
+        EXPECT_THAT(err.str(), HasSubstr("\"" + bind + "\"")) << bind;
+    }
 }
 
 }  // namespace
