@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -63,6 +64,25 @@ bool Inside(const fs::path& root, const fs::path& path) {
 void Refuse(httplib::Response& res, int status, const std::string& reason) {
     res.status = status;
     res.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+std::string_view TrimSpace(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// Decimal digits only; a value too big for 64 bits saturates, which any file size is below.
+bool ParseDigits(std::string_view text, std::uint64_t& value) {
+    if (text.empty()) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    return true;
 }
 
 void AddressOf(int sock, bool peer, std::string& ip, int& port) {
@@ -278,8 +298,12 @@ private:
             ConnectionStream stream(sock, limits_, svr_sock_);
             Waiting waiting(*this, stream);
             bool closed = false;
-            // Called once the whole request is in.
-            ok = process_request(stream, true, closed, [&](httplib::Request&) { waiting.End(); });
+            ok = process_request(stream, true, closed, [&](httplib::Request& req) {
+                waiting.End();  // the whole request is in
+                // Ranges are answered by the content handler; the library's own handling of them
+                // is wrong past the end of the file and for overlapping sets.
+                req.ranges.clear();
+            });
             waiting.End();
             LogEnding(sock, stream.ending());
         }
@@ -410,6 +434,49 @@ int BindError(const std::string& bind, int port) {
 
 }  // namespace
 
+RangeAnswer AnswerRange(std::string_view header, std::uint64_t size) {
+    const RangeAnswer whole;
+    header = TrimSpace(header);
+    const std::size_t eq = header.find('=');
+    if (eq == std::string_view::npos) return whole;
+    std::string unit(TrimSpace(header.substr(0, eq)));
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (unit != "bytes") return whole;  // a unit we do not know is ignored
+
+    std::string_view spec;
+    int count = 0;
+    for (std::string_view rest = header.substr(eq + 1); !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = TrimSpace(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        spec = item;
+        ++count;
+    }
+    // Several ranges: the whole file, never a part per range (overlapping ones would repeat bytes).
+    if (count != 1) return whole;
+
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string_view::npos) return whole;
+    const std::string_view firstText = spec.substr(0, dash), lastText = spec.substr(dash + 1);
+    std::uint64_t first = 0, last = 0;
+    if (firstText.empty()) {  // "-N": the last N bytes
+        if (!ParseDigits(lastText, last)) return whole;
+        if (last == 0 || size == 0) return {RangeAnswer::Kind::Unsatisfiable};
+        const std::uint64_t length = std::min(last, size);
+        return {RangeAnswer::Kind::Part, size - length, length};
+    }
+    if (!ParseDigits(firstText, first)) return whole;
+    if (lastText.empty()) {
+        last = std::numeric_limits<std::uint64_t>::max();
+    } else if (!ParseDigits(lastText, last) || last < first) {
+        return whole;
+    }
+    if (first >= size) return {RangeAnswer::Kind::Unsatisfiable};
+    last = std::min(last, size - 1);
+    return {RangeAnswer::Kind::Part, first, last - first + 1};
+}
+
 ContentServer::ContentServer(fs::path root, LogSink log, ContentServerLimits limits)
     : log_(std::move(log)), limits_(limits) {
     std::error_code ec;
@@ -501,22 +568,40 @@ void ContentServer::Route() {
             Refuse(res, 403, "the file cannot be read");
             return httplib::Server::HandlerResponse::Handled;
         }
-        res.status = 200;
+        const std::string type(ContentType(found.file));
         res.set_header("X-Content-Type-Options", "nosniff");
-        if (size == 0) {
-            res.set_content("", std::string(ContentType(found.file)));  // a provider sends no length for 0
+        res.set_header("Accept-Ranges", "bytes");
+        // We send no validator an If-Range could match, so a conditional range gets the whole file.
+        RangeAnswer range;
+        if (req.has_header("Range") && !req.has_header("If-Range"))
+            range = AnswerRange(req.get_header_value("Range"), size);
+        if (range.kind == RangeAnswer::Kind::Unsatisfiable) {
+            res.set_header("Content-Range", fmt::format("bytes */{}", size));
+            Refuse(res, 416, fmt::format("the range is past the end of the file ({} bytes)", size));
             return httplib::Server::HandlerResponse::Handled;
+        }
+        res.status = 200;
+        if (size == 0) {
+            res.set_content("", type);  // a provider sends no length for 0
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        std::uint64_t first = 0, length = size;
+        if (range.kind == RangeAnswer::Kind::Part) {
+            first = range.first;
+            length = range.length;
+            res.status = 206;
+            res.set_header("Content-Range", fmt::format("bytes {}-{}/{}", first, first + length - 1, size));
         }
         // Streamed, so a large song is not held in memory; a read that fails mid-way drops the
         // connection, and the client sees a body shorter than its Content-Length rather than a
         // complete-looking one.
         res.set_content_provider(
-            static_cast<std::size_t>(size), std::string(ContentType(found.file)),
-            [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            static_cast<std::size_t>(length), type,
+            [in, first](std::size_t offset, std::size_t count, httplib::DataSink& sink) {
                 std::array<char, kChunkBytes> buffer;
                 in->clear();
-                in->seekg(static_cast<std::streamoff>(offset));
-                const std::size_t want = std::min(length, buffer.size());
+                in->seekg(static_cast<std::streamoff>(first + offset));
+                const std::size_t want = std::min(count, buffer.size());
                 in->read(buffer.data(), static_cast<std::streamsize>(want));
                 const auto got = static_cast<std::size_t>(in->gcount());
                 if (got == 0) return false;

@@ -36,11 +36,22 @@ struct ContentServerLimits {
     std::size_t maxConnections = 64;
 };
 
+// What a Range header asks of a file of a given size. Only a single range is honoured: a request
+// for several is answered with the whole file, so a few bytes of header can never multiply the
+// output.
+struct RangeAnswer {
+    enum class Kind { Whole, Part, Unsatisfiable };
+    Kind kind = Kind::Whole;
+    std::uint64_t first = 0;   // set for Part
+    std::uint64_t length = 0;  // set for Part, at least 1
+};
+RangeAnswer AnswerRange(std::string_view rangeHeader, std::uint64_t size);
+
 // A static server of a content tree for local work and tests: GET and HEAD of the regular files
 // under its root, with a content type by extension. Paths that would leave the root ("..", also
 // when percent-encoded, or a symlink pointing outside) are refused, hidden files are not served and
-// folders are never listed. Each request is logged as one line: method, target, status, bytes; a
-// refused or dropped connection also gets one.
+// folders are never listed. A single byte range is answered 206 (416 past the end). Each request is
+// logged as one line: method, target, status, bytes; a refused or dropped connection also gets one.
 class ContentServer {
 public:
     using LogSink = std::function<void(const std::string& line)>;

@@ -89,6 +89,13 @@ RawAnswer RawRequest(int port, const std::string& method, const std::string& tar
     return answer;
 }
 
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "(none)";
+    const std::size_t start = at + name.size() + 4;
+    return head.substr(start, head.find("\r\n", start) - start);
+}
+
 // A content tree with a secret beside it, a symlink out to that secret and one that stays inside.
 class ContentServerTest : public ::testing::Test {
 protected:
@@ -102,6 +109,7 @@ protected:
         storage_test::WriteRaw(root() / "index.html", "<p>hi</p>");
         storage_test::WriteRaw(root() / "blob.xyz", "?");
         storage_test::WriteRaw(root() / "empty.txt", "");
+        storage_test::WriteRaw(root() / "count.bin", Counting());
         storage_test::WriteRaw(root() / ".env", "hidden");
         storage_test::WriteRaw(tmp_.path() / "secret.txt", "SECRET");
         fs::create_symlink(tmp_.path() / "secret.txt", root() / "escape.txt");
@@ -109,6 +117,12 @@ protected:
         fs::create_symlink(root() / "notes.txt", root() / "linked.txt");
     }
     fs::path root() const { return tmp_.path() / "content"; }
+    // 1000 bytes where every offset reads differently from its neighbours.
+    static std::string Counting() {
+        std::string bytes(1000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+        return bytes;
+    }
     std::vector<std::string> Lines() {
         std::lock_guard lock(linesLock_);
         return lines_;
@@ -202,6 +216,91 @@ TEST_F(ContentServerTest, RefusesTraversalListingAndHiddenFiles) {
     }
     EXPECT_THAT(Lines(), Contains(HasSubstr("GET /songs/ 403 ")));
     EXPECT_THAT(Lines(), Contains(HasSubstr("GET /notes.txt%00.mp3 400")));
+}
+
+TEST_F(ContentServerTest, AnswersOneByteRangeAndNeverMultipliesTheFile) {
+    ContentServer server = MakeServer();
+    const int port = server.Start();
+    const std::string file = Counting();
+    std::string overlapping = "bytes=0-999";
+    for (int i = 0; i < 40; ++i) overlapping += ",0-999";
+    struct Case {
+        std::string headers;
+        int status;
+        std::string contentRange;
+        std::string body;
+    } cases[] = {
+        {"Range: bytes=0-9\r\n", 206, "bytes 0-9/1000", file.substr(0, 10)},
+        {"Range: bytes=500-500\r\n", 206, "bytes 500-500/1000", file.substr(500, 1)},
+        {"Range: bytes=990-5000\r\n", 206, "bytes 990-999/1000", file.substr(990)},
+        {"Range: bytes=-7\r\n", 206, "bytes 993-999/1000", file.substr(993)},
+        {"Range: bytes=-5000\r\n", 206, "bytes 0-999/1000", file},
+        {"Range: bytes=995-\r\n", 206, "bytes 995-999/1000", file.substr(995)},
+        {"Range: bytes=1000-\r\n", 416, "bytes */1000", ""},
+        {"Range: bytes=999999999-\r\n", 416, "bytes */1000", ""},
+        {"Range: bytes=-0\r\n", 416, "bytes */1000", ""},
+        // Several ranges, overlapping or not: the whole file once.
+        {"Range: bytes=0-,0-\r\n", 200, "(none)", file},
+        {"Range: bytes=0-1, 10-11\r\n", 200, "(none)", file},
+        {"Range: " + overlapping + "\r\n", 200, "(none)", file},
+        // No validator was ever sent that this could match.
+        {"Range: bytes=0-9\r\nIf-Range: \"x\"\r\n", 200, "(none)", file},
+    };
+    for (const Case& c : cases) {
+        const RawAnswer get = RawRequest(port, "GET", "/count.bin", c.headers);
+        EXPECT_EQ(get.status, c.status) << c.headers;
+        EXPECT_EQ(HeaderValue(get.head, "Content-Range"), c.contentRange) << c.headers;
+        if (c.status == 416) {
+            EXPECT_THAT(get.body, HasSubstr("past the end")) << c.headers;
+        } else {
+            EXPECT_TRUE(get.body == c.body) << c.headers << ": " << get.body.size() << " bytes";
+        }
+        EXPECT_EQ(HeaderValue(get.head, "Content-Length"), std::to_string(get.body.size())) << c.headers;
+
+        const RawAnswer head = RawRequest(port, "HEAD", "/count.bin", c.headers);
+        EXPECT_EQ(head.status, c.status) << c.headers;
+        EXPECT_EQ(HeaderValue(head.head, "Content-Range"), c.contentRange) << c.headers;
+        EXPECT_EQ(head.body, "") << c.headers;
+    }
+    EXPECT_EQ(HeaderValue(RawRequest(port, "GET", "/empty.txt", "Range: bytes=0-\r\n").head, "Content-Range"),
+              "bytes */0");
+    // Refusals carry no range of their own body.
+    const RawAnswer refused = RawRequest(port, "POST", "/count.bin", "Range: bytes=0-3\r\n");
+    EXPECT_EQ(refused.status, 405);
+    EXPECT_EQ(HeaderValue(refused.head, "Content-Range"), "(none)");
+    server.Stop();
+    EXPECT_THAT(Lines(), Contains("GET /count.bin 206 10"));
+    EXPECT_THAT(Lines(), Contains("GET /count.bin 416 51"));
+}
+
+TEST(AnswerRange, ReadsTheHeaderAsWrittenByHand) {
+    using Kind = RangeAnswer::Kind;
+    struct Case {
+        std::string header;
+        Kind kind;
+        std::uint64_t first, length;
+    } cases[] = {
+        {"bytes=2-4", Kind::Part, 2, 3},
+        {" Bytes = 2-4 ", Kind::Part, 2, 3},
+        {"bytes=, 2-4 ,", Kind::Part, 2, 3},                // empty list items count for nothing
+        {"bytes=0-99999999999999999999999", Kind::Part, 0, 10},  // too big for 64 bits: to the end
+        {"bytes=99999999999999999999999-", Kind::Unsatisfiable, 0, 0},
+        {"bytes=-99999999999999999999999", Kind::Part, 0, 10},
+        {"bytes=4-2", Kind::Whole, 0, 0},
+        {"bytes=x-2", Kind::Whole, 0, 0},
+        {"bytes=2", Kind::Whole, 0, 0},
+        {"bytes=", Kind::Whole, 0, 0},
+        {"items=0-3", Kind::Whole, 0, 0},
+        {"0-3", Kind::Whole, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const RangeAnswer answer = AnswerRange(c.header, 10);
+        EXPECT_EQ(answer.kind, c.kind) << c.header;
+        if (c.kind == Kind::Part) {
+            EXPECT_EQ(answer.first, c.first) << c.header;
+            EXPECT_EQ(answer.length, c.length) << c.header;
+        }
+    }
 }
 
 // Starts a download of a file bigger than the socket buffers and stops reading it; returns once
