@@ -61,6 +61,9 @@ public:
     // A tip floating up from the top layer. The tip shows its template's own text; `tipsText` is
     // only logged (see ShowTips in the source).
     void ShowTips(std::string_view tipsText);
+    // The same tip with `text` on its label (a message of the game's own, not the template's).
+    // Before Initialize it is only logged.
+    void ShowMessageTip(std::string_view text);
     // All interface input on or off.
     void AllowTouch();
     void ForbidTouch();
