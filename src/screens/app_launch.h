@@ -10,7 +10,8 @@ namespace lumo {
 struct UserData;
 
 // The first scene's start-up: the profile (a new installation gets its user identifier), the ad
-// facade and the panel manager on the scene's "PanelCanvas".
+// facade and the panel manager on the scene's "PanelCanvas"; from then on tips tell the player
+// when the game is offline or cannot save.
 class AppLaunch final : public engine::Component {
 public:
     LUMO_COMPONENT(AppLaunch)
@@ -20,6 +21,9 @@ public:
     // Seconds since 1970 UTC, "_", a random number below 99999; only when the profile has none.
     // True when it was given one.
     static bool GiveUserId(UserData& user);
+    // Has the player told, with a tip, when the content server stops or starts answering and when
+    // progress could not be saved.
+    static void ShowStateTips();
 };
 
 }  // namespace lumo

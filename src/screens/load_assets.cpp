@@ -86,13 +86,15 @@ engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
         // A fetched document that is missing or not usable leaves the local tables (built at
         // start-up) in place; the game runs on those, and the catalogue below keeps trying the
         // server with a growing wait.
+        // When the server does not answer, the last good document it sent stands in for it.
+        const auto copy = DownloadManager::TableCopyPath("allInOne");
         std::optional<std::string> text;
         try {
-            text = co_await DownloadManager::Instance().DownloadJSON(address);
+            text = co_await DownloadManager::Instance().DownloadJSON(address, copy);
         } catch (const std::exception& e) {
             spdlog::warn("design tables from {}: {}; the local tables stay", address, e.what());
         }
-        if (text) TableHelper::ApplyFetchedDocument(*text);
+        if (text && TableHelper::ApplyFetchedDocument(*text)) DownloadManager::Instance().KeepTextCopy(copy, address, *text);
         auto tables = TableHelper::AllTables();
         GlobalManager::Instance().FillMusicLists(TableHelperExtension::GetTopMusicArr(*tables),
                                                  tables->FindTableMusicConfigByTitle("unlcokMusicArrCN").Value);
@@ -149,10 +151,13 @@ engine::Task<void> LoadAssets::LoadMusic(Batch batch, std::string musicAdress, s
 
 engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress, std::string musicID) {
     try {
-        const std::string text = co_await DownloadManager::Instance().DownloadJSON(jsonAdress);
+        // Offline, the song's last good chart stands in.
+        const auto copy = DownloadManager::ChartCopyPath(musicID);
+        const std::string text = co_await DownloadManager::Instance().DownloadJSON(jsonAdress, copy);
         const std::string name = "chart of song \"" + musicID + "\" (" + jsonAdress + ")";
         CheckChartPlayable(text, name);
         GlobalManager::Instance().MusicJson = std::make_shared<MusicJson>(ParseMusicJson(text, name));
+        DownloadManager::Instance().KeepTextCopy(copy, jsonAdress, text);
     } catch (const std::exception& e) {
         Fail(batch, "LoadMusicJson", e.what());
         co_return;
