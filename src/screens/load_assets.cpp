@@ -85,8 +85,8 @@ engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
         const std::string address = GameConfig::ConfigAddress();
         // A fetched document that is missing or not usable leaves the local tables (built at
         // start-up) in place; the game runs on those, and the catalogue below keeps trying the
-        // server with a growing wait.
-        // When the server does not answer, the last good document it sent stands in for it.
+        // server with a growing wait. When the server does not answer, the last good document it
+        // sent stands in for it.
         const auto copy = DownloadManager::TableCopyPath("allInOne");
         std::optional<std::string> text;
         try {

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "app/bots/bot.h"
 #include "app/content_server.h"
 #include "app/simulation.h"
+#include "engine/net/web_client.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/disk_limits.h"
@@ -49,6 +52,16 @@ protected:
         sim.LoadSong(song);
         auto bot = MakeBot("perfect");
         return sim.Play(*bot, ReviveChoice::Never);
+    }
+
+    // Lets the requests still on their way (the results screen's covers, the background fetch of
+    // the table) finish, so none is cut off when the simulation goes.
+    static void Settle(Simulation& sim) {
+        for (int i = 0; i < 2000 && engine::WebClient::Instance().pendingCount() > 0; ++i) {
+            sim.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sim.Tick();
     }
 
     storage_test::TempFolder data_;
@@ -103,6 +116,7 @@ TEST_F(SimulationStoreTest, ASongPlayedBeforePlaysWithTheServerGone) {
         sim.StartUp();
         EXPECT_FALSE(MusicManager::Instance().offline());
         online = PlayPerfectly(sim, "demo01");
+        Settle(sim);
         for (const auto& row : *MusicManager::Instance().DownloadMusicTable())
             if (!fs::exists(DownloadManager::ChartCopyPath(row->musicId))) unplayed = row->musicId;
         server.Stop();
@@ -135,6 +149,7 @@ TEST_F(SimulationStoreTest, ASongPlayedBeforePlaysWithTheServerGone) {
     } catch (const SimulationInputError& e) {
         EXPECT_THAT(e.what(), HasSubstr("could not be downloaded from"));
     }
+    Settle(sim);
 }
 
 }  // namespace
