@@ -156,22 +156,25 @@ void Simulation::Tick() {
     if (stopped_) return;
     if (frameDriver_) {
         stopped_ = !frameDriver_();
-        return;
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        engine_->Tick(options_.frameSeconds);
+        if (options_.realtime)
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(options_.frameSeconds));
     }
-    const auto start = std::chrono::steady_clock::now();
-    engine_->Tick(options_.frameSeconds);
-    if (options_.realtime)
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(options_.frameSeconds));
+    // Told at the frame it changes, whatever the game is doing: a load, a run, the results.
+    const bool offline = MusicManager::Instance().offline();
+    if (offline != offlineTold_) {
+        offlineTold_ = offline;
+        if (options_.onOffline) options_.onOffline(offline);
+    }
 }
 
 void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.timeout);
-    bool offline = false;
     while (!ready()) {
         if (stopped_) throw std::runtime_error("stopped while waiting for " + what);
-        const bool nowOffline = MusicManager::Instance().offline();
-        if (nowOffline != offline && options_.onOffline) options_.onOffline(nowOffline);
-        offline = nowOffline;
+        const bool offline = MusicManager::Instance().offline();
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(fmt::format("{} did not finish within {:g} s (--timeout){}", what, options_.timeout,
                                                  offline ? ": the music table could not be fetched: " +

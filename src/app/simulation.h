@@ -64,8 +64,8 @@ public:
         double frameSeconds = kFrameSeconds;
         bool realtime = false;  // pace frames to the wall clock
         double timeout = 30.0;  // seconds of waiting for a load before giving up
-        // Told once when the content server stops answering while a load waits on it, and once
-        // when it answers again (the game shows the player it is offline and still trying).
+        // Told once when the content server stops answering, and once when it answers again (the
+        // game shows the player it is offline and still trying).
         std::function<void(bool offline)> onOffline{};
         engine::EngineOptions engine{};
         glm::vec2 screen{1080.0f, 1920.0f};  // pixels the pointer input works in
@@ -129,6 +129,7 @@ private:
     std::string loadFailure_;
     FrameDriver frameDriver_;
     bool stopped_ = false;
+    bool offlineTold_ = false;  // what onOffline last heard
 };
 
 }  // namespace lumo::app

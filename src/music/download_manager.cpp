@@ -1,14 +1,19 @@
 #include "music/download_manager.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset_error.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_error.h"
 #include "engine/net/web_client.h"
 #include "engine/image/image_error.h"
 #include "engine/image/texture.h"
@@ -27,12 +32,17 @@ std::string FetchError(std::string_view what, const engine::WebResponse& r) {
     return std::string(what) + " could not be downloaded from " + r.url + ": " + reason;
 }
 
-// A failed fetch fails the task naming the address; one cut short because the game is closing is
-// no fault of the address, and unwinds its waiters as any wait does when the engine stops.
-[[noreturn]] void ThrowFetchError(std::string_view what, const engine::WebResponse& r) {
+bool IsShutdown(const engine::WebResponse& r) {
     const engine::Engine* e = engine::Engine::TryGet();
-    if (r.cancelled && (!e || e->stopping())) throw engine::EngineStopped();
-    throw std::runtime_error(FetchError(what, r));
+    return r.cancelled && (!e || e->stopping());
+}
+
+// A failed fetch fails the task naming the address (and `more`, what else was tried); one cut
+// short because the game is closing is no fault of the address, and unwinds its waiters as any
+// wait does when the engine stops.
+[[noreturn]] void ThrowFetchError(std::string_view what, const engine::WebResponse& r, std::string_view more = {}) {
+    if (IsShutdown(r)) throw engine::EngineStopped();
+    throw std::runtime_error(FetchError(what, r) + std::string(more));
 }
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
@@ -41,6 +51,23 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("local copy " + path.string() + " could not be read whole");
     return bytes;
+}
+
+// The record of a copy's length sits beside it.
+fs::path SizeRecordPath(const fs::path& copy) { return fs::path(copy.string() + ".size"); }
+
+std::string ReadSmallFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot be read");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("could not be read whole");
+    return text;
+}
+
+// A kept text: the address it was fetched from and the text, as one JSON object.
+std::string TextCopyDocument(const std::string& address, const std::string& text) {
+    return nlohmann::json{{"address", address}, {"text", text}}.dump(-1, ' ', false,
+                                                                      nlohmann::json::error_handler_t::replace);
 }
 
 engine::WebRequestOptions BytesRequest() {
@@ -73,6 +100,16 @@ fs::path DownloadManager::AudioPath(std::string_view musicID) {
     return MusicFolder() / (std::string(musicID) + ".mp3");
 }
 
+fs::path DownloadManager::ChartCopyPath(std::string_view musicID) {
+    CheckMusicId(musicID);
+    return MusicFolder() / (std::string(musicID) + ".json");
+}
+
+fs::path DownloadManager::TableCopyPath(std::string_view name) {
+    CheckMusicId(name);  // the same rule: a plain file name
+    return engine::DataFolder::Get() / "Tables" / (std::string(name) + ".json");
+}
+
 fs::path DownloadManager::CoverPath(std::string_view musicID, std::string_view type) {
     CheckMusicId(musicID);
     if (type.empty() || type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string_view::npos)
@@ -82,9 +119,39 @@ fs::path DownloadManager::CoverPath(std::string_view musicID, std::string_view t
 
 bool DownloadManager::CheckMusicExist(std::string_view musicID) {
     const fs::path path = AudioPath(musicID);
-    engine::CreateFolders(path.parent_path());
+    PrepareFolder(path.parent_path());
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+void DownloadManager::PrepareFolder(const fs::path& folder) {
+    engine::CreateFolders(folder);
+    if (std::find(preparedFolders_.begin(), preparedFolders_.end(), folder) != preparedFolders_.end()) return;
+    preparedFolders_.push_back(folder);
+    for (const std::string& name : engine::RemoveStaleTemporaries(folder))
+        spdlog::info("removed {} in {}, left by a download that did not finish", name, folder.string());
+}
+
+std::string DownloadManager::CheckRecordedSize(const fs::path& path) {
+    const fs::path record = SizeRecordPath(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(record, ec)) return {};
+    std::string text;
+    try {
+        text = ReadSmallFile(record);
+    } catch (const std::exception& e) {
+        return "its size record " + record.string() + " " + e.what();
+    }
+    std::uintmax_t expected = 0;
+    const char* end = text.data() + text.size();
+    auto [at, rc] = std::from_chars(text.data(), end, expected);
+    while (at != end && (*at == '\n' || *at == '\r')) ++at;
+    if (rc != std::errc() || at != end) return "its size record " + record.string() + " is not a byte count";
+    const std::uintmax_t actual = fs::file_size(path, ec);
+    if (ec) return "its size cannot be read: " + ec.message();
+    if (actual != expected)
+        return "it holds " + std::to_string(actual) + " bytes where the download had " + std::to_string(expected);
+    return {};
 }
 
 void DownloadManager::KeepAudioClip(std::string musicID, std::shared_ptr<engine::AudioClip> clip) {
@@ -98,16 +165,30 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     if (auto it = _audioClips.find(musicID); it != _audioClips.end()) co_return it->second;
 
     const fs::path path = AudioPath(musicID);
-    engine::CreateFolders(path.parent_path());
+    PrepareFolder(path.parent_path());
     std::error_code ec;
+    std::string damaged;  // why the local copy is not used
     if (fs::is_regular_file(path, ec)) {
-        auto clip = engine::AudioClip::Load(path, musicID, engine::AudioClip::LoadMode::Stream);
-        _audioClips[musicID] = clip;
-        co_return clip;
+        // A copy cut short or no longer audio would stand in for the song for good.
+        damaged = CheckRecordedSize(path);
+        if (damaged.empty()) {
+            try {
+                auto clip = engine::AudioClip::Load(path, musicID, engine::AudioClip::LoadMode::Stream);
+                if (clip->frames() <= 0) throw engine::AudioError(path.string(), "it holds no sound");
+                _audioClips[musicID] = clip;
+                co_return clip;
+            } catch (const engine::AudioError& e) {
+                damaged = e.what();
+            }
+        }
+        spdlog::warn("local copy {} of song \"{}\" is not usable ({}); downloading it again", path.string(), musicID,
+                     damaged);
     }
 
     auto response = co_await engine::WebClient::Instance().Get(musicAddress, BytesRequest());
-    if (!response.ok()) ThrowFetchError("audio of song \"" + musicID + "\"", response);
+    if (!response.ok())
+        ThrowFetchError("audio of song \"" + musicID + "\"", response,
+                        damaged.empty() ? std::string() : "; the local copy " + path.string() + " is not usable either: " + damaged);
     // Decoded before it is copied: bytes that are not audio must not become a local copy, because
     // a copy is never fetched again.
     auto clip = engine::AudioClip::FromBytes(response.body, musicID);
@@ -124,10 +205,11 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     if (auto it = _coverTextures.find(musicID); it != _coverTextures.end()) co_return it->second;
 
     const fs::path path = CoverPath(musicID, type);
-    engine::CreateFolders(path.parent_path());
+    PrepareFolder(path.parent_path());
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         try {
+            if (std::string cut = CheckRecordedSize(path); !cut.empty()) throw engine::AssetError(path.string() + ": " + cut);
             auto cover = engine::Texture::Decode(ReadBytes(path), musicID, path.string());
             _coverTextures[musicID] = cover;
             co_return cover;
@@ -151,10 +233,57 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     co_return it->second;
 }
 
-engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress, std::string what) {
+engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress, std::string what,
+                                                        std::optional<fs::path> copy) {
     auto response = co_await engine::WebClient::Instance().Get(jsonAddress);
-    if (!response.ok()) ThrowFetchError(what, response);
-    co_return std::move(response.text);
+    if (response.ok()) co_return std::move(response.text);
+    if (copy && !IsShutdown(response)) {
+        if (auto kept = ReadTextCopy(*copy, jsonAddress)) {
+            spdlog::warn("offline: {}; using the copy kept in {}", FetchError(what, response), copy->string());
+            co_return std::move(*kept);
+        }
+    }
+    ThrowFetchError(what, response);
+}
+
+void DownloadManager::KeepTextCopy(fs::path path, std::string address, std::string text) {
+    // A file:// address is on this machine already: there is no server to be without.
+    if (address.size() >= 5 && std::equal(address.begin(), address.begin() + 5, "file:", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        }))
+        return;
+    PrepareFolder(path.parent_path());
+    StartWrite([path = std::move(path), document = TextCopyDocument(address, text)] {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) {
+            try {
+                if (ReadSmallFile(path) == document) return;  // already the copy
+            } catch (const std::exception&) {
+                // replaced below
+            }
+        }
+        engine::WriteFileAtomic(path, document);
+    });
+}
+
+std::optional<std::string> DownloadManager::ReadTextCopy(const fs::path& path, std::string_view address) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        const nlohmann::json kept = nlohmann::json::parse(ReadSmallFile(path));
+        if (!kept.is_object() || !kept.contains("address") || !kept.contains("text") || !kept["address"].is_string() ||
+            !kept["text"].is_string())
+            throw std::runtime_error("it is not a kept copy");
+        if (kept["address"].get<std::string>() != address) {
+            spdlog::info("the copy in {} is of {}, not {}; not used", path.string(), kept["address"].get<std::string>(),
+                         address);
+            return std::nullopt;
+        }
+        return kept["text"].get<std::string>();
+    } catch (const std::exception& e) {
+        spdlog::warn("the copy in {} cannot be used: {}", path.string(), e.what());
+        return std::nullopt;
+    }
 }
 
 void DownloadManager::ClearAudioClips(std::optional<std::string_view> clipName) {
@@ -167,19 +296,27 @@ void DownloadManager::ClearAudioClips(std::optional<std::string_view> clipName) 
 
 void DownloadManager::ClearCoverTexture() { _coverTextures.clear(); }
 
-// The only work off the main thread: the write touches nothing but its own bytes and the file.
 void DownloadManager::WriteLocalCopy(fs::path path, std::vector<std::uint8_t> bytes) {
+    StartWrite([path = std::move(path), bytes = std::move(bytes)] {
+        engine::WriteFileAtomic(path, std::as_bytes(std::span(bytes)));
+        // After the copy: a copy without its record is only checked by decoding, while a record
+        // without its copy would make the next good copy look cut short.
+        engine::WriteFileAtomic(SizeRecordPath(path), std::to_string(bytes.size()) + "\n");
+    });
+}
+
+// The only work off the main thread: each write touches nothing but its own bytes and files.
+void DownloadManager::StartWrite(std::function<void()> write) {
     std::lock_guard lock(writesLock_);
     std::erase_if(writes_, [](std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    writes_.push_back(std::async(std::launch::async, [path = std::move(path), bytes = std::move(bytes)] {
+    writes_.push_back(std::async(std::launch::async, [write = std::move(write)] {
         try {
-            engine::CreateFolders(path.parent_path());
-            engine::WriteFileAtomic(path, std::as_bytes(std::span(bytes)));
+            write();
         } catch (const std::exception& e) {
-            // The song still plays from memory; the next launch downloads it again.
-            spdlog::warn("local copy {} was not written: {}", path.string(), e.what());
+            // What was fetched is in use from memory; the next launch fetches it again.
+            spdlog::warn("local copy was not written: {}", e.what());
         }
     }));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -23,12 +24,17 @@ namespace lumo {
 
 // Fetches song audio, covers and charts. Audio clips and covers are kept in memory by song
 // identifier and copied to <data>/Music/ so that the next request, in this process or a later one,
-// needs no network. Charts are fetched every time.
+// needs no network. Charts are fetched every time; the last good one of each song is kept as well,
+// for when the server does not answer.
 //
 // A local copy is written only after a complete, successful response whose bytes decode (audio as
 // audio, covers as pictures), atomically and off the main thread; a failed fetch leaves no file.
+// Beside each audio and cover copy, "<file>.size" records how many bytes the download had: a copy
+// is trusted only while it still has that length and decodes, and is downloaded again otherwise.
+// Temporary files left by a download that was killed are removed when the folder is first used.
 // Song identifiers become file names, so an identifier that could leave the Music folder is
-// refused with std::invalid_argument before any path is built. A failed fetch fails the task with std::runtime_error naming the address.
+// refused with std::invalid_argument before any path is built. A failed fetch fails the task with
+// std::runtime_error naming the address.
 class DownloadManager final : public framework::Singleton<DownloadManager> {
 public:
     ~DownloadManager() override;
@@ -40,9 +46,23 @@ public:
     // A local copy that no longer decodes is removed and fetched again.
     engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
                                                                         std::string type);
-    // The response text of a GET; no local copy. `what` names the document in a failure ("chart
-    // of song \"x\"", "design tables").
-    engine::Task<std::string> DownloadJSON(std::string jsonAddress, std::string what = "JSON document");
+    // The response text of a GET. `what` names the document in a failure ("chart of song \"x\"",
+    // "design tables"). With `copy`, a fetch that fails (no answer, or an error status) completes
+    // with the text kept there for the same address by KeepTextCopy, when there is one (logged as
+    // offline); otherwise the task fails naming the address.
+    engine::Task<std::string> DownloadJSON(std::string jsonAddress, std::string what = "JSON document",
+                                           std::optional<std::filesystem::path> copy = {});
+    // Keeps `text` at `path` as the last good copy of `address`, atomically and off the main
+    // thread; a copy that already holds exactly this is not written again. Call it once the text
+    // has been accepted, so a bad answer never replaces a good copy.
+    void KeepTextCopy(std::filesystem::path path, std::string address, std::string text);
+    // The text kept at `path` for `address`; none when there is no copy, when it is of another
+    // address, or when it cannot be read (logged).
+    static std::optional<std::string> ReadTextCopy(const std::filesystem::path& path, std::string_view address);
+    // Where the last good chart of a song is kept: <data>/Music/<id>.json.
+    static std::filesystem::path ChartCopyPath(std::string_view musicID);
+    // Where the last good copy of a table is kept: <data>/Tables/<name>.json.
+    static std::filesystem::path TableCopyPath(std::string_view name);
 
     // Holds `clip` in memory as the song's audio, so the next request takes it and nothing is
     // fetched or copied (audio that does not come from the content server).
@@ -64,15 +84,25 @@ public:
     // Blocks until every local copy started so far is on disk (or has failed and been logged).
     void WaitForLocalCopies();
 
+    // Why the local copy at `path` cannot be trusted: its length differs from the one recorded
+    // at its download. Empty when it is fine (or when it has no record, as copies made before
+    // records were kept).
+    static std::string CheckRecordedSize(const std::filesystem::path& path);
+
 private:
     friend class framework::Singleton<DownloadManager>;
     DownloadManager() = default;
+    // Makes the copy's folder and, once per folder and process, clears what killed writes left.
+    void PrepareFolder(const std::filesystem::path& folder);
+    // The copy and its size record.
     void WriteLocalCopy(std::filesystem::path path, std::vector<std::uint8_t> bytes);
+    void StartWrite(std::function<void()> write);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
     std::map<std::string, std::shared_ptr<engine::Texture>, std::less<>> _coverTextures;
     std::mutex writesLock_;
     std::vector<std::future<void>> writes_;
+    std::vector<std::filesystem::path> preparedFolders_;
 };
 
 }  // namespace lumo

@@ -50,6 +50,27 @@ void from_json(const Json& j, MusicData& data) {
     Read(j, "showNew", data.showNew);
 }
 
+void to_json(Json& j, const MusicDataList& list) {
+    j = Json::array();
+    for (const MusicData& record : list.records) j.push_back(record);
+}
+
+void from_json(const Json& j, MusicDataList& list) {
+    if (!j.is_array()) throw RecordError("holds " + record_json::Describe(j) + ", not an array");
+    MusicDataList read;
+    read.records.reserve(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        MusicData record;
+        try {
+            from_json(j[i], record);
+        } catch (const RecordError& e) {
+            throw RecordError("song " + std::to_string(i) + ": " + e.what());
+        }
+        read.records.push_back(std::move(record));
+    }
+    list = std::move(read);
+}
+
 void from_json(const Json& j, MusicItem& item) {
     record_json::RequireObject(j, "a music table row");
     Read(j, "musicId", item.musicId);
@@ -192,18 +213,22 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
         throw std::runtime_error(where + " is " + record_json::Describe(parsed) + ", not an array of songs");
 
     MusicList table;
+    std::string firstRefusal;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
         auto item = std::make_shared<MusicItem>();
+        // One bad row must not cost the player every other song.
+        std::string refusal;
         try {
             parsed[i].get_to(*item);
-        } catch (const RecordError& e) {
-            throw std::runtime_error(where + ", row " + std::to_string(i) + ": " + e.what());
-        }
-        try {
             DownloadManager::CheckMusicId(item->musicId);
+        } catch (const RecordError& e) {
+            refusal = e.what();
         } catch (const std::invalid_argument& e) {
-            // One bad row must not cost the player every other song.
-            spdlog::error("{}, row {}: {}; the song is left out", where, i, e.what());
+            refusal = e.what();
+        }
+        if (!refusal.empty()) {
+            spdlog::error("{}, row {}: {}; the song is left out", where, i, refusal);
+            if (firstRefusal.empty()) firstRefusal = "row " + std::to_string(i) + ": " + refusal;
             continue;
         }
         item->coverFile = ResolveAddress(base, item->coverFile);
@@ -226,7 +251,49 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
         }
         table.push_back(std::move(item));
     }
+    if (table.empty() && !parsed.empty())
+        throw std::runtime_error(where + ": none of its " + std::to_string(parsed.size()) + " rows is a usable song (" +
+                                 firstRefusal + ")");
     return table;
+}
+
+engine::Task<MusicManager::FetchedTable> MusicManager::FetchTable(std::string base, std::string address) {
+    FetchedTable fetched;
+    auto load = WebLoader::LoadAsync(address, [&fetched, &base, &address](const framework::WebRequestResult& r) {
+        if (auto table = ParseMusicTable(r.text, base, address)) {
+            fetched.table = std::move(*table);
+            fetched.text = r.text;
+        }
+    });
+    const auto handler = co_await load;
+    if (!fetched.table)
+        fetched.failure = handler && handler->Result && !handler->Result->error.empty()
+                              ? handler->Result->error
+                              : "GET " + address + " gave no table (the text is blank or null)";
+    co_return fetched;
+}
+
+bool MusicManager::UseTableCopy(const std::string& base, const std::string& address) {
+    const auto kept = DownloadManager::ReadTextCopy(DownloadManager::TableCopyPath(kTableCopyName), address);
+    if (!kept) return false;
+    try {
+        auto table = ParseMusicTable(*kept, base, address + " (kept copy)");
+        if (!table) return false;
+        _downloadMusicTable = std::move(*table);
+    } catch (const std::runtime_error& e) {
+        spdlog::warn("{}; not used", e.what());
+        return false;
+    }
+    spdlog::warn("offline: the songs come from the last music table {} sent; songs whose audio and chart are "
+                 "kept play, and the table is fetched again in the background",
+                 address);
+    return true;
+}
+
+void MusicManager::SetOffline(bool offline) {
+    if (_offline == offline) return;
+    _offline = offline;
+    if (OnOfflineChanged) OnOfflineChanged(offline);
 }
 
 engine::Task<void> MusicManager::Initialize() {
@@ -236,32 +303,71 @@ engine::Task<void> MusicManager::Initialize() {
     for (;;) {
         const std::string base = GameConfig::Header();
         const std::string address = GameConfig::MusicTableAddress();
-        auto load = WebLoader::LoadAsync(address, [this, base, address](const framework::WebRequestResult& r) {
-            if (auto table = ParseMusicTable(r.text, base, address)) _downloadMusicTable = std::move(*table);
-        });
-        const auto handler = co_await load;
-        if (_downloadMusicTable) break;
-        _offlineReason = handler && handler->Result && !handler->Result->error.empty()
-                             ? handler->Result->error
-                             : "GET " + address + " gave no table (the text is blank or null)";
-        _offline = true;
+        auto fetched = co_await FetchTable(base, address);
+        if (fetched.table) {
+            _downloadMusicTable = std::move(fetched.table);
+            DownloadManager::Instance().KeepTextCopy(DownloadManager::TableCopyPath(kTableCopyName), address,
+                                                     std::move(fetched.text));
+            break;
+        }
+        _offlineReason = fetched.failure;
+        SetOffline(true);
         spdlog::warn("重新加载歌单!");
+        if (UseTableCopy(base, address)) {
+            DealWithTable();
+            AutoPlayMusic = true;
+            engine::Spawn(RetryInBackground(this, _alive, delay));
+            co_return;
+        }
         spdlog::info("music table {} unavailable; next try in {} s", address, delay);
         co_await WaitRealtime(delay);
         delay = std::min(delay * 2.0f, kMaxRetryDelay);
     }
-    _offline = false;
+    SetOffline(false);
     _offlineReason.clear();
     DealWithTable();
     AutoPlayMusic = true;
+}
+
+engine::Task<void> MusicManager::RetryInBackground(MusicManager* self, std::weak_ptr<int> alive, float delay) {
+    try {
+        for (;;) {
+            co_await WaitRealtime(delay);
+            if (alive.expired()) co_return;
+            const std::string base = GameConfig::Header();
+            const std::string address = GameConfig::MusicTableAddress();
+            FetchedTable fetched;
+            try {
+                fetched = co_await FetchTable(base, address);
+            } catch (const engine::EngineStopped&) {
+                throw;
+            } catch (const std::runtime_error& e) {
+                spdlog::warn("{}", e.what());  // the server answers with something that is no table
+            }
+            if (alive.expired()) co_return;
+            if (fetched.table) {
+                DownloadManager::Instance().KeepTextCopy(DownloadManager::TableCopyPath(kTableCopyName), address,
+                                                         std::move(fetched.text));
+                spdlog::info("music table {} answers again; changes to it show at the next start", address);
+                self->SetOffline(false);
+                self->_offlineReason.clear();
+                co_return;
+            }
+            self->_offlineReason = fetched.failure;
+            delay = std::min(delay * 2.0f, kMaxRetryDelay);
+        }
+    } catch (const engine::EngineStopped&) {
+        // The game is closing; there is nobody left to tell.
+    }
 }
 
 void MusicManager::DealWithTable() {
     if (!_allMusicTable.empty() || !_downloadMusicTable) return;
     const std::vector<std::string> unlockList = GlobalManager::Instance().UnlcokMusicList;
 
-    std::vector<MusicData> stored;
-    StorageUtil::ReadRecord(kMusicDataKey, stored);
+    MusicDataList storedList;
+    StorageUtil::ReadRecord(kMusicDataKey, storedList);
+    const std::vector<MusicData>& stored = storedList.records;
 
     for (const auto& row : *_downloadMusicTable) {
         auto record = std::make_shared<MusicData>();
@@ -283,8 +389,9 @@ void MusicManager::DealWithTable() {
 void MusicManager::AddSongRow(MusicItem item) {
     if (!_downloadMusicTable || _allMusicTable.empty()) throw std::logic_error("a song row added before the music table was built");
     if (FindRecord(item.musicId)) throw std::invalid_argument("the catalogue already holds a song \"" + item.musicId + "\"");
-    std::vector<MusicData> stored;
-    StorageUtil::ReadRecord(kMusicDataKey, stored);
+    MusicDataList storedList;
+    StorageUtil::ReadRecord(kMusicDataKey, storedList);
+    const std::vector<MusicData>& stored = storedList.records;
     auto record = std::make_shared<MusicData>();
     record->musicId = item.musicId;
     const auto found = std::find_if(stored.begin(), stored.end(), [&](const MusicData& d) { return d.musicId == item.musicId; });

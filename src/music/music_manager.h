@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,16 @@ struct MusicData {
 void to_json(Json& j, const MusicData& data);
 // Keys missing from `j` keep the values already in `data`; wrong types throw RecordError.
 void from_json(const Json& j, MusicData& data);
+
+// Every song's progress as stored under "musicData": one JSON array of MusicData. The game and
+// `lumo profile` both read it through this, so they agree on what is readable.
+struct MusicDataList {
+    std::vector<MusicData> records;
+};
+void to_json(Json& j, const MusicDataList& list);
+// Anything but an array, or any row that is not a readable MusicData, throws RecordError naming
+// the row: the stored text is then unreadable as a whole (and kept aside by the game).
+void from_json(const Json& j, MusicDataList& list);
 
 // One row of the remote music table. The three addresses are full URLs once the table is read
 // (relative references in the table are resolved against the content server base address).
@@ -96,10 +107,15 @@ public:
     bool offline() const { return _offline; }
     // While offline: why the last fetch of the table gave none, naming its address.
     const std::string& offlineReason() const { return _offlineReason; }
+    // Told whenever offline() changes (the game shows a tip); empty for none.
+    std::function<void(bool offline)> OnOfflineChanged;
 
-    // Fetches the table (retrying with a growing delay until one arrives) and builds the catalogue.
-    // Table text that is not a music table fails the task. Once the catalogue is built, a later
-    // call does nothing.
+    // Fetches the table and builds the catalogue. A fetch that fails is retried with a growing
+    // delay until a table arrives; but when the last good table from the same address was kept,
+    // the catalogue is built from it at once (songs whose audio and chart are kept then play) and
+    // the fetch goes on in the background until the server answers. A table that arrives keeps
+    // its copy for next time; the catalogue of this process stays as it was built. Table text that
+    // is not a music table fails the task. Once the catalogue is built, a later call does nothing.
     engine::Task<void> Initialize();
     // Builds the catalogue from the fetched table and the stored progress; once only.
     void DealWithTable();
@@ -134,11 +150,11 @@ public:
     const std::optional<MusicList>& DownloadMusicTable() const { return _downloadMusicTable; }
     const std::vector<std::shared_ptr<lumo::MusicData>>& AllMusicData() const { return _allMusicData; }
 
-    // Reads a music table fetched from `address`: rows whose identifier cannot name a local file,
-    // and rows with an address that AddressRefusal refuses, are logged and left out; relative
-    // addresses are resolved against `base`. None for blank
-    // text or JSON null; throws std::runtime_error naming `address` for anything else that is not
-    // a music table.
+    // Reads a music table fetched from `address`: rows that are not a song (a key of the wrong
+    // type, an identifier that cannot name a local file, an address that AddressRefusal refuses)
+    // are logged with their index and the reason and left out; relative addresses are resolved
+    // against `base`. None for blank text or JSON null; throws std::runtime_error naming `address`
+    // for anything else that is not a music table, or for a table none of whose rows is a song.
     static std::optional<MusicList> ParseMusicTable(std::string_view text, std::string_view base,
                                                     std::string_view address);
     // `reference` as a full URL: itself when it has a scheme, else resolved against `base`.
@@ -148,11 +164,29 @@ public:
     // the game read a local file; file:// is taken only when `base` is itself file://.
     static std::optional<std::string> AddressRefusal(std::string_view base, std::string_view address);
 
+    // The name of the table's kept copy (DownloadManager::TableCopyPath).
+    inline static constexpr const char* kTableCopyName = "musicTable";
+
 private:
     bool _offline = false;
     std::string _offlineReason;
     friend class framework::Singleton<MusicManager>;
     MusicManager() = default;
+
+    struct FetchedTable {
+        std::optional<MusicList> table;  // none when the fetch gave no table
+        std::string text;
+        std::string failure;  // why there is none, naming the address
+    };
+    // One fetch of the table. Touches no member, so it may outlive us.
+    static engine::Task<FetchedTable> FetchTable(std::string base, std::string address);
+    // The catalogue's table from the kept copy of `address`; false when there is none usable.
+    bool UseTableCopy(const std::string& base, const std::string& address);
+    // Fetches until the server answers, then keeps the copy and clears offline.
+    static engine::Task<void> RetryInBackground(MusicManager* self, std::weak_ptr<int> alive, float delay);
+    void SetOffline(bool offline);
+    // Expires with the instance, so background work knows when it is gone.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
     void ClearRecommend();
     void SaveMusicData();

@@ -15,6 +15,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "framework/core/timer_manager.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
@@ -170,6 +171,18 @@ void PanelManager::ShowTips(std::string_view tipsText) {
         .OnComplete([weakTip] {
             if (auto* n = weakTip.get()) engine::Destroy(n);
         });
+}
+
+void PanelManager::ShowMessageTip(std::string_view text) {
+    engine::Node* top = Layer(PanelHierarchy::Top);
+    if (!top) {
+        spdlog::info("tip (no interface yet): {}", text);
+        return;
+    }
+    ShowTips(text);
+    if (top->childCount() == 0) return;
+    if (engine::Node* line = top->child(top->childCount() - 1)->Find("text"))
+        if (auto* label = line->GetComponent<engine::ui::Text>()) label->text = std::string(text);
 }
 
 void PanelManager::AllowTouch() { engine::ui::EventSystem::Get().SetEnabled(true); }

@@ -62,6 +62,9 @@ public:
     // only logged (see ShowTips in the source). Before Initialize it fails with std::logic_error,
     // without the "UIFab" tip template with std::out_of_range.
     void ShowTips(std::string_view tipsText);
+    // The same tip with `text` on its label (a message of the game's own, not the template's).
+    // Before Initialize it is only logged.
+    void ShowMessageTip(std::string_view text);
     // All interface input on or off.
     void AllowTouch();
     void ForbidTouch();

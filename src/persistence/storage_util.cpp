@@ -28,12 +28,66 @@ KeptCopies& keptCopies() {
     return kept;
 }
 
+struct SaveState {
+    std::mutex mutex;
+    bool failing = false;
+    StorageUtil::SaveFailureHandler handler;
+};
+
+SaveState& saveState() {
+    static SaveState state;
+    return state;
+}
+
 }  // namespace
 
 void StorageUtil::SetlocalStorage(std::string_view key, const Json& value) {
     // A stray invalid UTF-8 byte in a string must not make the whole save fail.
     PlayerPrefs::SetString(key, value.dump(-1, ' ', false, Json::error_handler_t::replace));
-    PlayerPrefs::Save();
+    Flush();
+}
+
+bool StorageUtil::Flush() {
+    SaveState& state = saveState();
+    std::string reason;
+    try {
+        PlayerPrefs::Save();
+    } catch (const std::runtime_error& e) {
+        reason = e.what();
+    }
+    SaveFailureHandler handler;
+    {
+        std::lock_guard lock(state.mutex);
+        if (reason.empty()) {
+            if (state.failing) spdlog::info("progress saved again; nothing was lost");
+            state.failing = false;
+            return true;
+        }
+        // The run never needs the save to have reached the disk: the values stay pending and the
+        // next save writes them with its own.
+        if (!state.failing)
+            spdlog::error("progress not saved: {}; the game plays on and every later save tries again "
+                          "(free some disk space, or make the data folder writable)",
+                          reason);
+        else
+            spdlog::warn("progress still not saved: {}", reason);
+        state.failing = true;
+        handler = state.handler;
+    }
+    if (handler) handler(reason);
+    return false;
+}
+
+bool StorageUtil::SaveFailing() {
+    SaveState& state = saveState();
+    std::lock_guard lock(state.mutex);
+    return state.failing;
+}
+
+void StorageUtil::SetSaveFailureHandler(SaveFailureHandler handler) {
+    SaveState& state = saveState();
+    std::lock_guard lock(state.mutex);
+    state.handler = std::move(handler);
 }
 
 std::string StorageUtil::GetlocalStorage(std::string_view key) { return PlayerPrefs::GetString(key, ""); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,14 +19,27 @@ enum class RecordStatus {
 
 // The game's door to stored preferences: records are kept as one-line JSON text under a key, and
 // every write reaches the disk at once.
+//
+// A write the disk refuses (full, read-only, failing) does not stop the game: the failure is
+// logged with its reason, the save-failure handler hears it (the game shows a tip), and the
+// changes stay in memory for the next save, which writes them all. The store on disk keeps its
+// last whole save meanwhile.
 class StorageUtil {
 public:
+    using SaveFailureHandler = std::function<void(const std::string& reason)>;
+
     // Serialises `value` (anything with a to_json for Json) and stores it under `key`, flushed.
     template <class T>
     static void SetlocalStorage(std::string_view key, const T& value) {
         SetlocalStorage(key, Json(value));
     }
     static void SetlocalStorage(std::string_view key, const Json& value);
+    // Writes every pending change to disk. False when the disk refused it (see above).
+    static bool Flush();
+    // Whether the last save was refused (until one succeeds).
+    static bool SaveFailing();
+    // Told of every refused save; empty for none.
+    static void SetSaveFailureHandler(SaveFailureHandler handler);
     // The string under `key`, or "" when the key is absent.
     static std::string GetlocalStorage(std::string_view key);
     static bool HasKey(std::string_view key);

@@ -1,6 +1,7 @@
 #include "screens/app_launch.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +9,9 @@
 
 #include "engine/random/random.h"
 #include "engine/scene/engine.h"
+#include "framework/core/language_manager.h"
+#include "music/music_manager.h"
+#include "persistence/storage_util.h"
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/data_manager.h"
@@ -15,6 +19,44 @@
 #include "tables/table_helper.h"
 
 namespace lumo {
+
+namespace {
+
+constexpr std::int32_t kOfflineTipKey = 1001029;
+constexpr std::int32_t kOnlineTipKey = 1001030;
+constexpr std::int32_t kNotSavedTipKey = 1001031;
+// A failing disk fails every save; one tip now and then is enough.
+constexpr double kNotSavedTipEvery = 30.0;
+
+std::string TipText(std::int32_t key, const char* english) {
+    try {
+        return framework::LanguageManager::Instance().GetValue(key);
+    } catch (const std::exception&) {
+        return english;  // no language table: still say it
+    }
+}
+
+void ShowTip(const std::string& text) {
+    if (PanelManager::Instance().IsInitialized())
+        PanelManager::Instance().ShowMessageTip(text);
+}
+
+}  // namespace
+
+void AppLaunch::ShowStateTips() {
+    StorageUtil::SetSaveFailureHandler([](const std::string&) {
+        using Clock = std::chrono::steady_clock;
+        static std::optional<Clock::time_point> lastTip;
+        const auto now = Clock::now();
+        if (lastTip && now - *lastTip < std::chrono::duration<double>(kNotSavedTipEvery)) return;
+        lastTip = now;
+        ShowTip(TipText(kNotSavedTipKey, "Your progress could not be saved. Play on; the game will try again."));
+    });
+    MusicManager::Instance().OnOfflineChanged = [](bool offline) {
+        ShowTip(offline ? TipText(kOfflineTipKey, "Offline: the content server does not answer. Still trying…")
+                        : TipText(kOnlineTipKey, "Back online."));
+    };
+}
 
 bool AppLaunch::GiveUserId(UserData& user) {
     if (!user.userId.empty()) return false;
@@ -25,6 +67,7 @@ bool AppLaunch::GiveUserId(UserData& user) {
 }
 
 void AppLaunch::Awake() {
+    ShowStateTips();
     ReportManager::Instance().ReportData(ReportEvent::Load, LoadEvent::firstframe);
     DataManager& data = DataManager::Instance();
     data.Init();

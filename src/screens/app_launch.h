@@ -10,8 +10,9 @@ namespace lumo {
 struct UserData;
 
 // The first scene's start-up: the profile (a new installation gets its user identifier), the ad
-// facade and the panel manager on the scene's "PanelCanvas", and the ad facade's tips shown as the
-// panel manager's floating tips.
+// facade and the panel manager on the scene's "PanelCanvas", the ad facade's tips shown as the
+// panel manager's floating tips, and from then on tips that tell the player when the game is
+// offline or cannot save.
 class AppLaunch final : public engine::Component {
 public:
     LUMO_COMPONENT(AppLaunch)
@@ -21,6 +22,9 @@ public:
     // Seconds since 1970 UTC, "_", a random number below 99999; only when the profile has none.
     // True when it was given one.
     static bool GiveUserId(UserData& user);
+    // Has the player told, with a tip, when the content server stops or starts answering and when
+    // progress could not be saved.
+    static void ShowStateTips();
 };
 
 }  // namespace lumo

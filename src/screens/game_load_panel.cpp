@@ -68,11 +68,8 @@ void GameLoadPanel::Fail(const std::string& reason) {
     global.IsGaming = false;
     if (global.GameLoadPanel.get() == this) global.GameLoadPanel = nullptr;
     PanelManager& panels = PanelManager::Instance();
-    panels.ShowTips(reason);
     // A tip keeps its template's text; this one says what went wrong instead.
-    if (engine::Node* top = panels.Layer(PanelHierarchy::Top); top && top->childCount() > 0)
-        if (engine::Node* line = top->child(top->childCount() - 1)->Find("text"))
-            if (auto* text = line->GetComponent<engine::ui::Text>()) text->text = reason;
+    panels.ShowMessageTip(reason);
     panels.HidePanel(PanelName::GameLoadPanel);
 }
 

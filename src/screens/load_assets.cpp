@@ -85,14 +85,16 @@ engine::Task<void> LoadAssets::TableToolInit(Batch batch) {
         const std::string address = GameConfig::ConfigAddress();
         // A fetched document that is missing or not usable leaves the local tables (built at
         // start-up) in place; the game runs on those, and the catalogue below keeps trying the
-        // server with a growing wait.
+        // server with a growing wait. When the server does not answer, the last good document it
+        // sent stands in for it.
+        const auto copy = DownloadManager::TableCopyPath("allInOne");
         std::optional<std::string> text;
         try {
-            text = co_await DownloadManager::Instance().DownloadJSON(address, "design tables");
+            text = co_await DownloadManager::Instance().DownloadJSON(address, "design tables", copy);
         } catch (const std::exception& e) {
             spdlog::warn("{}; the local tables stay", e.what());
         }
-        if (text) TableHelper::ApplyFetchedDocument(*text, address);
+        if (text && TableHelper::ApplyFetchedDocument(*text, address)) DownloadManager::Instance().KeepTextCopy(copy, address, *text);
         auto tables = TableHelper::AllTables();
         GlobalManager::Instance().FillMusicLists(TableHelperExtension::GetTopMusicArr(*tables),
                                                  tables->FindTableMusicConfigByTitle("unlcokMusicArrCN").Value);
@@ -149,11 +151,14 @@ engine::Task<void> LoadAssets::LoadMusic(Batch batch, std::string musicAdress, s
 
 engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress, std::string musicID) {
     try {
+        // Offline, the song's last good chart stands in.
+        const auto copy = DownloadManager::ChartCopyPath(musicID);
         const std::string text =
-            co_await DownloadManager::Instance().DownloadJSON(jsonAdress, "chart of song \"" + musicID + "\"");
+            co_await DownloadManager::Instance().DownloadJSON(jsonAdress, "chart of song \"" + musicID + "\"", copy);
         const std::string name = "chart of song \"" + musicID + "\" (" + jsonAdress + ")";
         CheckChartPlayable(text, name);
         GlobalManager::Instance().MusicJson = std::make_shared<MusicJson>(ParseMusicJson(text, name));
+        DownloadManager::Instance().KeepTextCopy(copy, jsonAdress, text);
     } catch (const std::exception& e) {
         Fail(batch, "LoadMusicJson", e.what());
         co_return;

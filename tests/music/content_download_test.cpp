@@ -58,7 +58,7 @@ TEST_P(ContentDownloadTest, CopiedOnceThenMemoryThenTheCopyAfterARestart) {
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->streamed()) << "decoded from the downloaded bytes";
     dm.WaitForLocalCopies();
-    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3"));
+    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3", "1001.mp3.size"));
     EXPECT_TRUE(storage_test::ReadAll(DownloadManager::AudioPath("1001")) == song);
 
     // Same process: neither the network nor the disk is needed.
@@ -90,7 +90,7 @@ TEST_P(ContentDownloadTest, TwoRequestsAtOnceBothSucceedAndLeaveOneCompleteFile)
     ASSERT_TRUE(clipA && clipB);
     EXPECT_EQ(clipA, clipB) << "both callers hold the clip that was kept";
     dm.WaitForLocalCopies();
-    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3")) << "no temporary file left beside it";
+    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3", "1001.mp3.size")) << "no temporary file left beside them";
     EXPECT_TRUE(storage_test::ReadAll(DownloadManager::AudioPath("1001")) == storage_test::ReadAll(test::kSongFixture));
     server_->Stop();
     EXPECT_EQ(requests_, Http() ? 2 : 0) << "both went to the server";

@@ -1,6 +1,11 @@
 #include "music/download_manager.h"
 
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +21,7 @@ using lumo::DownloadManager;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+namespace fs = std::filesystem;
 
 class DownloadManagerTest : public lumo::test::MusicTest {
 protected:
@@ -33,7 +39,8 @@ TEST_F(DownloadManagerTest, MemoryThenLocalCopyThenServer) {
     EXPECT_EQ(served->name(), "1001");
     EXPECT_GT(served->length(), 0.9f);
     dm.WaitForLocalCopies();
-    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3")) << "one complete copy, no temporary left";
+    EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3", "1001.mp3.size")) << "one complete copy and its length, no temporary left";
+    EXPECT_EQ(storage_test::ReadAll(data_.path() / "Music" / "1001.mp3.size"), std::to_string(server_.song().size()) + "\n");
     EXPECT_EQ(storage_test::ReadAll(DownloadManager::AudioPath("1001")), server_.song());
     EXPECT_TRUE(dm.CheckMusicExist("1001"));
 
@@ -58,6 +65,8 @@ TEST_F(DownloadManagerTest, FailedDownloadsLeaveNoFile) {
     } cases[] = {
         {server_.Url("/missing.mp3"), "/missing.mp3"},     // 404 with a perfectly good song as its body
         {server_.Url("/short.mp3"), "/short.mp3"},         // body cut short of its Content-Length
+        {server_.Url("/fragment.mp3"), "only part of the file"},  // a 200 holding a range of it
+        {server_.Url("/partial.mp3"), "HTTP 206"},                // an answer we never asked for
         {resetting.Url("/reset.mp3"), "/reset.mp3"},       // connection reset mid-body
         {"http://127.0.0.1:1/refused.mp3", "refused.mp3"},  // nobody listening
         {server_.Url("/notaudio.mp3"), "audio clip \"song\""},  // a 200 that is not audio
@@ -117,7 +126,7 @@ TEST_F(DownloadManagerTest, CoversAreDecodedAndCopiedAsIdDotTypeAndChartsAreFetc
     EXPECT_EQ(first->rgba().size(), 8u * 4u * 4u);
     EXPECT_EQ(cover(), first);
     dm.WaitForLocalCopies();
-    EXPECT_THAT(MusicFiles(), ElementsAre("1001.jpg"));
+    EXPECT_THAT(MusicFiles(), ElementsAre("1001.jpg", "1001.jpg.size"));
     EXPECT_EQ(storage_test::ReadAll(DownloadManager::CoverPath("1001", "jpg")), server_.cover());
     dm.ClearCoverTexture();
     auto again = cover();
@@ -130,7 +139,7 @@ TEST_F(DownloadManagerTest, CoversAreDecodedAndCopiedAsIdDotTypeAndChartsAreFetc
         EXPECT_EQ(Await(chart), R"({"chart": 1})");
     }
     EXPECT_EQ(server_.hits("/chart.json"), 2);
-    EXPECT_THAT(MusicFiles(), ElementsAre("1001.jpg")) << "charts are never copied";
+    EXPECT_THAT(MusicFiles(), ElementsAre("1001.jpg", "1001.jpg.size")) << "charts are not copied unless asked";
 
     lumo::test::LogCapture quiet;
     auto missing = dm.DownloadJSON(server_.Url("/nochart.json"));
@@ -164,6 +173,139 @@ TEST_F(DownloadManagerTest, CoversThatAreNoPictureFailAndLeaveNoCopy) {
     EXPECT_THAT(log.text(), HasSubstr("fetching it again"));
     dm.WaitForLocalCopies();
     EXPECT_EQ(storage_test::ReadAll(DownloadManager::CoverPath("song", "jpg")), server_.cover());
+}
+
+// A local copy is checked before it stands in for the song: one that is no longer the length its
+// download had, or no longer decodes, is downloaded again and replaced; until then (and when the
+// server does not answer either) it is left as it is, and the failure names both.
+TEST_F(DownloadManagerTest, ALocalCopyThatIsEmptyGarbageOrCutShortIsDownloadedAgain) {
+    const fs::path copy = DownloadManager::AudioPath("1001");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool keepRecord;  // false: a copy from before records were kept, checked by decoding only
+    } cases[] = {
+        {"empty", "", false},
+        {"garbage", "<html>gone fishing</html>", false},
+        {"garbage with its record", "<html>gone fishing</html>", true},
+        {"cut short, still decodes", server_.song().substr(0, server_.song().size() / 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadManager::ResetInstance();
+        fs::remove_all(data_.path() / "Music");
+        Audio(server_.Url("/1001.mp3"), "1001");
+        DownloadManager::Instance().WaitForLocalCopies();
+        DownloadManager::ResetInstance();  // a later launch
+        storage_test::WriteRaw(copy, c.bytes);
+        if (!c.keepRecord) fs::remove(copy.string() + ".size");
+
+        const int hits = server_.hits("/1001.mp3");
+        lumo::test::LogCapture log;
+        auto clip = Audio(server_.Url("/1001.mp3"), "1001");
+        ASSERT_TRUE(clip);
+        EXPECT_GT(clip->length(), 0.9f);
+        EXPECT_EQ(server_.hits("/1001.mp3"), hits + 1);
+        EXPECT_THAT(log.text(), HasSubstr("local copy " + copy.string() + " of song \"1001\" is not usable"));
+        DownloadManager::Instance().WaitForLocalCopies();
+        EXPECT_EQ(storage_test::ReadAll(copy), server_.song());
+        EXPECT_EQ(storage_test::ReadAll(copy.string() + ".size"), std::to_string(server_.song().size()) + "\n");
+    }
+
+    DownloadManager::ResetInstance();
+    storage_test::WriteRaw(copy, server_.song().substr(0, 1000));
+    lumo::test::LogCapture quiet;
+    auto task = DownloadManager::Instance().DownloadAudioClip("http://127.0.0.1:1/1001.mp3", "1001");
+    ASSERT_TRUE(StepUntil([&] { return task.done(); }));
+    try {
+        task.Get();
+        ADD_FAILURE() << "a cut-short copy played";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("127.0.0.1:1/1001.mp3"));
+        EXPECT_THAT(e.what(), HasSubstr("the local copy " + copy.string() + " is not usable either"));
+        EXPECT_THAT(e.what(), HasSubstr("holds 1000 bytes where the download had"));
+    }
+    EXPECT_EQ(storage_test::ReadAll(copy), server_.song().substr(0, 1000)) << "left until something better arrives";
+
+    // A copy from before records were kept still plays with no network.
+    PlaceLocalCopy("older");
+    EXPECT_GT(Audio("http://127.0.0.1:1/older.mp3", "older")->length(), 0.9f);
+}
+
+// Temporary files of a download that was killed are removed when the Music folder is first used;
+// those of a writer that still runs, and anything else, are not.
+TEST_F(DownloadManagerTest, TemporariesLeftByAKilledDownloadAreRemoved) {
+    const fs::path music = data_.path() / "Music";
+    fs::create_directories(music);
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string gone = std::to_string(dead), mine = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".1001.mp3.tmp-" + gone + "-0-123456-0", ".1002.jpg.tmp-" + gone + "-7-9-1",
+                                            ".1003.mp3.tmp-1-0-5-0"};  // a live writer's, but two days old
+    const std::vector<std::string> kept = {".1004.mp3.tmp-" + mine + "-0-1-0", ".1005.mp3.tmp-1-2-3-0", ".1006.tmp-x",
+                                           "1007.mp3", ".1008.mp3.tmp-" + gone + "-1-2"};
+    for (const auto& name : stale) storage_test::WriteRaw(music / name, "part");
+    for (const auto& name : kept) storage_test::WriteRaw(music / name, "part");
+    fs::last_write_time(music / stale[2], fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    lumo::test::LogCapture log;
+    EXPECT_FALSE(DownloadManager::Instance().CheckMusicExist("1001"));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(MusicFiles(), expected);
+    EXPECT_THAT(log.text(), HasSubstr(stale[0]));
+}
+
+// A chart kept once it was accepted stands in for it when the server does not answer, for the
+// same address only; nothing is kept without being asked, nor for a file:// address.
+TEST_F(DownloadManagerTest, AKeptTextStandsInWhenTheServerDoesNotAnswer) {
+    auto& dm = DownloadManager::Instance();
+    const fs::path copy = DownloadManager::ChartCopyPath("1001");
+    std::string address, other;
+    {
+        lumo::test::SongServer soon;
+        address = soon.Url("/chart.json");
+        other = soon.Url("/other.json");
+        auto fetched = dm.DownloadJSON(address, "chart", copy);
+        const std::string text = Await(fetched);
+        dm.WaitForLocalCopies();
+        EXPECT_FALSE(fs::exists(copy)) << "kept only once the caller accepts it";
+        dm.KeepTextCopy(copy, address, text);
+        dm.WaitForLocalCopies();
+    }
+    ASSERT_TRUE(fs::exists(copy));
+    const auto written = fs::last_write_time(copy);
+    dm.KeepTextCopy(copy, address, R"({"chart": 1})");
+    dm.WaitForLocalCopies();
+    EXPECT_EQ(fs::last_write_time(copy), written) << "the same text is not written again";
+
+    auto fetch = [&](const std::string& url, std::optional<fs::path> from) {
+        auto task = dm.DownloadJSON(url, "chart", from);
+        EXPECT_TRUE(StepUntil([&] { return task.done(); }));
+        return task.Get();
+    };
+    {
+        lumo::test::LogCapture log;
+        EXPECT_EQ(fetch(address, copy), R"({"chart": 1})");
+        EXPECT_THAT(log.text(), HasSubstr("offline: chart could not be downloaded from " + address));
+    }
+    lumo::test::LogCapture quiet;
+    EXPECT_THROW(fetch(address, std::nullopt), std::runtime_error);
+    try {
+        fetch(other, copy);
+        ADD_FAILURE() << "the copy of another address stood in";
+    } catch (const std::runtime_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(other));
+    }
+    storage_test::WriteRaw(copy, "{\"address\":");
+    EXPECT_THROW(fetch(address, copy), std::runtime_error) << "a damaged copy is no stand-in";
+
+    const fs::path local = DownloadManager::ChartCopyPath("1002");
+    dm.KeepTextCopy(local, "file:///charts/1002.json", "{}");
+    dm.WaitForLocalCopies();
+    EXPECT_FALSE(fs::exists(local));
 }
 
 TEST_F(DownloadManagerTest, ClearByNameOrAll) {

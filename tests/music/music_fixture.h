@@ -34,7 +34,9 @@ inline const std::filesystem::path kCoverFixture = std::filesystem::path(LUMO_FI
 // A song server on a loopback port: every path ending in ".mp3" serves the song, "/cover.jpg" a
 // picture, "/notcover.jpg" JPEG-looking bytes that are no picture, "/chart.json" a chart;
 // "/missing.mp3" is a 404 whose body is the song, "/short.mp3" a
-// Content-Length larger than the body it sends, "/notaudio.mp3" text. Counts requests by path.
+// Content-Length larger than the body it sends, "/fragment.mp3" the first 1000 bytes with a
+// Content-Range saying so, "/partial.mp3" the same as a 206, "/notaudio.mp3" text. Counts
+// requests by path.
 class SongServer {
 public:
     SongServer() {
@@ -53,6 +55,18 @@ public:
                 if (offset >= half) return false;  // hang up with the rest unsent
                 return sink.write(song_.data(), half);
             });
+        });
+        // The first 1000 bytes as if they were the file, with a Content-Range that says otherwise.
+        server_.Get("/fragment.mp3", [this](const httplib::Request& req, httplib::Response& res) {
+            Count(req.path);
+            res.set_header("Content-Range", "bytes 0-999/" + std::to_string(song_.size()));
+            res.set_content(song_.substr(0, 1000), "audio/mpeg");
+        });
+        server_.Get("/partial.mp3", [this](const httplib::Request& req, httplib::Response& res) {
+            Count(req.path);
+            res.status = 206;
+            res.set_header("Content-Range", "bytes 0-999/" + std::to_string(song_.size()));
+            res.set_content(song_.substr(0, 1000), "audio/mpeg");
         });
         server_.Get("/notaudio.mp3", [this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);

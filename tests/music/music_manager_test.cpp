@@ -1,6 +1,10 @@
 #include "music/music_manager.h"
 
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
 #include <mutex>
 #include <stdexcept>
 
@@ -261,6 +265,81 @@ TEST_F(MusicManagerTest, TableFetchRetriesWithAGrowingDelayUntilATableArrives) {
         EXPECT_NEAR(sink->times[i + 1] - sink->times[i], expected[i], 0.05) << "wait " << i;
 }
 
+// Serves the fixture table over http on one loopback port, which it keeps across a stop and a
+// start, as a content server that goes away and comes back.
+class TableServer {
+public:
+    TableServer() : table_(storage_test::ReadAll(std::string(LUMO_FIXTURES) + "/music/Game/Dovrelin/MusicTable/musicTable_1.json")) {
+        Start();
+    }
+    ~TableServer() { Stop(); }
+    void Start() {
+        server_ = std::make_unique<httplib::Server>();
+        server_->set_keep_alive_max_count(1);
+        server_->Get("/Game/Dovrelin/MusicTable/musicTable_1.json", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(table_, "application/json");
+        });
+        if (port_ == 0)
+            port_ = server_->bind_to_any_port("127.0.0.1");
+        else if (!server_->bind_to_port("127.0.0.1", port_))
+            throw std::runtime_error("the table server cannot listen again");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        for (int i = 0; i < 2000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Stop() {
+        if (!server_) return;
+        server_->stop();
+        thread_.join();
+        server_.reset();
+    }
+    std::string Header() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    std::string table_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// The last table that arrived is kept; with the server gone the next start builds the catalogue
+// from it at once (with the stored progress) and says it is offline, keeps asking in the
+// background, and says so again when the server is back. A copy of another address is not used.
+TEST_F(MusicManagerTest, WithTheServerGoneTheCatalogueStartsFromTheLastTableAndTheFetchGoesOn) {
+    TableServer server;
+    lumo::GameConfig::SetHeader(server.Header());
+    MusicManager& online = Load();
+    EXPECT_FALSE(online.offline());
+    online.SetLikeMusic("c", true);
+    lumo::DownloadManager::Instance().WaitForLocalCopies();
+    ASSERT_TRUE(std::filesystem::exists(lumo::DownloadManager::TableCopyPath(MusicManager::kTableCopyName)));
+
+    server.Stop();
+    MusicManager::ResetInstance();
+    engine::PlayerPrefs::Close();
+    std::vector<bool> told;
+    MusicManager::Instance().OnOfflineChanged = [&](bool offline) { told.push_back(offline); };
+    MusicManager& offline = Load();
+    EXPECT_TRUE(offline.offline());
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_THAT(Ids(*offline.DownloadMusicTable()), ElementsAre("a", "b", "c", "d", "e", "f"));
+    EXPECT_TRUE(offline.GetMusicItemById("c").musicData->isLike) << "with the stored progress";
+    EXPECT_EQ(offline.GetMusicItemById("b").musicFile, server.Header() + "audio/sine_440hz_1s.mp3");
+
+    server.Start();
+    EXPECT_TRUE(StepUntil([&] { return !offline.offline(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    // Another content server: the copy is not its table, and start-up waits for it as before.
+    server.Stop();
+    MusicManager::ResetInstance();
+    lumo::GameConfig::SetHeader("http://127.0.0.1:1/");
+    lumo::test::LogCapture quiet;
+    auto init = MusicManager::Instance().Initialize();
+    eng().RunFor(2.0, 0.01);
+    EXPECT_FALSE(init.done());
+    EXPECT_TRUE(MusicManager::Instance().offline());
+}
+
 TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
     struct Case {
         std::string text, message;
@@ -292,6 +371,21 @@ TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
     EXPECT_FALSE(MusicManager::ParseMusicTable("null", kFixtureHeader, "t")) << "no table yet: fetched again";
     EXPECT_FALSE(MusicManager::ParseMusicTable(" \n", kFixtureHeader, "t"));
 
+    // A row of the wrong shape costs only that song, with its index and reason in the log.
+    {
+        lumo::test::LogCapture log;
+        const auto table = MusicManager::ParseMusicTable(
+            R"([{"musicId": "a", "unlockCost": "abc"}, {"musicId": "ok"}, 5, null, {"musicId": "b", "ex_listen": "x"},
+                {"musicId": 7}, {"musicId": "c", "unlockCost": 9999999999}])",
+            kFixtureHeader, "the table");
+        ASSERT_TRUE(table);
+        EXPECT_THAT(Ids(*table), ElementsAre("ok"));
+        const std::string lines = log.text();
+        for (const char* reason : {"row 0: \"unlockCost\" holds a string, not an integer", "row 2: a music table row holds an integer",
+                                   "row 3: a music table row holds null", "row 4: \"ex_listen\" holds a string",
+                                   "row 5: \"musicId\" holds an integer", "row 6: \"unlockCost\" is out of the 32-bit"})
+            EXPECT_THAT(lines, HasSubstr(std::string("music table the table, ") + reason)) << lines;
+    }
     const std::string hostile[] = {"", ".", "..", "a/b", "..\\up", std::string("a\0b", 3), "tab\there", "del\x7f"};
     for (const auto& id : hostile) {
         lumo::test::LogCapture log;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/storage/disk_limits.h"
 #include "engine/storage/player_prefs.h"
 #include "persistence/player_pref_tools.h"
 #include "persistence/store_fixture.h"
@@ -14,6 +15,12 @@ namespace lumo {
 namespace {
 
 using engine::PlayerPrefs;
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // A small record of the kind the game stores.
 struct Progress {
@@ -41,6 +48,40 @@ void from_json(const Json& j, Progress& p) {
 }
 
 class StorageUtilTest : public test::StoreTest {};
+
+// A save the disk refuses does not reach the caller: it is logged with its reason (once as an
+// error while it goes on failing), the handler hears every one, and the first save the disk takes
+// writes every change that waited.
+TEST_F(StorageUtilTest, ARefusedSaveIsReportedAndTheNextSaveWritesEverything) {
+    StorageUtil::SetlocalStorage("userData", Progress{"before"});
+    std::vector<std::string> told;
+    StorageUtil::SetSaveFailureHandler([&](const std::string& reason) { told.push_back(reason); });
+    {
+        test::LogCapture log;
+        storage_test::FileSizeLimit full(0);
+        StorageUtil::SetlocalStorage("userData", Progress{"after", 5});
+        StorageUtil::SetlocalStorage("musicData", std::vector<Progress>(300, Progress{"song"}));
+        EXPECT_TRUE(StorageUtil::SaveFailing());
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_NE(told[0].find("prefs.sqlite"), std::string::npos) << told[0];
+        const std::string lines = log.text();
+        EXPECT_EQ(1u, CountOf(lines, "[error] progress not saved: cannot save preferences to")) << lines;
+        EXPECT_EQ(1u, CountOf(lines, "[warning] progress still not saved")) << lines;
+    }
+    StorageUtil::SetSaveFailureHandler({});
+    test::LogCapture log;
+    StorageUtil::SetlocalStorage("weekTime", std::string("now"));
+    EXPECT_FALSE(StorageUtil::SaveFailing());
+    EXPECT_NE(log.text().find("progress saved again"), std::string::npos);
+    Reopen();
+    Progress user;
+    std::vector<Progress> songs;
+    EXPECT_EQ(StorageUtil::ReadRecord("userData", user), RecordStatus::Loaded);
+    EXPECT_EQ(user, (Progress{"after", 5}));
+    EXPECT_EQ(StorageUtil::ReadRecord("musicData", songs), RecordStatus::Loaded);
+    EXPECT_EQ(songs.size(), 300u);
+    EXPECT_TRUE(StorageUtil::HasKey("weekTime"));
+}
 
 TEST_F(StorageUtilTest, RecordsAreStoredAsOneLineInFieldOrderAndFlushedAtOnce) {
     EXPECT_EQ(StorageUtil::GetlocalStorage("musicData"), "");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -124,6 +126,8 @@ std::shared_ptr<WebRequest> WebClient::Start(std::string url, WebRequestOptions 
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "lumo");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
     if (curl_multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         request->easy_ = nullptr;
@@ -150,6 +154,47 @@ size_t WebClient::OnBody(char* data, size_t size, size_t count, void* user) {
     body.insert(body.end(), data, data + n);
     return n;
 }
+
+size_t WebClient::OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& request = *static_cast<WebRequest*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    // A new status line starts the headers of the next answer (after a redirect or a 100).
+    if (line.starts_with("HTTP/")) request.contentRange_.clear();
+    constexpr std::string_view kName = "content-range:";
+    if (line.size() >= kName.size()) {
+        std::string head(line.substr(0, kName.size()));
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (head == kName) {
+            std::string_view value = line.substr(kName.size());
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+            request.contentRange_ = std::string(value);
+        }
+    }
+    return n;
+}
+
+namespace {
+
+// Why a successful answer does not hold the whole file, or empty when it does. We never ask for a
+// range, so an answer that is only part of one (206, or a Content-Range other than the whole)
+// must not be taken for the file.
+std::string PartialAnswer(long status, const std::string& contentRange, std::size_t bodySize) {
+    if (status == 206) return "the server sent only part of the file (HTTP 206)";
+    if (contentRange.empty()) return {};
+    unsigned long long first = 0, last = 0, total = 0;
+    char unit[16] = {};
+    int consumed = 0;
+    if (std::sscanf(contentRange.c_str(), "%15s %llu-%llu/%llu%n", unit, &first, &last, &total, &consumed) == 4 &&
+        static_cast<std::size_t>(consumed) == contentRange.size() && std::string_view(unit) == "bytes" && first == 0 &&
+        last + 1 == total && total == bodySize)
+        return {};
+    return fmt::format("the answer is only part of the file (Content-Range: {}, {} bytes received)", contentRange,
+                       bodySize);
+}
+
+}  // namespace
 
 bool WebClient::Schedule() {
     if (scheduled_) return true;
@@ -220,6 +265,9 @@ void WebClient::Finish(WebRequest& request, int code) {
     } else if (status >= 400) {
         r.httpError = true;
         r.error = fmt::format("GET {} answered HTTP {}", r.url, status);
+    } else if (std::string partial = PartialAnswer(status, request.contentRange_, r.body.size()); !partial.empty()) {
+        r.networkError = true;
+        r.error = fmt::format("GET {} failed: {}", r.url, partial);
     }
     if (r.networkError) {
         r.body.clear();

@@ -35,7 +35,9 @@ struct WebResponse {
     std::vector<uint8_t> body;
     std::string text;      // with WebExpect::Text
     std::string error;     // names the address; empty on success
-    // No complete answer: refused, unreachable, timed out, too large, cancelled. Nothing is delivered.
+    // No complete answer: refused, unreachable, timed out, too large, cancelled, or a body shorter
+    // than the length the answer declared (cut off, or only a part of the file: a 206, or a
+    // Content-Range short of the whole). Nothing is delivered.
     bool networkError = false;
     // An answer with an error status (400 and up); its body is still delivered.
     bool httpError = false;
@@ -85,6 +87,7 @@ private:
     bool done_ = false;
     bool deliveryPending_ = false;  // finished, waiter not yet resumed
     bool tooLarge_ = false;
+    std::string contentRange_;  // the last response's Content-Range header, if it had one
     std::coroutine_handle<> waiter_;
     std::array<char, 256> curlError_{};
 };
@@ -115,6 +118,7 @@ private:
     struct PumpTicket;
     WebClient();
     static size_t OnBody(char* data, size_t size, size_t count, void* user);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user);
     bool Schedule();
     void Pump();
     void Finish(WebRequest& request, int curlCode);

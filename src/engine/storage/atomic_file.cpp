@@ -2,12 +2,15 @@
 
 #include <ctime>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,34 @@ std::string TemporaryName(const fs::path& target, unsigned attempt) {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
            std::to_string(counter.fetch_add(1)) + "-" + std::to_string(ticks) + "-" + std::to_string(attempt);
+}
+
+// The writer's process id if `name` is a temporary of TemporaryName's form:
+// ".<target>.tmp-<pid>-<counter>-<ticks>-<attempt>".
+std::optional<pid_t> TemporaryWriter(std::string_view name) {
+    if (!name.starts_with('.')) return std::nullopt;
+    const auto mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+    std::string_view rest = name.substr(mark + 5);
+    unsigned long long fields[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest.front()))) return std::nullopt;
+        std::size_t n = 0;
+        unsigned long long value = 0;
+        while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) {
+            if (value > (~0ull - 9) / 10) return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(rest[n] - '0');
+            ++n;
+        }
+        fields[i] = value;
+        rest.remove_prefix(n);
+        if (i < 3) {
+            if (!rest.starts_with('-')) return std::nullopt;
+            rest.remove_prefix(1);
+        }
+    }
+    if (!rest.empty() || fields[0] == 0 || fields[0] > 0x7fffffffull) return std::nullopt;
+    return static_cast<pid_t>(fields[0]);
 }
 
 void WriteAll(int fd, const std::byte* data, std::size_t size, const fs::path& path) {
@@ -123,6 +154,25 @@ void CreateFolders(const fs::path& folder, mode_t mode) {
         if (part != folder) message += " (at '" + part.string() + "')";
         throw std::system_error(reported, std::generic_category(), message);
     }
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const fs::path& folder) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return removed;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        const std::optional<pid_t> writer = TemporaryWriter(name);
+        if (!writer || *writer == ::getpid() || !entry.is_regular_file(ec)) continue;
+        const bool running = ::kill(*writer, 0) == 0 || errno == EPERM;
+        const auto written = entry.last_write_time(ec);
+        const bool old = !ec && now - written > std::chrono::hours(24);
+        if (running && !old) continue;
+        if (fs::remove(entry.path(), ec)) removed.push_back(name);
+    }
+    return removed;
 }
 
 std::string UtcFileStamp() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -34,6 +35,12 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
 // fine. Throws std::system_error naming the folder and the part that could not be made (for
 // example a file in the way, or a read-only parent).
 void CreateFolders(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Removes the temporary files WriteFileAtomic leaves in `folder` when its process is killed
+// mid-write: those of a process that no longer runs, and any older than a day (a process id may
+// have been reused). Those of this process and of a live writer are left alone. Returns the names
+// removed; a folder that cannot be listed removes nothing.
+std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 // The current UTC time as "YYYYMMDDTHHMMSSZ", for the names of files and records kept aside.
 std::string UtcFileStamp();

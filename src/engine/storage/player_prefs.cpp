@@ -42,10 +42,9 @@ constexpr std::size_t kMaxBytes = 64u << 20;
 enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 using Value = std::variant<std::int32_t, float, std::string>;  // index == Kind
 
-// The file exists but cannot serve as the store; it is moved aside.
-struct Unusable : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Unusable = StoreUnusable;
+
+enum class Access { ReadWrite, ReadOnly };
 
 struct CloseDb {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -58,6 +57,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 struct Store {
     fs::path path;
+    bool readOnly = false;  // opened read-only, or the file does not let us write
+    bool onDisk = true;     // false: a read-only store of a file that does not exist
     Db db;
     Statement upsert;
     Statement erase;
@@ -66,14 +67,14 @@ struct Store {
     bool cleared = false;                      // DeleteAll since the last save
 };
 
-// An SQLite failure while opening: contention and memory are this process's problem and leave
-// the file alone; anything else means the file cannot be our store.
+// An SQLite failure while opening. Only a file that is damaged or not a database is unusable;
+// anything else (permissions, a read-only or full disk, I/O errors, contention, memory) is a
+// problem of the place or the moment, and the file is left as it is.
 [[noreturn]] void FailOpen(sqlite3* db, int rc, const std::string& what) {
     const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     const int primary = rc & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM)
-        throw std::runtime_error(message);
-    throw Unusable(message);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) throw Unusable(message);
+    throw std::runtime_error(message);
 }
 
 void Exec(sqlite3* db, const char* sql) {
@@ -111,8 +112,9 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
 }
 
-// Checks the file is whole and ours (or new and empty), then makes it ours.
-void PrepareSchema(sqlite3* db) {
+// Checks the file is whole and ours (or new and empty), then makes it ours when it may be written.
+// False for an empty file that stays empty because it may not be written.
+bool PrepareSchema(sqlite3* db, bool readOnly) {
     const std::string integrity = QueryText(db, "PRAGMA integrity_check");
     if (integrity != "ok") throw Unusable("integrity check failed: " + integrity);
 
@@ -120,17 +122,19 @@ void PrepareSchema(sqlite3* db) {
     const std::int64_t appId = QueryInt(db, "PRAGMA application_id");
     const std::int64_t version = QueryInt(db, "PRAGMA user_version");
     if (objects == 0 && appId == 0 && version == 0) {
+        if (readOnly) return false;
         Exec(db, "BEGIN IMMEDIATE");
         Exec(db, kCreateTable);
         Exec(db, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
         Exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
-        return;
+        return true;
     }
     if (appId != kApplicationId) throw Unusable("not a preference store (application id " + std::to_string(appId) + ")");
     if (version != kSchemaVersion) throw Unusable("unknown store version " + std::to_string(version));
     const std::string table = QueryText(db, "SELECT sql FROM sqlite_schema WHERE type='table' AND name='prefs'");
     if (objects != 1 || table != kCreateTable) throw Unusable("unexpected schema");
+    return true;
 }
 
 std::map<std::string, Value, std::less<>> LoadValues(sqlite3* db) {
@@ -162,15 +166,23 @@ std::map<std::string, Value, std::less<>> LoadValues(sqlite3* db) {
     return values;
 }
 
-std::unique_ptr<Store> OpenFile(const fs::path& path) {
+std::unique_ptr<Store> OpenFile(const fs::path& path, Access access) {
     std::error_code ec;
-    const bool existed = fs::exists(fs::symlink_status(path, ec));
-
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const fs::file_status status = fs::symlink_status(path, ec);
+    const bool existed = fs::exists(status);
     auto store = std::make_unique<Store>();
     store->path = path;
+    store->readOnly = access == Access::ReadOnly;
+    if (access == Access::ReadOnly && !existed) {
+        store->onDisk = false;
+        return store;
+    }
+    // A folder (or a device, a socket) where the file should be can never become the store.
+    if (existed && !fs::is_regular_file(fs::status(path, ec))) throw Unusable("not a regular file");
+
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     store->db.reset(raw);
     try {
         if (rc != SQLITE_OK) FailOpen(raw, rc, "opening");
@@ -179,17 +191,23 @@ std::unique_ptr<Store> OpenFile(const fs::path& path) {
         sqlite3_busy_timeout(db, 2000);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         Exec(db, "PRAGMA trusted_schema=OFF");
-        if (sqlite3_db_readonly(db, "main") == 1) throw Unusable("the file is read-only");
+        // SQLite opens a file we may read but not write read-only; its values are still ours.
+        if (sqlite3_db_readonly(db, "main") == 1 && !store->readOnly) {
+            store->readOnly = true;
+            spdlog::warn("preference store '{}' is read-only: it is read, but changes will not be saved", path.string());
+        }
 
-        PrepareSchema(db);
-        // A rollback journal rather than WAL: both keep a commit all-or-nothing across a kill, but
-        // with a rollback journal the store at rest is one file (nothing to lose when it is copied
-        // or moved aside), it needs no shared-memory file, and our writes are few and small, so
-        // WAL's speed buys nothing. synchronous=FULL syncs the journal and the file at each commit,
-        // which makes a commit survive power loss too.
-        if (QueryText(db, "PRAGMA journal_mode=DELETE") != "delete")
-            throw Unusable("cannot use a rollback journal");
-        Exec(db, "PRAGMA synchronous=FULL");
+        if (!PrepareSchema(db, store->readOnly)) return store;  // an empty file, and it stays empty
+        if (!store->readOnly) {
+            // A rollback journal rather than WAL: both keep a commit all-or-nothing across a kill,
+            // but with a rollback journal the store at rest is one file (nothing to lose when it is
+            // copied or moved aside), it needs no shared-memory file, and our writes are few and
+            // small, so WAL's speed buys nothing. synchronous=FULL syncs the journal and the file at
+            // each commit, which makes a commit survive power loss too.
+            if (QueryText(db, "PRAGMA journal_mode=DELETE") != "delete")
+                throw std::runtime_error("cannot use a rollback journal");
+            Exec(db, "PRAGMA synchronous=FULL");
+        }
 
         store->values = LoadValues(db);
         store->upsert = Prepare(db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)");
@@ -244,12 +262,12 @@ std::unique_ptr<Store> OpenOrRecover(const fs::path& path) {
     try {
         if (path.has_parent_path()) CreateFolders(path.parent_path(), 0700);
         try {
-            return OpenFile(path);
+            return OpenFile(path, Access::ReadWrite);
         } catch (const Unusable& problem) {
             const fs::path aside = MoveAside(path);
             spdlog::warn("preference store '{}' is unusable ({}); moved it to '{}' and starting with empty preferences",
                          path.string(), OneLine(problem.what()), aside.string());
-            return OpenFile(path);
+            return OpenFile(path, Access::ReadWrite);
         }
     } catch (const std::system_error&) {
         throw;  // already names the path
@@ -258,9 +276,20 @@ std::unique_ptr<Store> OpenOrRecover(const fs::path& path) {
     }
 }
 
+std::unique_ptr<Store> OpenForReading(const fs::path& path) {
+    try {
+        return OpenFile(path, Access::ReadOnly);
+    } catch (const Unusable& e) {
+        throw Unusable("preference store '" + path.string() + "' is unusable: " + OneLine(e.what()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot read the preference store '" + path.string() + "': " + OneLine(e.what()));
+    }
+}
+
 struct Global {
     std::mutex mutex;
     std::optional<fs::path> file;  // chosen by Open; the data folder's store otherwise
+    bool readOnly = false;         // chosen by OpenReadOnly
     std::unique_ptr<Store> store;
 };
 
@@ -271,7 +300,12 @@ Global& global() {
 
 Store& Current(Global& g) {
     // After a failed Open this retries (and reports) the chosen file rather than quietly using another.
-    if (!g.store) g.store = OpenOrRecover(g.file ? *g.file : DataFolder::Get() / kDefaultFileName);
+    if (!g.store) {
+        if (g.readOnly)
+            g.store = OpenForReading(*g.file);
+        else
+            g.store = OpenOrRecover(g.file ? *g.file : DataFolder::Get() / kDefaultFileName);
+    }
     return *g.store;
 }
 
@@ -315,20 +349,40 @@ void PlayerPrefs::Open(const fs::path& file) {
     std::lock_guard lock(g.mutex);
     g.store.reset();
     g.file = file;
+    g.readOnly = false;
     g.store = OpenOrRecover(file);
 }
+
+void PlayerPrefs::OpenReadOnly(const fs::path& file) {
+    if (file.empty()) throw std::invalid_argument("the preference store needs a file name");
+    Global& g = global();
+    std::lock_guard lock(g.mutex);
+    g.store.reset();
+    g.file = file;
+    g.readOnly = true;
+    g.store = OpenForReading(file);
+}
+
+fs::path PlayerPrefs::DefaultPath() { return DataFolder::Resolve() / kDefaultFileName; }
 
 void PlayerPrefs::Close() {
     Global& g = global();
     std::lock_guard lock(g.mutex);
     g.store.reset();
     g.file.reset();
+    g.readOnly = false;
 }
 
 fs::path PlayerPrefs::Path() {
     Global& g = global();
     std::lock_guard lock(g.mutex);
     return Current(g).path;
+}
+
+bool PlayerPrefs::FileExists() {
+    Global& g = global();
+    std::lock_guard lock(g.mutex);
+    return Current(g).onDisk;
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) {
@@ -378,6 +432,8 @@ void PlayerPrefs::Save() {
     std::lock_guard lock(g.mutex);
     Store& s = Current(g);
     if (!s.cleared && s.dirty.empty()) return;
+    if (g.readOnly) throw std::logic_error("the preference store '" + s.path.string() + "' was opened read-only");
+    if (!s.upsert) throw std::runtime_error("cannot save preferences to '" + s.path.string() + "': the file is read-only");
     sqlite3* db = s.db.get();
 
     std::string reason;

@@ -122,7 +122,7 @@ void LanguageManager::ChangeLanguage(LanguageType languageType) {
     if (!IsLanguage(value)) throw std::invalid_argument(fmt::format("language {} is not one of 0 to 9", value));
     LanguageType before = _curLanguageType;
     engine::PlayerPrefs::SetInt(PLAYER_PREFS_KEY, value);
-    engine::PlayerPrefs::Save();
+    SaveChoice();
     Init();
     if (_curLanguageType != before) OnLanguageChanged().Invoke();
 }
@@ -145,7 +145,17 @@ void LanguageManager::FollowSystemLanguageOnce() {
     LanguageType system = LanguageOfLocale(SystemLocale());
     engine::PlayerPrefs::SetInt(PLAYER_PREFS_KEY, static_cast<std::int32_t>(system));
     engine::PlayerPrefs::SetInt(PLAYER_PREF_LANGUAGE_FOLLOW_SYSTEM, 1);
-    engine::PlayerPrefs::Save();
+    SaveChoice();
+}
+
+void LanguageManager::SaveChoice() {
+    // A disk that refuses the write must not cost the player the interface: the choice holds in
+    // memory and goes to disk with the next save that succeeds.
+    try {
+        engine::PlayerPrefs::Save();
+    } catch (const std::runtime_error& e) {
+        spdlog::warn("language choice not saved yet: {}", e.what());
+    }
 }
 
 std::unordered_map<std::int32_t, std::string> LanguageManager::LoadTable(LanguageType language) {

@@ -112,6 +112,8 @@ private:
     // std::runtime_error when the asset cannot be read or its rows are unusable.
     void Init();
     void FollowSystemLanguageOnce();
+    // Flushes the store; a refused write is logged and left pending.
+    static void SaveChoice();
     static std::unordered_map<std::int32_t, std::string> LoadTable(LanguageType language);
 
     static inline std::atomic<LanguageManager*> _instance{nullptr};

@@ -17,6 +17,8 @@ namespace lumo::test {
 //   /hop       302 to /text         /loop      302 to itself
 //   /big       5000 bytes, sized    /stream    5000 bytes, chunked
 //   /slow      answers after 2 s    /tofile    302 to a file:// address
+//   /part      206, 5 of 5000 bytes /ranged    200 with Content-Range 0-4/5000
+//   /whole     200 with Content-Range 0-4/5 ("hello", the whole file)
 class LocalServer {
 public:
     LocalServer() {
@@ -43,6 +45,20 @@ public:
                 std::string chunk(500, 'y');
                 return sink.write(chunk.data(), chunk.size());
             });
+        });
+        // Parts of a file, answered without being asked for a range.
+        server_.Get("/part", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes 0-4/5000");
+            res.set_content("hello", "text/plain");
+        });
+        server_.Get("/ranged", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Range", "bytes 0-4/5000");
+            res.set_content("hello", "text/plain");
+        });
+        server_.Get("/whole", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Range", "bytes 0-4/5");
+            res.set_content("hello", "text/plain");
         });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 200 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

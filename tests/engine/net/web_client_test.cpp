@@ -67,6 +67,9 @@ TEST_F(WebClientTest, HttpOutcomes) {
         {"/stream", small, 0, false, true, "", "", "limit of 1000 bytes"},
         {"/slow", quick, 0, false, true, "", "", "timed out"},
         {"/tofile", {}, 0, false, true, "", "", "not an http or https address"},
+        {"/part", {}, 206, false, true, "", "", "only part of the file (HTTP 206)"},
+        {"/ranged", {}, 200, false, true, "", "", "Content-Range: bytes 0-4/5000, 5 bytes received"},
+        {"/whole", {}, 200, false, false, "hello", "/whole", ""},
     };
     for (auto& c : cases) {
         const std::string url = server_.Url(c.path);

@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/storage/data_folder.h"
+#include "engine/storage/disk_limits.h"
 #include "engine/storage/temp_folder.h"
 #include "test_helpers.h"
 
@@ -226,6 +228,141 @@ TEST_F(PlayerPrefsTest, OpensInTheDataFolderByDefault) {
     PlayerPrefs::SetInt("x", 1);
     PlayerPrefs::Save();
     EXPECT_TRUE(fs::exists(tmp_ / "data" / "prefs.sqlite"));
+}
+
+// A store this process may read but not write is the player's progress all the same: it is read,
+// saving fails without touching it, and it is never moved aside. A store it cannot read at all
+// fails to open, and stays where it is too. Run in a process of its own as an ordinary user,
+// where permissions count (as root they would not).
+TEST_F(PlayerPrefsTest, AStoreThatMayNotBeWrittenIsReadAndNeverMovedAside) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PlayerPrefs::SetString("userData", R"({"diamondNum":450})");
+    PlayerPrefs::SetInt("CORVANE_LANGUAGE_TYPE", 3);
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    const std::string stored = ReadAll(file_);
+    struct Case {
+        const char* what;
+        mode_t fileMode, folderMode;
+        bool readable;
+    };
+    // In the death test's own process; says on stderr what went wrong, exits 0 when nothing did.
+    auto check = [&](const Case& c) {
+        LogCapture quiet;
+        storage_test::BecomeUnprivileged(tmp_.path());
+        ::chmod(file_.c_str(), c.fileMode);
+        ::chmod(tmp_.path().c_str(), c.folderMode);
+        std::string failure;
+        auto names = [&](const std::exception& e) {
+            if (std::string(e.what()).find(file_.string()) == std::string::npos) failure += "unnamed; ";
+        };
+        try {
+            PlayerPrefs::Open(file_);
+            if (!c.readable) failure += "opened; ";
+            if (PlayerPrefs::GetString("userData") != R"({"diamondNum":450})" || PlayerPrefs::GetInt("CORVANE_LANGUAGE_TYPE") != 3)
+                failure += "values not read; ";
+            PlayerPrefs::SetInt("CORVANE_LANGUAGE_TYPE", 4);
+            try {
+                PlayerPrefs::Save();
+                failure += "saved; ";
+            } catch (const std::runtime_error& e) {
+                names(e);
+            }
+            if (PlayerPrefs::GetInt("CORVANE_LANGUAGE_TYPE") != 4) failure += "change lost in memory; ";
+        } catch (const std::runtime_error& e) {
+            if (c.readable) failure += std::string("not opened: ") + e.what() + "; ";
+            names(e);
+        }
+        PlayerPrefs::Close();
+        ::chmod(tmp_.path().c_str(), 0700);
+        ::chmod(file_.c_str(), 0600);
+        if (ReadAll(file_) != stored) failure += "file changed; ";
+        if (!AsideFiles().empty()) failure += "moved aside; ";
+        std::fputs(failure.c_str(), stderr);
+        std::exit(failure.empty() ? 0 : 1);
+    };
+    for (const Case& c : {Case{"a read-only file", 0444, 0700, true}, Case{"a read-only folder", 0644, 0500, true},
+                          Case{"a file nobody may read", 0000, 0700, false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(check(c), ::testing::ExitedWithCode(0), "^$");
+    }
+}
+
+// A command that only reads opens the store so that nothing on disk changes, whatever is there.
+TEST_F(PlayerPrefsTest, AReadOnlyOpenMakesNothingAndMovesNothing) {
+    PlayerPrefs::SetString("musicData", "[]");
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+
+    PlayerPrefs::OpenReadOnly(file_);
+    EXPECT_EQ("[]", PlayerPrefs::GetString("musicData"));
+    EXPECT_TRUE(PlayerPrefs::FileExists());
+    PlayerPrefs::Save();  // nothing changed: nothing to write
+    PlayerPrefs::SetString("musicData", "[1]");
+    EXPECT_THROW(PlayerPrefs::Save(), std::logic_error);
+    PlayerPrefs::Close();
+    PlayerPrefs::Open(file_);
+    EXPECT_EQ("[]", PlayerPrefs::GetString("musicData"));
+    PlayerPrefs::Close();
+
+    const fs::path missing = tmp_ / "no" / "such" / "folder" / "prefs.sqlite";
+    PlayerPrefs::OpenReadOnly(missing);
+    EXPECT_FALSE(PlayerPrefs::HasKey("musicData"));
+    EXPECT_FALSE(PlayerPrefs::FileExists());
+    EXPECT_EQ(missing, PlayerPrefs::Path());
+    PlayerPrefs::Close();
+    EXPECT_FALSE(fs::exists(tmp_ / "no"));
+
+    storage_test::WriteRaw(file_, std::string(8192, '\x5a'));
+    try {
+        PlayerPrefs::OpenReadOnly(file_);
+        ADD_FAILURE() << "a damaged store opened";
+    } catch (const engine::StoreUnusable& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(file_.string())) << e.what();
+    }
+    EXPECT_EQ(std::string(8192, '\x5a'), ReadAll(file_));
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+// A full disk refuses the save: the store on disk keeps its last whole save, the changes wait in
+// memory, and the next save that the disk takes writes them all.
+TEST_F(PlayerPrefsTest, AFullDiskKeepsTheLastWholeSave) {
+    PlayerPrefs::SetString("userData", "before");
+    PlayerPrefs::Save();
+    const std::string before = ReadAll(file_);
+    {
+        storage_test::FileSizeLimit full(0);
+        PlayerPrefs::SetString("userData", "after");
+        PlayerPrefs::SetString("musicData", std::string(20000, 'm'));  // needs new pages
+        try {
+            PlayerPrefs::Save();
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("cannot save preferences to '" + file_.string()))
+                << e.what();
+        }
+        EXPECT_EQ("after", PlayerPrefs::GetString("userData"));
+    }
+    EXPECT_EQ(before, ReadAll(file_));
+    EXPECT_FALSE(fs::exists(file_.string() + "-journal"));
+    {
+        sqlite3* db = nullptr;  // what another process would read now
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key='userData'", -1, &s, nullptr));
+        ASSERT_EQ(SQLITE_ROW, sqlite3_step(s));
+        EXPECT_STREQ("before", reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+
+    PlayerPrefs::SetInt("later", 1);
+    PlayerPrefs::Save();
+    Reopen();
+    EXPECT_EQ("after", PlayerPrefs::GetString("userData"));
+    EXPECT_EQ(std::string(20000, 'm'), PlayerPrefs::GetString("musicData"));
+    EXPECT_EQ(1, PlayerPrefs::GetInt("later"));
+    EXPECT_TRUE(AsideFiles().empty());
 }
 
 std::string Checksum(std::int32_t counter) {

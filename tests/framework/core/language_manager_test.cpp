@@ -11,6 +11,7 @@
 
 #include "engine/assets/asset_catalog.h"
 #include "engine/image/texture.h"
+#include "engine/storage/disk_limits.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "engine/ui/image.h"
@@ -67,6 +68,25 @@ TEST_F(LanguageManagerTest, FirstLaunchFollowsTheSystemLanguageOnlyOnce) {
     PlayerPrefs::Open(folder_ / "prefs.sqlite");
     SetSystemLocale("en_US.UTF-8");
     EXPECT_EQ(LanguageManager::Instance().CurLanguageType(), LanguageType::TraditionalChinese);
+}
+
+// A disk that refuses the write costs nothing but the write: the language changes now and is
+// stored by the next save the disk takes.
+TEST_F(LanguageManagerTest, AChoiceTheDiskRefusesStillChangesTheLanguage) {
+    SetSystemLocale("en_US.UTF-8");
+    LanguageManager& m = LanguageManager::Instance();
+    {
+        lumo::test::LogCapture log;
+        storage_test::FileSizeLimit full(0);
+        PlayerPrefs::SetString("bulk", std::string(20000, 'b'));  // the save must grow the file
+        EXPECT_NO_THROW(m.ChangeLanguage(LanguageType::German));
+        EXPECT_EQ(m.CurLanguageType(), LanguageType::German);
+        EXPECT_NE(log.text().find("language choice not saved yet"), std::string::npos) << log.text();
+    }
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    PlayerPrefs::Open(folder_ / "prefs.sqlite");
+    EXPECT_EQ(PlayerPrefs::GetInt(LanguageManager::PLAYER_PREFS_KEY, -1), static_cast<int>(LanguageType::German));
 }
 
 TEST_F(LanguageManagerTest, SystemLocalesMapToLanguages) {
