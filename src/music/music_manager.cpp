@@ -165,7 +165,8 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
     Json parsed;
     try {
         parsed = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // A syntax error, or a number beyond the range of a double.
         throw std::runtime_error(where + " is not JSON: " + e.what());
     }
     if (parsed.is_null()) return std::nullopt;

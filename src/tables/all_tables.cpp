@@ -180,7 +180,8 @@ std::shared_ptr<AllTables> AllTables::Build(std::string_view text) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number beyond the range of a double.
         throw TableError(fmt::format("allInOne: not a JSON document: {}", e.what()));
     }
     auto tables = std::make_shared<AllTables>();

@@ -266,6 +266,7 @@ TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
         std::string text, message;
     } cases[] = {
         {"[{\"musicId\": \"a\"", "is not JSON"},
+        {"[{\"musicId\": \"a\", \"ex_listen\": 1e400}]", "is not JSON"},
         {"{\"musicId\": \"a\"}", "an object, not an array"},
         {"[{\"musicId\": \"a\", \"unlockCost\": \"free\"}]", "row 0"},
     };

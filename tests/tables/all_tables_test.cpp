@@ -121,6 +121,7 @@ TEST_F(AllTablesTest, BadDocumentsNameWhatIsWrong) {
         std::string message;
     } cases[] = {
         {"{\"MusicConfig\": ", "allInOne: not a JSON document"},
+        {"{\"MusicConfig\": 1e400}", "allInOne: not a JSON document"},
         {"[]", "allInOne: expected an object, got array"},
         {mutated([](json& d) { d.erase("SKIN"); }), "allInOne: missing member \"skin\""},
         {mutated([](json& d) { d["Extra"] = json::object(); }), "allInOne: unknown member \"Extra\""},
