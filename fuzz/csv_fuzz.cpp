@@ -1,5 +1,5 @@
 // A delimited text through the reader: row by row under each empty-line behaviour, with tabs and
-// with commas, every cell read as each type; then as the language table, for every language.
+// with commas, every cell read as each type; then as the language table.
 // The language table refuses bad rows with a std::runtime_error; anything else that escapes is a
 // fault.
 
@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadRows(text, behavior, '\t');
     }
     ReadRows(text, EmptyLineBehavior::NoColumns, ',');
-    for (int language = 0; language < kLanguageTypeCount; ++language) {
+    // The languages differ only in the column read: the first and the last.
+    for (LanguageType language : {LanguageType::SimpleChinese, static_cast<LanguageType>(kLanguageTypeCount - 1)}) {
         try {
-            (void)LanguageManager::ParseTable(text, static_cast<LanguageType>(language));
+            (void)LanguageManager::ParseTable(text, language);
         } catch (const std::runtime_error&) {
         }
     }
