@@ -66,6 +66,7 @@ TEST_F(TableHelperTest, FirstAccessBuildsFromTheLocalDocumentAndAFetchedOneRepla
     EXPECT_EQ(AllTables::Instance(), served);
 
     EXPECT_FALSE(TableHelper::ApplyFetchedDocument("<html>502 Bad Gateway</html>"));
+    EXPECT_FALSE(TableHelper::ApplyFetchedDocument("{\"MusicConfig\": 1e400}")) << "a number beyond a double";
     EXPECT_EQ(TableHelper::AllTables(), served) << "a bad download keeps the tables";
     {
         lumo::test::LogCapture log;
