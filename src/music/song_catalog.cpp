@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/async/task.h"
+#include "engine/scene/services.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
 
@@ -17,6 +18,8 @@ namespace {
 engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> started) {
     try {
         co_await MusicManager::Instance().PlayMusic(musicId);
+    } catch (const engine::EngineStopped&) {
+        co_return;  // the game is closing: nobody is left to tell
     } catch (const std::exception& e) {
         spdlog::error("preview of song {} failed: {}", musicId, e.what());
     }
@@ -29,6 +32,8 @@ engine::Task<void> CoverThenReport(std::string musicId, std::function<void(const
         // Interface images draw sprites by asset address; a downloaded cover has none yet, so the
         // bar keeps its template's disc picture.
         (void)cover;
+    } catch (const engine::EngineStopped&) {
+        co_return;  // the game is closing: nobody is left to tell
     } catch (const std::exception& e) {
         spdlog::error("cover of song {} failed: {}", musicId, e.what());
     }
@@ -81,10 +86,15 @@ public:
 
 }  // namespace
 
-SongCatalog* SongCatalog::Current() {
-    if (current_) return current_;
-    static MusicManagerCatalog game;
-    return &game;
+SongCatalog& SongCatalog::Instance() {
+    if (instance_) return *instance_;
+    static MusicManagerCatalog game;  // holds nothing: it forwards to the music manager
+    return game;
+}
+
+void SongCatalog::SetInstance(SongCatalog* catalog) {
+    if (catalog) engine::Services::Adopt(typeid(SongCatalog), "SongCatalog", [] { instance_ = nullptr; });
+    instance_ = catalog;
 }
 
 }  // namespace lumo

@@ -170,9 +170,9 @@ void PanelManager::ShowTips(std::string_view tipsText) {
         });
 }
 
-void PanelManager::AllowTouch() { engine::ui::EventSystem::Get().SetEnabled(true); }
+void PanelManager::AllowTouch() { engine::ui::EventSystem::Instance().SetEnabled(true); }
 
-void PanelManager::ForbidTouch() { engine::ui::EventSystem::Get().SetEnabled(false); }
+void PanelManager::ForbidTouch() { engine::ui::EventSystem::Instance().SetEnabled(false); }
 
 void PanelManager::ShowTestPanel() {
     clickTimes += 1;

@@ -135,7 +135,7 @@ void DiamondManager::OnDestroy() {
     // A purchase's wait goes with us; touch must not stay blocked for good.
     if (_touchBlocks > 0) {
         _touchBlocks = 0;
-        engine::ui::EventSystem::Get().SetEnabled(true);
+        engine::ui::EventSystem::Instance().SetEnabled(true);
     }
     if (framework::MonoPool* pool = _diamondPool.get()) pool->Dispose(false);
 }
@@ -271,7 +271,7 @@ void DiamondManager::ReduceAction(std::int32_t num, std::function<void()> callba
     // The purchase takes effect a fixed time after the tap, whatever the flight does. Unscaled, so a
     // paused clock cannot leave touch blocked.
     ++_touchBlocks;
-    engine::ui::EventSystem::Get().SetEnabled(false);
+    engine::ui::EventSystem::Instance().SetEnabled(false);
     _actions.WaitUnScaleFixedUpdateTimeToDo(kTouchBlockTime, [this, callback = std::move(callback)] {
         struct Release {
             DiamondManager* self;
@@ -299,7 +299,7 @@ void DiamondManager::ReduceAction(std::int32_t num, std::function<void()> callba
 }
 
 void DiamondManager::ReleaseTouchBlock() {
-    if (_touchBlocks > 0 && --_touchBlocks == 0) engine::ui::EventSystem::Get().SetEnabled(true);
+    if (_touchBlocks > 0 && --_touchBlocks == 0) engine::ui::EventSystem::Instance().SetEnabled(true);
 }
 
 void DiamondManager::DiamondScale() {

@@ -125,14 +125,14 @@ void RevivalPanel::OnApplicationFocus(bool focused) {
 void RevivalPanel::Revive() {
     if (_decided) return;
     _decided = true;
-    if (RunState* run = RunState::Current()) run->GameRevival();
+    if (RunState::HasInstance()) RunState::Instance().GameRevival();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 
 void RevivalPanel::GiveUp() {
     if (_decided || _revivalUnderWay) return;
     _decided = true;
-    if (RunState* run = RunState::Current()) run->ShowSettlement();
+    if (RunState::HasInstance()) RunState::Instance().ShowSettlement();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 

@@ -126,7 +126,7 @@ void GameSettingPanel::Continue() {
     data.SaveUserData();
     HidePanel();
     framework::TimerManager::WaitFixedUpdateTimeToDo(kResumeDelay, [] {
-        if (RunState* run = RunState::Current()) run->ResumeGame();
+        if (RunState::HasInstance()) RunState::Instance().ResumeGame();
     });
 }
 

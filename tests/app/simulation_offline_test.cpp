@@ -21,7 +21,6 @@ TEST(SimulationOffline, AnUnansweringServerIsReportedAndTheWaitIsBounded) {
     storage_test::TempFolder data;
     engine::DataFolder::SetOverride(data.path());
     engine::PlayerPrefs::Close();
-    lumo::MusicManager::ResetInstance();
     const std::string header = lumo::GameConfig::Header();
     lumo::GameConfig::SetHeader("file:///nonexistent/lumo-offline/");
     std::vector<bool> told;
@@ -39,8 +38,6 @@ TEST(SimulationOffline, AnUnansweringServerIsReportedAndTheWaitIsBounded) {
     }
     EXPECT_EQ(told, std::vector<bool>{true});
     lumo::GameConfig::SetHeader(header);
-    lumo::MusicManager::ResetInstance();
-    lumo::DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }

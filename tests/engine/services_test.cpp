@@ -7,6 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_channel.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/input/back_key.h"
+#include "engine/input/pointer_input.h"
+#include "engine/net/web_client.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/screen.h"
+#include "test_support.h"
 
 namespace {
 
@@ -118,6 +128,79 @@ TEST_F(ServicesTest, OwnersThatEndOutOfOrderLeaveTheChainWhole) {
     EXPECT_EQ(&Services::Instance(), b.get());
     b.reset();
     EXPECT_EQ(&Services::Instance(), &base);
+}
+
+// The engine's own services, each ended with the owner that made it.
+class EngineServicesTest : public lumo::test::EngineTest {};
+
+TEST_F(EngineServicesTest, EachEndsWithItsOwnerAndIsMadeAfreshAfterwards) {
+    {
+        Services run;
+        engine::ui::EventSystem::Instance().SetDragThreshold(3.0f);
+        engine::ui::EventSystem::Instance().SetScreenSize({640, 480});
+        engine::input::PointerInput::Instance().Install(eng());
+        engine::input::PointerInput::Instance().QueuePress(0, {1, 1});
+        engine::input::BackKey::Instance().Add([] {});
+        engine::AudioMixer::Instance().SetMasterVolume(0.25f);
+        engine::WebClient::Instance().Build();
+        engine::PhysicsWorld::Instance().Build();
+        EXPECT_EQ(eng().inputPass(), &engine::input::PointerInput::Instance());
+        EXPECT_EQ(eng().physicsPass(), &engine::PhysicsWorld::Instance());
+    }
+    EXPECT_FALSE(engine::ui::EventSystem::HasInstance());
+    EXPECT_FALSE(engine::input::PointerInput::HasInstance());
+    EXPECT_FALSE(engine::input::BackKey::HasInstance());
+    EXPECT_FALSE(engine::AudioMixer::HasInstance());
+    EXPECT_FALSE(engine::WebClient::HasInstance());
+    EXPECT_FALSE(engine::PhysicsWorld::HasInstance());
+    EXPECT_EQ(eng().inputPass(), nullptr) << "the engine lets go of the input it had";
+    EXPECT_EQ(eng().physicsPass(), nullptr);
+    EXPECT_EQ(engine::ui::Screen::size(), engine::ui::Screen::kDefaultSize);
+
+    EXPECT_FLOAT_EQ(engine::ui::EventSystem::Instance().dragThreshold(), engine::ui::EventSystem::kDefaultDragThreshold);
+    EXPECT_EQ(engine::input::PointerInput::Instance().pendingCount(), 0u);
+    EXPECT_FALSE(engine::input::BackKey::Instance().Press());
+    EXPECT_FLOAT_EQ(engine::AudioMixer::Instance().masterVolume(), 1.0f);
+}
+
+TEST_F(EngineServicesTest, APressDeliveredAfterTheBackKeyEndedReachesNothing) {
+    int pressed = 0;
+    {
+        Services run;
+        engine::input::BackKey::Instance().Add([&] { ++pressed; });
+        EXPECT_TRUE(engine::input::BackKey::Instance().Press());
+    }
+    Step();
+    EXPECT_EQ(pressed, 0);
+}
+
+TEST_F(EngineServicesTest, AChannelThatOutlivesItsMixerStillLetsGoOfItsVoice) {
+    std::unique_ptr<engine::Node> kept;  // a template a store would keep
+    {
+        Services run;
+        kept = engine::Node::CreateDetached("Template");
+        kept->AddComponent<engine::AudioChannel>()->SetVolume(0.5f);
+    }
+    EXPECT_FALSE(engine::AudioMixer::HasInstance());
+    EXPECT_FLOAT_EQ(kept->GetComponent<engine::AudioChannel>()->volume(), 0.5f);
+    kept.reset();  // under ASan: no use of the mixer that ended
+}
+
+TEST_F(EngineServicesTest, ANewEngineGetsAWorldOfItsOwn) {
+    engine::PhysicsWorld& first = engine::PhysicsWorld::Instance();
+    EXPECT_TRUE(engine::PhysicsWorld::HasInstance());
+    engine_.reset();
+    EXPECT_FALSE(engine::PhysicsWorld::HasInstance()) << "its engine is gone";
+    engine_ = std::make_unique<engine::Engine>();
+    EXPECT_FALSE(engine::PhysicsWorld::HasInstance());
+    engine::PhysicsWorld& second = engine::PhysicsWorld::Instance();
+    EXPECT_EQ(eng().physicsPass(), &second);
+    (void)first;
+}
+
+TEST(EngineServicesWithoutEngine, InstanceOfTheWorldNeedsAnEngine) {
+    EXPECT_THROW(engine::PhysicsWorld::Instance(), std::logic_error);
+    EXPECT_FALSE(engine::PhysicsWorld::HasInstance());
 }
 
 }  // namespace

@@ -21,9 +21,8 @@ class HudTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::ui::EventSystem::Get().Reset();
-        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
-        engine::input::PointerInput::Get().Install(eng());
+        engine::ui::EventSystem::Instance().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Instance().Install(eng());
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         engine::LoadScene(std::string(Scene::Game));
         Step();

@@ -46,7 +46,7 @@ TEST_F(DownloadManagerTest, MemoryThenLocalCopyThenServer) {
     EXPECT_EQ(fromDisk->name(), "1001");
 
     // A later launch finds the copy too, even when the server no longer has the song.
-    DownloadManager::ResetInstance();
+    services().End<DownloadManager>();
     EXPECT_TRUE(Audio(server_.Url("/missing.mp3"), "1001"));
     EXPECT_EQ(server_.totalHits(), 1);
 }

@@ -52,16 +52,10 @@ protected:
     void SetUp() override {
         MusicTest::SetUp();
         engine::PlayerPrefs::Close();
-        GlobalManager::ResetInstance();
-        MusicManager::ResetInstance();
-        framework::EventCenter::ResetForTests();
         lumo::GameConfig::SetHeader(kFixtureHeader);
     }
     void TearDown() override {
         lumo::GameConfig::SetHeader(std::nullopt);
-        framework::EventCenter::ResetForTests();
-        MusicManager::ResetInstance();
-        GlobalManager::ResetInstance();
         engine::PlayerPrefs::Close();
         MusicTest::TearDown();
     }
@@ -76,8 +70,8 @@ protected:
     }
     // A fresh process reading what the last one stored.
     MusicManager& Restart(std::vector<std::string> unlocked = {}) {
-        MusicManager::ResetInstance();
-        GlobalManager::ResetInstance();
+        services().End<MusicManager>();
+        services().End<GlobalManager>();
         engine::PlayerPrefs::Close();
         return Load(std::move(unlocked));
     }

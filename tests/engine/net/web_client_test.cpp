@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/local_server.h"
+#include "engine/scene/services.h"
 
 namespace {
 
@@ -205,6 +206,54 @@ TEST_F(WebClientTest, ANewEngineServesRequestsAfterTheOldOneStoppedMidRequest) {
     EXPECT_TRUE(pending->IsDone());
     engine_ = std::make_unique<engine::Engine>();
     EXPECT_EQ(Fetch(server_.Url("/text")).text, "hello");
+}
+
+// What became of a task left waiting for an answer: how its wait ended and whether its frame went.
+struct WaitOutcome {
+    std::string how;
+    bool frameFreed = false;
+};
+struct FrameGuard {
+    WaitOutcome* outcome;
+    ~FrameGuard() { outcome->frameFreed = true; }
+};
+Task<void> WaitDetached(std::shared_ptr<engine::WebRequest> request, WaitOutcome* outcome) {
+    FrameGuard guard{outcome};
+    try {
+        WebResponse r = co_await *request;
+        outcome->how = r.error.empty() ? "answered" : r.error;
+    } catch (const engine::EngineStopped&) {
+        outcome->how = "engine stopped";
+    }
+}
+
+TEST_F(WebClientTest, AWaiterUnwindsWhenTheEngineStopsAndItsFrameIsFreed) {
+    WaitOutcome outcome;
+    engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+    Step();
+    EXPECT_FALSE(outcome.frameFreed);
+    eng().Stop();
+    EXPECT_EQ(outcome.how, "engine stopped");
+    EXPECT_TRUE(outcome.frameFreed) << "nothing is left waiting for a frame that never comes";
+    EXPECT_EQ(WebClient::Instance().pendingCount(), 0u);
+
+    auto late = WebClient::Instance().Start(server_.Url("/text"));
+    EXPECT_TRUE(late->IsDone()) << "a stopping engine starts nothing";
+    EXPECT_THAT(late->response().error, HasSubstr("the engine stopped"));
+}
+
+TEST_F(WebClientTest, AClientEndingWhileItsEngineRunsCancelsItsTransfersAtTheNextFrame) {
+    WaitOutcome outcome;
+    {
+        engine::Services run;
+        engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+        Step();
+    }
+    EXPECT_FALSE(WebClient::HasInstance());
+    EXPECT_TRUE(outcome.how.empty()) << "waiters resume in a frame, not as the client ends";
+    Step();
+    EXPECT_THAT(outcome.how, HasSubstr("was cancelled: the web client ended"));
+    EXPECT_TRUE(outcome.frameFreed);
 }
 
 }  // namespace
