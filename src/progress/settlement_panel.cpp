@@ -16,7 +16,7 @@
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "progress/diamond_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/song_bar.h"
@@ -95,7 +95,7 @@ void SettlementPanel::Awake() {
     auto hook = [this](engine::ui::Button* b, void (SettlementPanel::*action)()) {
         if (!b) return;
         b->onClick.AddListener([this, action] {
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             (this->*action)();
         });
     };
@@ -163,7 +163,7 @@ void SettlementPanel::OnEnable() {
         engine::Weak<engine::Node> star = StarTransformsList[i];
         WaitFixedUpdateTimeToDo(static_cast<float>(i) * 0.2f, [this, star] {
             if (auto* n = star.get()) n->SetActive(true);
-            WaitFixedUpdateTimeToDo(0.3f, [] { stand_in::PlaySound("ShowStar"); });
+            WaitFixedUpdateTimeToDo(0.3f, [] { SoundManager::Instance().Play(SoundNames::ShowStar); });
         });
     }
 

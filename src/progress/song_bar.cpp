@@ -8,7 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/event_center.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "shared/global_manager.h"
 
 namespace lumo {
@@ -43,7 +43,7 @@ void SongBar::FindParts() {
         engine::Node* n = node()->Find(path);
         if (auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr)
             b->onClick.AddListener([this, action] {
-                stand_in::PlaySound("Button");
+                SoundManager::Instance().Play(SoundNames::Button);
                 (this->*action)();
             });
     };

@@ -11,6 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/event_center.h"
+#include "music/sound_effects.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "test_support.h"
@@ -18,13 +19,15 @@
 namespace lumo::test {
 
 // A fresh engine, an empty data folder and a clean profile, touch on and no listeners (the
-// profile, the event center and the event system are the test's own, see EngineTest).
+// profile, the event center and the event system are the test's own, see EngineTest), and the
+// sound effects the screens play.
 class EconomyTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::DataFolder::SetOverride(dataDir_.path());
         engine::PlayerPrefs::Close();
+        LoadSoundEffects(eng());
     }
     void TearDown() override {
         EngineTest::TearDown();
