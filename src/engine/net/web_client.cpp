@@ -80,9 +80,24 @@ WebClient::~WebClient() {
             if (!r->done_) Cancel(*r, "the web client ended");
             Detach(*r);
             if (r->waiter_ && canDeliver) {
-                Engine::Instance().Post([r] {
-                    r->deliveryPending_ = false;
-                    if (auto h = std::exchange(r->waiter_, {})) h.resume();
+                // Delivered at the next async point; should the engine stop first, the waiter
+                // unwinds with EngineStopped as the posted work is dropped.
+                struct Delivery {
+                    std::shared_ptr<WebRequest> request;
+                    bool ran = false;
+                    ~Delivery() {
+                        if (ran) return;
+                        request->engineStopped_ = true;
+                        request->deliveryPending_ = false;
+                        if (auto h = std::exchange(request->waiter_, {})) h.resume();
+                    }
+                };
+                auto delivery = std::make_shared<Delivery>();
+                delivery->request = r;
+                Engine::Instance().Post([delivery] {
+                    delivery->ran = true;
+                    delivery->request->deliveryPending_ = false;
+                    if (auto h = std::exchange(delivery->request->waiter_, {})) h.resume();
                 });
             } else {
                 r->deliveryPending_ = false;

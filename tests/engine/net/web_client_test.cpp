@@ -256,4 +256,16 @@ TEST_F(WebClientTest, AClientEndingWhileItsEngineRunsCancelsItsTransfersAtTheNex
     EXPECT_TRUE(outcome.frameFreed);
 }
 
+TEST_F(WebClientTest, AWaiterLeftByAnEndedClientStillUnwindsWhenTheEngineStopsFirst) {
+    WaitOutcome outcome;
+    {
+        engine::Services run;
+        engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+        Step();
+    }
+    eng().Stop();  // before the frame that would have told it
+    EXPECT_EQ(outcome.how, "engine stopped");
+    EXPECT_TRUE(outcome.frameFreed);
+}
+
 }  // namespace
