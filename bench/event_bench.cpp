@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "engine/scene/services.h"
 #include "framework/core/deferred_actions.h"
 #include "framework/core/event_center.h"
 #include "framework/core/event_listener.h"
@@ -28,8 +29,10 @@ public:
     long total = 0;
 };
 
-// Eight listeners on one event, as the tiles of a busy stretch of road would be.
+// Eight listeners on one event, as the tiles of a busy stretch of road would be, on an event
+// center of their own that ends after them.
 struct Listeners {
+    engine::Services services;
     Listeners() {
         for (auto& s : sinks) listeners.push_back(std::make_unique<framework::EventListener>(&s, true));
     }

@@ -10,6 +10,7 @@
 #include "engine/physics/tube_collider.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 
 namespace {
 
@@ -19,13 +20,14 @@ using engine::Node;
 // and a runner body sweeping 2 units per step (100 units/s at 50 Hz).
 struct Road {
     engine::Engine engine;
+    engine::Services services;  // the world ends with the road
     engine::PhysicsWorld* world;
     Node* runner;
     engine::TubeCollider* trail = nullptr;
     float length;
 
     Road(int tiles, bool withTrail) : length(10.0f * static_cast<float>(tiles)) {
-        world = &engine::PhysicsWorld::Install(engine);
+        world = &engine::PhysicsWorld::Instance();
         Node* game = Node::Create("Game3D");
         Node* holder = Node::Create("Tiles", game);
         const float lanes[4] = {-6, -2, 2, 6};
@@ -61,6 +63,8 @@ struct Road {
         body->SetHeight(2.0f);
         body->SetCenter({0, 1, 0});
     }
+
+    ~Road() { engine.Stop(); }
 
     void Advance(float& z, float x) {
         z += 2.0f;

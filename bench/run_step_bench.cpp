@@ -17,6 +17,7 @@
 #include "engine/storage/data_folder.h"
 #include "engine/storage/temp_folder.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 #include "engine/time/time.h"
 #include "engine/ui/event_system.h"
 #include "player/player.h"
@@ -46,6 +47,8 @@ void Await(engine::Engine& engine, engine::Task<T> task) {
 struct Run {
     storage_test::TempFolder data;
     engine::Engine engine;
+    // The run's services end with it, after its scenes (see ~Run) and before the engine object.
+    engine::Services services;
     lumo::GameController* gc = nullptr;
     int steps = 0;
 
@@ -54,9 +57,9 @@ struct Run {
         engine::Random::Seed(7);
         engine::DataFolder::SetOverride(data.path());
         lumo::RegisterGameComponents();
-        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
-        engine::input::PointerInput::Get().Install(engine);
-        engine::PhysicsWorld::Install(engine);
+        engine::ui::EventSystem::Instance().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Instance().Install(engine);
+        engine::PhysicsWorld::Instance().Build();
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         lumo::DataManager::Instance().Init();
         Await(engine, lumo::FabManager::Instance().LoadFabFolderByLabel(std::string(lumo::FolderLabel::GameFab)));
@@ -82,12 +85,13 @@ struct Run {
     }
     ~Run() {
         lumo::GlobalManager::Instance().IsGaming = false;
+        engine.Stop();
         engine::DataFolder::ClearOverride();
     }
 
     // Waits for touch to be allowed, then touches until the run is going.
     void Touch() {
-        auto& input = engine::input::PointerInput::Get();
+        auto& input = engine::input::PointerInput::Instance();
         for (int i = 0; i < 500 && !gc->GameStartFlag; ++i) {
             if (gc->allowTouch()) {
                 input.QueuePress(0, {540, 960});

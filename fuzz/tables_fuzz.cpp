@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/scene/services.h"
 #include "tables/all_tables.h"
 #include "tables/base64.h"
 
@@ -57,6 +58,7 @@ void Build(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::Services owner;  // the tables an input builds end with it
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Build(text);
     std::string decoded;
@@ -66,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Build(decoded);
-    AllTables::ResetInstance();
     return 0;
 }

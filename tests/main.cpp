@@ -9,6 +9,11 @@ void RegisterAllComponents() { lumo::RegisterGameComponents(); }
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    lumo::test::RegisterAllComponents();
+    {
+        // Registering makes a probe of each type, and the probes may make services (the mixer).
+        engine::Services registration;
+        lumo::test::RegisterAllComponents();
+    }
+    lumo::test::GiveEveryTestItsOwnServices();
     return RUN_ALL_TESTS();
 }

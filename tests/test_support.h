@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 
 #define LUMO_SOURCE_DIR (::lumo::test::SourceDir())
 #define LUMO_FIXTURES (::lumo::test::FixturesDir())
@@ -17,16 +19,35 @@ namespace lumo::test {
 // program, and the engine's test program, which links no game code, has only the engine's types.
 void RegisterAllComponents();
 
+// Every test runs inside an owner of the services of its own (engine::Services), from before its
+// fixture is made until after it is gone: whatever it makes on first use ends with it, so the
+// next test starts as a fresh process would. Each test program's main calls this once.
+void GiveEveryTestItsOwnServices();
+
 // The source tree and the test fixtures. They are compiled into one file only, so the other test
 // files stay the same wherever the tree is checked out.
 const char* SourceDir();
 const char* FixturesDir();
 
-// A fresh headless engine per test on a virtual clock.
+// A fresh headless engine per test on a virtual clock, with an owner of the services of its own:
+// whatever the test makes on first use (managers, the event center, the event system, the
+// mixer...) ends in TearDown, so every SetUp starts as a fresh process would (a test may call
+// TearDown and SetUp again for a fresh start). TearDown stops the engine first, so that the scenes
+// go while the services their hooks reach still stand, then ends the services, then the engine.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine_ = std::make_unique<engine::Engine>(); }
-    void TearDown() override { engine_.reset(); }
+    void SetUp() override {
+        services_.emplace();
+        engine_ = std::make_unique<engine::Engine>();
+    }
+    void TearDown() override {
+        if (engine_) engine_->Stop();
+        services_.reset();
+        engine_.reset();
+    }
+    // The test's owner of the services: End<T>() drops one service, as a new process would not
+    // have it yet.
+    engine::Services& services() { return *services_; }
     engine::Engine& eng() { return *engine_; }
     // Frames of exactly one fixed step each, so fixed and frame counts line up.
     void Step(int frames = 1) { engine_->RunFrames(frames, engine::Time::kFixedStep); }
@@ -44,6 +65,9 @@ protected:
     }
 
     std::unique_ptr<engine::Engine> engine_;
+
+private:
+    std::optional<engine::Services> services_;
 };
 
 }  // namespace lumo::test

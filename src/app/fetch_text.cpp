@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "engine/net/web_client.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 
 namespace lumo::app {
 
@@ -26,10 +28,15 @@ std::string FetchText(const std::string& address, std::chrono::milliseconds time
     if (!IsAddress(address) || (scheme != "http" && scheme != "https" && scheme != "file"))
         throw std::invalid_argument(fmt::format("\"{}\" is not an http, https or file address", address));
 
-    // Transfers advance on frames; a command line tool has no game loop of its own.
+    // Transfers advance on frames; a command line tool has no game loop of its own, and then the
+    // web client it makes ends with the fetch, before its engine.
     std::unique_ptr<engine::Engine> own;
-    if (!engine::Engine::TryGet()) own = std::make_unique<engine::Engine>();
-    engine::Engine& engine = engine::Engine::Get();
+    std::optional<engine::Services> services;
+    if (!engine::Engine::HasInstance()) {
+        own = std::make_unique<engine::Engine>();
+        services.emplace();
+    }
+    engine::Engine& engine = engine::Engine::Instance();
 
     engine::WebRequestOptions options;
     // Our own deadline below gives up first and says so; libcurl's are only a backstop.

@@ -25,6 +25,7 @@
 #include "engine/render/desktop/gl_renderer.h"
 #include "engine/render/desktop/window.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/screen.h"
 #include "music/music_manager.h"
@@ -65,14 +66,14 @@ long PeakResidentKb() {
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
     const glm::ivec2 d = window.drawableSize();
     renderer.SetViewport(d.x, d.y);
-    engine::ui::EventSystem::Get().SetScreenSize(glm::vec2(std::max(d.x, 1), std::max(d.y, 1)));
+    engine::ui::EventSystem::Instance().SetScreenSize(glm::vec2(std::max(d.x, 1), std::max(d.y, 1)));
     input.SetScale(window.pixelsPerPoint());
 }
 
-// Puts the process's mixer back on the silent default when the window run ends.
+// Puts the mixer back on the silent default when the window run ends.
 struct AudioScope {
-    AudioScope() { engine::AudioMixer::Get().SetDevice(engine::OpenAudioOutput()); }
-    ~AudioScope() { engine::AudioMixer::Get().SetDevice(nullptr); }
+    AudioScope() { engine::AudioMixer::Instance().SetDevice(engine::OpenAudioOutput()); }
+    ~AudioScope() { engine::AudioMixer::Instance().SetDevice(nullptr); }
 };
 
 }  // namespace
@@ -98,6 +99,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
                                           .gles = options.gles});
     spdlog::info("play: {}x{} window on {}, {}{}", size.x, size.y, window->videoDriver(), window->rendererName(),
                  window->vsync() ? ", vsync" : "");
+    // The window's services (the mixer with its device) end with the run, after the game's.
+    engine::Services services;
     AudioScope audio;
     const glm::ivec2 drawable = window->drawableSize();
     // The same start-up and loading as the headless game, on real time and in the window's pixels.

@@ -16,7 +16,10 @@
 
 #include "engine/assets/asset_catalog.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/input/back_key.h"
 #include "engine/input/pointer_input.h"
+#include "engine/net/web_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/canvas.h"
@@ -24,10 +27,13 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
+#include "framework/core/event_center.h"
 #include "music/audio_manager.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
 #include "persistence/record_json.h"
+#include "platform/ad_manager.h"
+#include "platform/report_manager.h"
 #include "player/player.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
@@ -85,17 +91,32 @@ void BuildFirstScene() {
     engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
 }
 
-// Process-wide services hold nodes and handles of the engine they were made with.
-void ResetServices() {
-    AudioManager::ResetInstance();
-    DownloadManager::ResetInstance();
-    MusicManager::ResetInstance();
-    PanelManager::ResetInstance();
-    FabManager::ResetInstance();
-    RoleManager::ResetInstance();
-    LoadAssets::ResetInstance();
-    GlobalManager::ResetInstance();
-    DataManager::ResetInstance();
+// The game's process services, made here in one place in the order of their layers: a service
+// may use those made before it, also as it ends, since the owner ends them newest first. The
+// component singletons (the timer manager, the sound manager, the SDK facade) and what start-up
+// loads (the design tables) are made as the game first needs them, and end the same way.
+void BuildServices() {
+    // The engine's.
+    engine::AudioMixer::Instance().Build();
+    engine::ui::EventSystem::Instance().Build();
+    engine::input::PointerInput::Instance().Build();
+    engine::input::BackKey::Instance().Build();
+    engine::WebClient::Instance().Build();
+    engine::PhysicsWorld::Instance().Build();  // the runner meets tiles and barriers through trigger contacts
+    // The framework's.
+    framework::EventCenter::Instance().Build();
+    // The game's, folder by folder.
+    GlobalManager::Instance().Build();
+    ReportManager::Instance().Build();
+    AdManager::Instance().Build();
+    PanelManager::Instance().Build();
+    FabManager::Instance().Build();
+    DownloadManager::Instance().Build();
+    MusicManager::Instance().Build();
+    AudioManager::Instance().Build();
+    DataManager::Instance().Build();
+    RoleManager::Instance().Build();
+    LoadAssets::Instance().Build();
 }
 
 }  // namespace
@@ -126,13 +147,10 @@ nlohmann::json RunResult::ToJson() const {
 
 Simulation::Simulation(Options options) : options_(options) {
     RegisterGameComponents();
-    ResetServices();
     engine_ = std::make_unique<engine::Engine>(options_.engine);
-    engine::ui::EventSystem::Get().Reset();
-    engine::ui::EventSystem::Get().SetScreenSize(options_.screen);
-    engine::input::PointerInput::Get().Install(*engine_);
-    // The runner meets tiles and barriers through trigger contacts.
-    engine::PhysicsWorld::Install(*engine_);
+    BuildServices();
+    engine::ui::EventSystem::Instance().SetScreenSize(options_.screen);
+    engine::input::PointerInput::Instance().Install(*engine_);
     engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
     BuildFirstScene();
     GameLoadPanel::SetGameResLoader([this](std::function<void(float)> progress,
@@ -148,8 +166,9 @@ Simulation::~Simulation() {
     GameLoadPanel::SetGameResLoader(nullptr);
     GlobalManager::Instance().IsGaming = false;
     DownloadManager::Instance().WaitForLocalCopies();
-    engine_.reset();
-    ResetServices();
+    // The scenes go first, while every service their hooks reach still stands; then services_
+    // ends the services, newest first, and the engine object goes last.
+    engine_->Stop();
 }
 
 void Simulation::Tick() {
@@ -308,7 +327,7 @@ engine::Node* Simulation::Panel(std::string_view name) const {
 
 void Simulation::Tap() {
     ReleaseSteering();
-    auto& input = engine::input::PointerInput::Get();
+    auto& input = engine::input::PointerInput::Instance();
     input.QueuePress(kPointer, Centre());
     input.QueueRelease(kPointer, Centre());
     Tick();
@@ -323,12 +342,12 @@ void Simulation::Click(engine::Node* button) {
     if (!rect || !canvas) throw std::runtime_error("click: \"" + button->name() + "\" is not on a canvas");
     const glm::vec2 at = canvas->CanvasToScreen(rect->canvasRect().center());
     // Only what a finger would hit: the press must land on the button or inside it.
-    engine::ui::Graphic* hit = engine::ui::EventSystem::Get().Raycast(at);
+    engine::ui::Graphic* hit = engine::ui::EventSystem::Instance().Raycast(at);
     bool onButton = false;
     for (engine::Node* n = hit ? hit->node() : nullptr; n; n = n->parent()) onButton = onButton || n == button;
     if (!onButton) throw std::runtime_error("click: \"" + button->name() + "\" is covered or cannot be hit");
     ReleaseSteering();
-    auto& input = engine::input::PointerInput::Get();
+    auto& input = engine::input::PointerInput::Instance();
     input.QueuePress(kPointer, at);
     input.QueueRelease(kPointer, at);
     Tick();
@@ -343,13 +362,13 @@ void Simulation::SteerWith(Bot& bot) {
 
 void Simulation::ReleaseSteering() {
     if (!steering_) return;
-    engine::input::PointerInput::Get().QueueRelease(kPointer, {pointerX_, Centre().y});
+    engine::input::PointerInput::Instance().QueueRelease(kPointer, {pointerX_, Centre().y});
     steering_ = false;
 }
 
 void Simulation::Steer(float aim, float current) {
-    auto& input = engine::input::PointerInput::Get();
-    const float threshold = engine::ui::EventSystem::Get().dragThreshold();
+    auto& input = engine::input::PointerInput::Instance();
+    const float threshold = engine::ui::EventSystem::Instance().dragThreshold();
     const glm::vec2 centre = Centre();
     // The finger lifts and lands again in the middle before it would leave the screen.
     const float margin = engine::ui::Screen::size().x * 0.14f;

@@ -12,6 +12,7 @@
 
 #include "app/bots/bot.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 
 namespace engine {
 class Node;
@@ -124,6 +125,9 @@ private:
 
     Options options_;
     std::unique_ptr<engine::Engine> engine_;
+    // Owns every service made while this run of the game stands; declared after the engine, so it
+    // ends them before the engine object goes.
+    engine::Services services_;
     bool steering_ = false;
     float pointerX_ = 0.0f;
     std::string loadFailure_;

@@ -10,7 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "framework/core/color_util.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 
 namespace lumo {
 
@@ -62,7 +62,7 @@ void GameUiCtr::Create() {
     _finger = Required(self, "finger");
 
     _pauseBtn->onClick.AddListener([this] {
-        stand_in::PlaySound("Button");
+        SoundManager::Instance().Play(SoundNames::Button);
         if (RunState* run = Run.get()) run->ShowSettingPanel();
     });
 

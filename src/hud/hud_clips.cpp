@@ -7,7 +7,7 @@
 namespace lumo {
 
 void RegisterHudClips() {
-    engine::AnimationLibrary::Get().AddClip("PerfectText", [] {
+    engine::AnimationLibrary::Instance().AddClip("PerfectText", [] {
         auto clip = std::make_shared<engine::AnimationClip>("PerfectText", 0.5f);
         // Pops up and drops in from above, tilts once each way, settles and shrinks away again: the
         // word rests at scale 0 in the scene, so it shows only while the clip plays.

@@ -16,15 +16,15 @@ void AudioManager::Init() {
     channel->playOnAwake = false;
     MusicAudioSource = channel;
     framework::TimerManager::Instance().UpdateEvent.Add(framework::Callback::Bind<&AudioManager::Step>(this));
-    RunMusic::Attach(this);
+    RunMusic::SetInstance(this);
 }
 
 AudioManager::~AudioManager() {
-    RunMusic::Detach(this);
+    RunMusic::ForgetInstance(this);
     if (framework::TimerManager::HasInstance())
         framework::TimerManager::Instance().UpdateEvent.Remove(framework::Callback::Bind<&AudioManager::Step>(this));
-    if (auto* channel = MusicAudioSource.get(); channel && engine::Engine::TryGet() && !engine::Engine::Get().stopping())
-        engine::Engine::Get().DestroyImmediate(channel->node());
+    if (auto* channel = MusicAudioSource.get(); channel && engine::Engine::HasInstance() && !engine::Engine::Instance().stopping())
+        engine::Engine::Instance().DestroyImmediate(channel->node());
 }
 
 engine::AudioChannel& AudioManager::channel() const {

@@ -13,9 +13,12 @@ namespace lumo {
 // The single music channel: one song at a time (a preview on the menus, the whole song in a run).
 // Its node "musicAudioManager" survives scene loads. PlayMusic's callback runs on the first frame
 // the listener hears the song, not in PlayMusic itself; a later PlayMusic drops a pending one.
-// Coming up, it becomes the channel runs follow (RunMusic::Attach).
+// Coming up, it becomes the channel runs follow (RunMusic::SetInstance).
 class AudioManager final : public framework::Singleton<AudioManager>, public RunMusic {
 public:
+    // The audio manager itself, not the run's channel it stands for.
+    using framework::Singleton<AudioManager>::Instance;
+    using framework::Singleton<AudioManager>::HasInstance;
     ~AudioManager() override;
 
     engine::Weak<engine::AudioChannel> MusicAudioSource;

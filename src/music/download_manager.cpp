@@ -33,8 +33,7 @@ std::string FetchError(std::string_view what, const engine::WebResponse& r) {
 }
 
 bool IsShutdown(const engine::WebResponse& r) {
-    const engine::Engine* e = engine::Engine::TryGet();
-    return r.cancelled && (!e || e->stopping());
+    return r.cancelled && (!engine::Engine::HasInstance() || engine::Engine::Instance().stopping());
 }
 
 // A failed fetch fails the task naming the address (and `more`, what else was tried); one cut

@@ -91,7 +91,7 @@ using MusicList = std::vector<std::shared_ptr<MusicItem>>;
 
 // The song catalogue: the remote music table joined with the player's stored progress, the lists
 // the screens show, look-ups by song identifier, unlocking, likes, the next song to recommend and
-// the preview on the music channel. Created on first use, never destroyed.
+// the preview on the music channel. Created on first use; it ends with the owner of the services.
 class MusicManager final : public framework::Singleton<MusicManager> {
 public:
     inline static constexpr const char* kMusicDataKey = "musicData";

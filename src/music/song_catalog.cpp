@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/async/task.h"
+#include "engine/scene/services.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
 
@@ -85,10 +86,15 @@ public:
 
 }  // namespace
 
-SongCatalog* SongCatalog::Current() {
-    if (current_) return current_;
-    static MusicManagerCatalog game;
-    return &game;
+SongCatalog& SongCatalog::Instance() {
+    if (instance_) return *instance_;
+    static MusicManagerCatalog game;  // holds nothing: it forwards to the music manager
+    return game;
+}
+
+void SongCatalog::SetInstance(SongCatalog* catalog) {
+    if (catalog) engine::Services::Adopt(typeid(SongCatalog), "SongCatalog", [] { instance_ = nullptr; });
+    instance_ = catalog;
 }
 
 }  // namespace lumo

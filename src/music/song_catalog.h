@@ -48,12 +48,13 @@ public:
     virtual void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) = 0;
 
     // The catalogue in use: the one set, else the game's (MusicManager).
-    static SongCatalog* Current();
-    // Null puts the game's catalogue back.
-    static void SetCurrent(SongCatalog* catalog) { current_ = catalog; }
+    static SongCatalog& Instance();
+    // Null puts the game's catalogue back, as does the end of the owner of the services that was
+    // current when it was set.
+    static void SetInstance(SongCatalog* catalog);
 
 private:
-    static inline SongCatalog* current_ = nullptr;
+    static inline SongCatalog* instance_ = nullptr;
 };
 
 }  // namespace lumo

@@ -12,7 +12,7 @@ namespace lumo {
 
 void StartGame(std::string_view musicId) {
     GlobalManager& global = GlobalManager::Instance();
-    if (SongCatalog* catalog = SongCatalog::Current()) catalog->StopMusic();
+    SongCatalog::Instance().StopMusic();
     global.MusicIsPlaying = false;
     global.PlayingMusicId.clear();
     global.GameMusicId = std::string(musicId);

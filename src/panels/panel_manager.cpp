@@ -185,9 +185,9 @@ void PanelManager::ShowMessageTip(std::string_view text) {
         if (auto* label = line->GetComponent<engine::ui::Text>()) label->text = std::string(text);
 }
 
-void PanelManager::AllowTouch() { engine::ui::EventSystem::Get().SetEnabled(true); }
+void PanelManager::AllowTouch() { engine::ui::EventSystem::Instance().SetEnabled(true); }
 
-void PanelManager::ForbidTouch() { engine::ui::EventSystem::Get().SetEnabled(false); }
+void PanelManager::ForbidTouch() { engine::ui::EventSystem::Instance().SetEnabled(false); }
 
 void PanelManager::ShowTestPanel() {
     clickTimes += 1;

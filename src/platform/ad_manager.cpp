@@ -12,8 +12,8 @@
 namespace lumo {
 
 void AdManager::Init(std::string_view userId) {
-    if (auto tables = AllTables::Instance()) {
-        for (const auto& row : tables->IdList.Data) {
+    if (AllTables::HasInstance()) {
+        for (const auto& row : AllTables::Instance().IdList.Data) {
             if (!userId.empty() && row.UserId == userId) {
                 spdlog::info("广告白名单 {}", userId);
                 RemoveAd = true;

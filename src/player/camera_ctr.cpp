@@ -58,8 +58,7 @@ void CameraCtr::OnDestroy() {
 }
 
 engine::MeshRenderer* CameraCtr::FindSkyRenderer() {
-    auto* engine = engine::Engine::TryGet();
-    engine::Node* sky = engine ? engine->scene().Find(kSkyNode) : nullptr;
+    engine::Node* sky = engine::Engine::HasInstance() ? engine::Engine::Instance().scene().Find(kSkyNode) : nullptr;
     return sky ? sky->GetComponent<engine::MeshRenderer>() : nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
 #include "platform/report_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "shared/name_tables.h"
 #include "panels/panel_manager.h"
 
@@ -30,14 +30,14 @@ void AddDiamondPanel::Awake() {
     videoBtn = FindButton(node(), kVideoButtonPath, true);
     closeBtn = FindButton(node(), kCloseButtonPath, true);
     auto close = [this] {
-        stand_in::PlaySound("Button");
+        SoundManager::Instance().Play(SoundNames::Button);
         Hide();
     };
     if (auto* b = closeBtn.get()) b->onClick.AddListener(close);
     if (auto* b = FindButton(node(), kBackgroundPath, false)) b->onClick.AddListener(close);
     if (auto* b = videoBtn.get())
         b->onClick.AddListener([this] {
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             WatchVideo();
         });
 }

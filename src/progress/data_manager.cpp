@@ -11,6 +11,8 @@ void DataManager::Init() {
     framework::VibrationUtil::SetEnabledQuery([] { return DataManager::Instance().UserData.vibrationFlag; });
 }
 
+DataManager::~DataManager() { framework::VibrationUtil::SetEnabledQuery(nullptr); }
+
 void DataManager::SaveUserData() { StorageUtil::SetlocalStorage(kUserDataKey, UserData); }
 
 }  // namespace lumo

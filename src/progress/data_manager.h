@@ -5,10 +5,13 @@
 
 namespace lumo {
 
-// Holds the player's profile for the whole process. Callers change its fields and then save it.
+// Holds the player's profile while the game runs. Callers change its fields and then save it.
 class DataManager final : public framework::Singleton<DataManager> {
 public:
     inline static constexpr const char* kUserDataKey = "userData";
+
+    // Haptic pulses stop asking the profile that goes.
+    ~DataManager() override;
 
     lumo::UserData UserData;
 

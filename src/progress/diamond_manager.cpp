@@ -21,7 +21,7 @@
 #include "framework/core/mono_pool_object.h"
 #include "progress/data_manager.h"
 #include "platform/report_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "shared/name_tables.h"
 #include "panels/panel_manager.h"
 #include "framework/core/bezier_util.h"
@@ -135,7 +135,7 @@ void DiamondManager::OnDestroy() {
     // A purchase's wait goes with us; touch must not stay blocked for good.
     if (_touchBlocks > 0) {
         _touchBlocks = 0;
-        engine::ui::EventSystem::Get().SetEnabled(true);
+        engine::ui::EventSystem::Instance().SetEnabled(true);
     }
     if (framework::MonoPool* pool = _diamondPool.get()) pool->Dispose(false);
 }
@@ -150,7 +150,7 @@ void DiamondManager::Init() {
         if (auto* button = add->GetComponent<engine::ui::Button>())
             button->onClick.AddListener([this] {
                 ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Home_AddDiamond);
-                stand_in::PlaySound("Button");
+                SoundManager::Instance().Play(SoundNames::Button);
                 ShowAddDiamondPanel();
             });
 }
@@ -188,7 +188,7 @@ void DiamondManager::ReduceDiamond(std::int32_t num, std::function<void()> callb
         .SetLink(this);
     DiamondNum -= num;
     SaveDiamondNum();
-    stand_in::PlaySound("AddScore");
+    SoundManager::Instance().Play(SoundNames::AddScore);
     if (targetTransform)
         ReduceAction(num, std::move(callback), targetTransform);
     else if (callback)
@@ -215,7 +215,7 @@ void DiamondManager::ShowAddDiamondPanel() {
 void DiamondManager::AddAction(std::int32_t num) {
     const int n = static_cast<int>(std::ceil(static_cast<float>(num) / 10.0f));
     if (n <= 0) return;
-    stand_in::PlaySound("GetDiamond");
+    SoundManager::Instance().Play(SoundNames::GetDiamond);
     engine::Weak<DiamondManager> self(this);
     for (int i = 0; i < n; ++i) {
         Node* icon = TakeIcon();
@@ -238,7 +238,7 @@ void DiamondManager::AddAction(std::int32_t num) {
     const std::int32_t to = SaturatingAdd(from, num);
     tw::Sequence::Create()
         .AppendInterval(1.1f)
-        .AppendCallback([] { stand_in::PlaySound("AddScore"); })
+        .AppendCallback([] { SoundManager::Instance().Play(SoundNames::AddScore); })
         .Append(tw::Counter(from, to, static_cast<float>(n) * 0.02f, [self](int v) { if (self) self->ShowNumber(v); }))
         .AppendCallback([self] { if (self) self->ShowNumber(self->DiamondNum); })
         .SetLink(this);
@@ -271,7 +271,7 @@ void DiamondManager::ReduceAction(std::int32_t num, std::function<void()> callba
     // The purchase takes effect a fixed time after the tap, whatever the flight does. Unscaled, so a
     // paused clock cannot leave touch blocked.
     ++_touchBlocks;
-    engine::ui::EventSystem::Get().SetEnabled(false);
+    engine::ui::EventSystem::Instance().SetEnabled(false);
     _actions.WaitUnScaleFixedUpdateTimeToDo(kTouchBlockTime, [this, callback = std::move(callback)] {
         struct Release {
             DiamondManager* self;
@@ -299,7 +299,7 @@ void DiamondManager::ReduceAction(std::int32_t num, std::function<void()> callba
 }
 
 void DiamondManager::ReleaseTouchBlock() {
-    if (_touchBlocks > 0 && --_touchBlocks == 0) engine::ui::EventSystem::Get().SetEnabled(true);
+    if (_touchBlocks > 0 && --_touchBlocks == 0) engine::ui::EventSystem::Instance().SetEnabled(true);
 }
 
 void DiamondManager::DiamondScale() {

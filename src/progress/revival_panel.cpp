@@ -8,7 +8,7 @@
 #include "engine/ui/text.h"
 #include "platform/ad_manager.h"
 #include "progress/diamond_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "platform/report_manager.h"
 #include "shared/run_state.h"
 #include "shared/name_tables.h"
@@ -39,19 +39,19 @@ void RevivalPanel::Awake() {
     if (auto* b = _giveUpBtn.get())
         b->onClick.AddListener([this] {
             ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_GiveUp);
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             GiveUp();
         });
     if (auto* b = _coinBtn.get())
         b->onClick.AddListener([this] {
             ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_Diamond);
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             ReviveByDiamond();
         });
     if (auto* b = _videoBtn.get())
         b->onClick.AddListener([this] {
             ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Revival_Ad);
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             ReviveByVideo();
         });
 }
@@ -76,7 +76,7 @@ void RevivalPanel::HandleEvent(framework::EventID eventId, const framework::Even
 void RevivalPanel::Tick() {
     if (_decided) return;
     if (timeCuntFlag && !_revivalUnderWay) {
-        stand_in::PlaySound("TimeCunt");
+        SoundManager::Instance().Play(SoundNames::TimeCunt);
         if (auto* t = _cuntNumText.get()) t->text = std::to_string(_time);
         _time -= 1;
         if (_time < 0) {
@@ -125,14 +125,14 @@ void RevivalPanel::OnApplicationFocus(bool focused) {
 void RevivalPanel::Revive() {
     if (_decided) return;
     _decided = true;
-    if (RunState* run = RunState::Current()) run->GameRevival();
+    if (RunState::HasInstance()) RunState::Instance().GameRevival();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 
 void RevivalPanel::GiveUp() {
     if (_decided || _revivalUnderWay) return;
     _decided = true;
-    if (RunState* run = RunState::Current()) run->ShowSettlement();
+    if (RunState::HasInstance()) RunState::Instance().ShowSettlement();
     PanelManager::Instance().HidePanel(PanelName::RevivalPanel);
 }
 

@@ -25,7 +25,7 @@ engine::Task<void> RoleManager::LoadMaterials() {
     parsed.reserve(assets.size());
     try {
         for (auto& a : assets) {
-            const auto& catalog = engine::AssetCatalog::Current();
+            const auto& catalog = engine::AssetCatalog::Instance();
             const engine::CatalogEntry* entry = catalog.Find(a->address());
             const std::string source = entry ? catalog.DisplayName(*entry) : a->address();
             parsed.push_back(std::make_shared<engine::Material>(engine::Material::FromJson(a->json(), a->name(), source)));

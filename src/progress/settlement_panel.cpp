@@ -16,7 +16,7 @@
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "progress/diamond_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
 #include "progress/song_bar.h"
@@ -95,7 +95,7 @@ void SettlementPanel::Awake() {
     auto hook = [this](engine::ui::Button* b, void (SettlementPanel::*action)()) {
         if (!b) return;
         b->onClick.AddListener([this, action] {
-            stand_in::PlaySound("Button");
+            SoundManager::Instance().Play(SoundNames::Button);
             (this->*action)();
         });
     };
@@ -119,31 +119,25 @@ void SettlementPanel::OnEnable() {
     GlobalManager& global = GlobalManager::Instance();
     global.IsGaming = false;
 
-    const RunState* game = RunState::Current();
+    const RunState* game = RunState::HasInstance() ? &RunState::Instance() : nullptr;
     const int score = game ? game->score() : 0;
     const int allScore = game ? game->allScore() : 0;
     const std::string lockMusicId = game ? game->lockMusicId() : std::string();
-    SongCatalog* catalog = SongCatalog::Current();
-    if (!catalog) spdlog::error("results screen: no song catalogue; the song, its progress and the bars are left out");
+    SongCatalog& catalog = SongCatalog::Instance();
 
     // 2. The unlocked song to offer next. With none to offer the next-song button stays hidden.
     _unlockMusicId.clear();
-    if (catalog) {
-        auto unlocked = catalog->GetSettlementMusic(true);
-        if (!unlocked.empty()) _unlockMusicId = unlocked.front();
-    }
+    auto unlocked = catalog.GetSettlementMusic(true);
+    if (!unlocked.empty()) _unlockMusicId = unlocked.front();
     SetShown(_nextBtn.get(), !_unlockMusicId.empty());
     SetShown(_diamondNextBtn.get(), false);
 
     // 3. The song.
-    _musicItem = SongInfo{};
-    if (catalog) {
-        _musicItem = catalog->GetMusicItemById(global.GameMusicId);
-        if (auto* t = _songText.get()) t->text = _musicItem.musicName;
-        const int style = _musicItem.style == "easy" ? 0 : _musicItem.style == "normal" ? 1 : _musicItem.style == "hard" ? 2 : -1;
-        if (auto* img = _hardImg.get(); img && style >= 0 && style < static_cast<int>(StyleImageList.size()))
-            img->sprite = StyleImageList[style];
-    }
+    _musicItem = catalog.GetMusicItemById(global.GameMusicId);
+    if (auto* t = _songText.get()) t->text = _musicItem.musicName;
+    const int style = _musicItem.style == "easy" ? 0 : _musicItem.style == "normal" ? 1 : _musicItem.style == "hard" ? 2 : -1;
+    if (auto* img = _hardImg.get(); img && style >= 0 && style < static_cast<int>(StyleImageList.size()))
+        img->sprite = StyleImageList[style];
 
     // 4. Share of the song run and the score, counting up; the record shows at the end.
     const float share = game && game->runLength() > 0.0f ? std::min(game->songTime() / game->runLength(), 1.0f) : 0.0f;
@@ -169,7 +163,7 @@ void SettlementPanel::OnEnable() {
         engine::Weak<engine::Node> star = StarTransformsList[i];
         WaitFixedUpdateTimeToDo(static_cast<float>(i) * 0.2f, [this, star] {
             if (auto* n = star.get()) n->SetActive(true);
-            WaitFixedUpdateTimeToDo(0.3f, [] { stand_in::PlaySound("ShowStar"); });
+            WaitFixedUpdateTimeToDo(0.3f, [] { SoundManager::Instance().Play(SoundNames::ShowStar); });
         });
     }
 
@@ -189,27 +183,23 @@ void SettlementPanel::OnEnable() {
 
     // 7. Progress, stored before any button can be pressed.
     _recordFlag = false;
-    if (catalog) {
-        SongProgress progress = catalog->GetMusicData(global.GameMusicId);
-        progress.starNum = std::max(progress.starNum, _starNum);
-        if (score > progress.bestScore) {
-            progress.bestScore = score;
-            _recordFlag = true;
-        }
-        if (game && game->finished()) progress.isFinish = true;
-        catalog->SetMusicData(progress);
+    SongProgress progress = catalog.GetMusicData(global.GameMusicId);
+    progress.starNum = std::max(progress.starNum, _starNum);
+    if (score > progress.bestScore) {
+        progress.bestScore = score;
+        _recordFlag = true;
     }
+    if (game && game->finished()) progress.isFinish = true;
+    catalog.SetMusicData(progress);
 
     // 8. The recommended songs slide in.
-    if (catalog) {
-        if (lockMusicId.empty()) {
-            if (!_unlockMusicId.empty()) MakeSongBar(_unlockMusicId, {2000.0f, -350.0f}, 0.0f, true);
-            PlaceButtons(-170.0f);
-        } else {
-            if (!_unlockMusicId.empty()) MakeSongBar(_unlockMusicId, {2000.0f, -120.0f}, 0.0f, true);
-            MakeSongBar(lockMusicId, {2000.0f, -350.0f}, 0.3f, false);
-            PlaceButtons(-330.0f);
-        }
+    if (lockMusicId.empty()) {
+        if (!_unlockMusicId.empty()) MakeSongBar(_unlockMusicId, {2000.0f, -350.0f}, 0.0f, true);
+        PlaceButtons(-170.0f);
+    } else {
+        if (!_unlockMusicId.empty()) MakeSongBar(_unlockMusicId, {2000.0f, -120.0f}, 0.0f, true);
+        MakeSongBar(lockMusicId, {2000.0f, -350.0f}, 0.3f, false);
+        PlaceButtons(-330.0f);
     }
 }
 
@@ -307,7 +297,7 @@ void SettlementPanel::HandleEvent(framework::EventID eventId, const framework::E
 void SettlementPanel::Retry() {
     ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::Settlement_Replay);
     AdManager::Instance().HideBanner();
-    if (RunState* run = RunState::Current()) run->GameRePlay();
+    if (RunState::HasInstance()) RunState::Instance().GameRePlay();
     PanelManager::Instance().HidePanel(PanelName::SettlementPanel);
 }
 
@@ -328,7 +318,7 @@ void SettlementPanel::Next() {
 }
 
 void SettlementPanel::DiamondNext() {
-    const RunState* run = RunState::Current();
+    const RunState* run = RunState::HasInstance() ? &RunState::Instance() : nullptr;
     if (!run || !DiamondManager::HasInstance()) return;
     const std::string lockMusicId = run->lockMusicId();
     if (lockMusicId.empty()) return;
@@ -336,7 +326,7 @@ void SettlementPanel::DiamondNext() {
     DiamondManager::Instance().ReduceDiamond(
         unlockDiamondNum,
         [lockMusicId] {
-            if (SongCatalog* catalog = SongCatalog::Current()) catalog->UnlockMusic(lockMusicId);
+            SongCatalog::Instance().UnlockMusic(lockMusicId);
             AdManager::Instance().HideBanner();
             StartGame(lockMusicId);
         },

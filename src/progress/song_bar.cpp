@@ -8,7 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/event_center.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "shared/global_manager.h"
 
 namespace lumo {
@@ -43,7 +43,7 @@ void SongBar::FindParts() {
         engine::Node* n = node()->Find(path);
         if (auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr)
             b->onClick.AddListener([this, action] {
-                stand_in::PlaySound("Button");
+                SoundManager::Instance().Play(SoundNames::Button);
                 (this->*action)();
             });
     };
@@ -75,13 +75,9 @@ void SongBar::Init(std::string_view musicId, std::string_view panelName) {
     _musicId = std::string(musicId);
     _panelName = std::string(panelName);
     _isPlaying = false;
-    SongCatalog* catalog = SongCatalog::Current();
-    if (!catalog) {
-        spdlog::error("song bar {}: no song catalogue", musicId);
-        return;
-    }
-    _musicItem = catalog->GetMusicItemById(musicId);
-    _progress = catalog->GetMusicData(musicId);
+    SongCatalog& catalog = SongCatalog::Instance();
+    _musicItem = catalog.GetMusicItemById(musicId);
+    _progress = catalog.GetMusicData(musicId);
 
     if (auto* t = _songText.get()) t->text = _musicItem.musicName;
     if (auto* t = _singerText.get()) t->text = _musicItem.singerName;
@@ -91,7 +87,7 @@ void SongBar::Init(std::string_view musicId, std::string_view panelName) {
     SetShown("hot", _musicItem.hot);
     engine::Weak<SongBar> self(this);
     const std::string id = _musicId;
-    catalog->GetCdCover(musicId, [self, id](const std::string& sprite) {
+    catalog.GetCdCover(musicId, [self, id](const std::string& sprite) {
         if (!self || self->_musicId != id || sprite.empty()) return;
         if (auto* cover = self->_cdImg.get()) cover->sprite = sprite;
     });
@@ -143,13 +139,12 @@ void SongBar::SetStatus(MusicStatus status) {
 void SongBar::PlayMusic() {
     if (_isPlaying || _musicId.empty()) return;
     framework::EventCenter::Instance().Notice(framework::EventID::StopMusic);
-    SongCatalog* catalog = SongCatalog::Current();
-    if (!catalog) return;
-    if (!catalog->CheckMusicExist(_musicId)) SetStatus(MusicStatus::Load);
+    SongCatalog& catalog = SongCatalog::Instance();
+    if (!catalog.CheckMusicExist(_musicId)) SetStatus(MusicStatus::Load);
     GlobalManager::Instance().PlayingMusicId = _musicId;
     engine::Weak<SongBar> self(this);
     const std::string id = _musicId;
-    catalog->PlayMusic(id, [self, id] {
+    catalog.PlayMusic(id, [self, id] {
         if (!self || self->_musicId != id || GlobalManager::Instance().PlayingMusicId != id) return;
         self->SetStatus(MusicStatus::Play);
         const std::int32_t price = self->_progress.isUnlock ? 0 : self->_musicItem.unlockCost;
@@ -158,7 +153,7 @@ void SongBar::PlayMusic() {
 }
 
 void SongBar::StopMusic() {
-    if (SongCatalog* catalog = SongCatalog::Current()) catalog->StopMusic();
+    SongCatalog::Instance().StopMusic();
     SetStatus(MusicStatus::Stop);
 }
 

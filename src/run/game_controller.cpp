@@ -45,11 +45,10 @@ lumo::TempoCtr* GameController::tempoCtr() const { return _tempoCtr.get(); }
 GameUiCtr* GameController::gameUiCtr() const { return _gameUiCtr.get(); }
 
 RunMusic& GameController::music() {
-    RunMusic* attached = RunMusic::Attached();
-    return attached ? *attached : _silentMusic;
+    return RunMusic::HasInstance() ? RunMusic::Instance() : _silentMusic;
 }
 
-void GameController::Init() { SetCurrentRun(this); }
+void GameController::Init() { RunState::SetInstance(this); }
 
 void GameController::Awake() {
     if (auto* loading = GlobalManager::Instance().GameLoadPanel.get()) loading->Hide();
@@ -59,7 +58,7 @@ void GameController::Awake() {
         return;
     }
     SetInstance(this);
-    SetCurrentRun(this);
+    RunState::SetInstance(this);
     CreatePool();
     Define();
     SetTouchListen();
@@ -196,9 +195,9 @@ void GameController::DataInit() {
 
 engine::Task<void> GameController::PrepareLockMusic(engine::Weak<GameController> self) {
     try {
-        SongCatalog* catalog = SongCatalog::Current();
-        std::vector<std::string> offer = catalog->GetSettlementMusic(false);
-        if (offer.empty()) offer = catalog->GetSettlementMusic(true);
+        SongCatalog& catalog = SongCatalog::Instance();
+        std::vector<std::string> offer = catalog.GetSettlementMusic(false);
+        if (offer.empty()) offer = catalog.GetSettlementMusic(true);
         if (offer.empty() || !self) co_return;
         const std::string id = offer.front();
         self->LockMusicId = id;
@@ -261,7 +260,7 @@ void GameController::CompleteSetUp() {
 }
 
 void GameController::Update() {
-    if (!RunMusic::Attached()) _silentMusic.Advance(engine::Time::deltaTime());
+    if (!RunMusic::HasInstance()) _silentMusic.Advance(engine::Time::deltaTime());
 }
 
 void GameController::FixedUpdate() {

@@ -43,6 +43,11 @@ class GameController final : public framework::MonoSingleton<GameController>, pu
 public:
     LUMO_COMPONENT(GameController)
 
+    // The controller itself (the component singleton), not the run on screen it stands for.
+    using framework::MonoSingleton<GameController>::Instance;
+    using framework::MonoSingleton<GameController>::HasInstance;
+    using framework::MonoSingleton<GameController>::SetInstance;
+
     // Fields, in the order the rest of the game knows them.
     std::shared_ptr<engine::AudioClip> MusicClip;
     std::string JsonFile;  // address of a chart text asset set by the scene; empty: the global chart
@@ -121,7 +126,7 @@ public:
     // dx / OffsetNum(dx, sensitivity), for anything that steers the way a finger does.
     static float DragFor(float steer, float sensitivity);
 
-    // The music channel the run follows: the attached one (RunMusic::Attach), else the
+    // The music channel the run follows: the one set (RunMusic::SetInstance), else the
     // controller's own silent channel, which keeps song time without sound.
     RunMusic& music();
 

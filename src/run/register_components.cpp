@@ -47,7 +47,7 @@ namespace lumo {
 
 void RegisterGameComponents() {
     framework::RegisterFrameworkComponents();
-    auto& r = engine::ComponentRegistry::Get();
+    auto& r = engine::ComponentRegistry::Instance();
     r.Register<AddDiamondPanel>();
     r.Register<DiamondManager>();
     r.Register<SettlementPanel>();

@@ -15,7 +15,7 @@
 #include "framework/ui/pointer_handle_event.h"
 #include "music/download_manager.h"
 #include "progress/data_manager.h"
-#include "progress/service_stand_ins.h"
+#include "music/sound_manager.h"
 #include "platform/report_manager.h"
 #include "shared/run_state.h"
 #include "shared/name_tables.h"
@@ -35,7 +35,7 @@ void Hook(engine::Node* n, std::function<void()> action) {
     auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr;
     if (!b) return;
     b->onClick.AddListener([action = std::move(action)] {
-        stand_in::PlaySound("Button");
+        SoundManager::Instance().Play(SoundNames::Button);
         action();
     });
 }
@@ -126,7 +126,7 @@ void GameSettingPanel::Continue() {
     data.SaveUserData();
     HidePanel();
     framework::TimerManager::WaitFixedUpdateTimeToDo(kResumeDelay, [] {
-        if (RunState* run = RunState::Current()) run->ResumeGame();
+        if (RunState::HasInstance()) RunState::Instance().ResumeGame();
     });
 }
 

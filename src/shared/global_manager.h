@@ -19,7 +19,7 @@ class TopPanel;
 class GameLoadPanel;
 
 // What outlives a scene: the song of the next run with its audio and chart, the in-run flag and
-// references to the long-lived screens. Created on first use, never destroyed.
+// references to the long-lived screens. Created on first use; it ends with the owner of the services.
 class GlobalManager : public framework::Singleton<GlobalManager> {
 public:
     engine::Weak<::lumo::TopPanel> TopPanel;

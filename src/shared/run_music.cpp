@@ -1,6 +1,24 @@
 #include "shared/run_music.h"
 
+#include <stdexcept>
+
+#include "engine/scene/services.h"
+
 namespace lumo {
+
+void RunMusic::SetInstance(RunMusic* music) {
+    if (music) engine::Services::Adopt(typeid(RunMusic), "RunMusic", [] { instance_ = nullptr; });
+    instance_ = music;
+}
+
+void RunMusic::ForgetInstance(const RunMusic* music) {
+    if (instance_ == music) instance_ = nullptr;
+}
+
+RunMusic& RunMusic::Instance() {
+    if (!instance_) throw std::logic_error("RunMusic: no music channel is set");
+    return *instance_;
+}
 
 void SilentRunMusic::PlayMusic(std::shared_ptr<engine::AudioClip>, bool, float startTime,
                                std::function<void()> onPlaying, bool) {

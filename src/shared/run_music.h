@@ -24,17 +24,17 @@ public:
     // Playback time in seconds; 0 before the first play.
     virtual float Time() const = 0;
 
-    // The channel runs follow: the audio manager attaches itself as it comes up (a test may attach
-    // its own); null when none is attached.
-    static void Attach(RunMusic* music) { attached_ = music; }
-    // Lets go of `music` if it is the attached channel (its owner is going away).
-    static void Detach(RunMusic* music) {
-        if (attached_ == music) attached_ = nullptr;
-    }
-    static RunMusic* Attached() { return attached_; }
+    // The channel runs follow: the audio manager sets itself as it comes up (a test may set its
+    // own). It is forgotten when the owner of the services that was current then ends.
+    static void SetInstance(RunMusic* music);
+    // Forgets `music` if it is the instance (its owner is going away).
+    static void ForgetInstance(const RunMusic* music);
+    // Whether a channel is set; Instance() throws std::logic_error when none is.
+    static bool HasInstance() { return instance_ != nullptr; }
+    static RunMusic& Instance();
 
 private:
-    static inline RunMusic* attached_ = nullptr;
+    static inline RunMusic* instance_ = nullptr;
 };
 
 // A music channel without sound: its time advances with the engine's frame clock while it plays,

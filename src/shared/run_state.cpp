@@ -1,16 +1,29 @@
 #include "shared/run_state.h"
 
+#include <stdexcept>
+
+#include "engine/scene/services.h"
+
 namespace lumo {
 
 namespace {
-RunHandle& CurrentHandle() {
-    static RunHandle current;
-    return current;
+RunHandle& TheRun() {
+    static RunHandle run;
+    return run;
 }
 }  // namespace
 
-RunState* RunState::Current() { return CurrentHandle().get(); }
+bool RunState::HasInstance() { return TheRun().get() != nullptr; }
 
-void SetCurrentRun(RunHandle run) { CurrentHandle() = run; }
+RunState& RunState::Instance() {
+    RunState* run = TheRun().get();
+    if (!run) throw std::logic_error("RunState: no run is on screen");
+    return *run;
+}
+
+void RunState::SetInstance(RunHandle run) {
+    if (run) engine::Services::Adopt(typeid(RunState), "RunState", [] { TheRun() = nullptr; });
+    TheRun() = std::move(run);
+}
 
 }  // namespace lumo

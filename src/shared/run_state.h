@@ -14,6 +14,8 @@ class Node;
 
 namespace lumo {
 
+class RunHandle;
+
 // The run clock, read-only: where the song is and whether the runner is running.
 class RunClock {
 public:
@@ -30,7 +32,7 @@ protected:
 
 // What the road, tiles, runner, camera, HUD and the screens over a run read of it and report to
 // it. The run controller implements it and hands it to the parts of its scene when it sets the run
-// up; the screens, which outlive a scene, ask for the run on screen with Current().
+// up; the screens, which outlive a scene, ask for the run on screen with Instance().
 class RunState : public RunClock {
 public:
     // The runner's node (PlayerTransform); null before the runner is made.
@@ -74,8 +76,13 @@ public:
     // The locked song the results screen offers; empty when there is none.
     virtual const std::string& lockMusicId() const = 0;
 
-    // The run of the game scene on screen, if there is one.
-    static RunState* Current();
+    // Whether a game scene's run is on screen; Instance() is that run, and throws
+    // std::logic_error when there is none.
+    static bool HasInstance();
+    static RunState& Instance();
+    // Makes `run` the one Instance() answers; it stays so until its controller is gone, or until
+    // the owner of the services that was current then ends.
+    static void SetInstance(RunHandle run);
 
 protected:
     ~RunState() = default;
@@ -98,8 +105,5 @@ private:
     std::shared_ptr<engine::Lifetime> life_;
     RunState* run_ = nullptr;
 };
-
-// Makes `run` the one Current() answers; it stays so until its controller is gone.
-void SetCurrentRun(RunHandle run);
 
 }  // namespace lumo

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/services.h"
+
 namespace lumo {
 
 namespace {
@@ -199,6 +201,8 @@ void AllTables::Initialize() {
     Database.clear();
     for (const TableBase* t : std::initializer_list<const TableBase*>{&MusicConfig, &IdList, &role, &skin})
         Database.emplace(t->TableName(), t);
+    if (!_instance)
+        engine::Services::Adopt(typeid(AllTables), "AllTables", [] { _instance.reset(); });
     _instance = shared_from_this();
 }
 
@@ -222,7 +226,7 @@ bool AllTables::IsBlank(std::string_view key) {
     return true;
 }
 
-const AllTables& AllTables::RequireInstance() {
+const AllTables& AllTables::Instance() {
     if (!_instance) throw TableError("未构建AllTable实例");
     return *_instance;
 }

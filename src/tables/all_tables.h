@@ -37,10 +37,11 @@ public:
     // Makes this the class-wide instance and fills Database.
     void Initialize();
 
-    // The class-wide instance: the last one initialised, or null.
-    static std::shared_ptr<AllTables> Instance() { return _instance; }
-    // Tests only: forget the class-wide instance.
-    static void ResetInstance() { _instance.reset(); }
+    // The class-wide instance, the last one initialised; Instance() fails with "未构建AllTable实例"
+    // when there is none. The owner of the services that was current at the first initialisation
+    // forgets it when it ends.
+    static bool HasInstance() { return _instance != nullptr; }
+    static const AllTables& Instance();
 
     bool HasTable(std::string_view name) const { return Database.contains(name); }
     // Throws TableError for an unknown table.
@@ -86,7 +87,7 @@ public:
     // none was built.
     template <class Row, class Key>
     static auto GetLink(std::string_view table, std::string_view column, const Key& key) {
-        return RequireInstance().GetLinkTableValue<Row>(table, column, key);
+        return Instance().GetLinkTableValue<Row>(table, column, key);
     }
 
     const TableMusicConfig& FindTableMusicConfigById(std::int32_t id) const { return MusicConfig.Get("id", id); }
@@ -104,7 +105,6 @@ public:
     static bool IsBlank(std::string_view key);
 
 private:
-    static const AllTables& RequireInstance();
     template <class Row>
     const Table<Row>& TableOf(std::string_view name) const {
         const TableBase& t = GetTable(name);

@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 #include "tables/base64.h"
 
 namespace lumo {
@@ -23,7 +24,7 @@ std::string ReadLocalDocument() {
 }  // namespace
 
 std::shared_ptr<const AllTables> TableHelper::AllTables() {
-    if (!_allTables && engine::Engine::TryGet()) {
+    if (!_allTables && engine::Engine::HasInstance()) {
         try {
             Build();
         } catch (const std::exception& e) {
@@ -64,10 +65,15 @@ void TableHelper::CreateAllTable(std::string_view text, bool base64) {
         } catch (const Base64Error& e) {
             throw TableError(fmt::format("allInOne: not Base64 text: {}", e.what()));
         }
-        _allTables = lumo::AllTables::Build(decoded);
+        Keep(lumo::AllTables::Build(decoded));
     } else {
-        _allTables = lumo::AllTables::Build(text);
+        Keep(lumo::AllTables::Build(text));
     }
+}
+
+void TableHelper::Keep(std::shared_ptr<lumo::AllTables> tables) {
+    if (!_allTables) engine::Services::Adopt(typeid(TableHelper), "TableHelper", [] { _allTables.reset(); });
+    _allTables = std::move(tables);
 }
 
 bool TableHelper::ApplyFetchedDocument(std::string_view text, std::string_view address) {
@@ -78,11 +84,6 @@ bool TableHelper::ApplyFetchedDocument(std::string_view text, std::string_view a
         spdlog::warn("design tables from {} were not used: {}", address, e.what());
         return false;
     }
-}
-
-void TableHelper::ResetForTests() {
-    _allTables.reset();
-    lumo::AllTables::ResetInstance();
 }
 
 const std::vector<std::string>& TableHelperExtension::GetTopMusicArr(const AllTables& allTables) {

@@ -11,7 +11,8 @@
 
 namespace lumo {
 
-// Loads the design tables and keeps them for the process.
+// Loads the design tables and keeps them until the owner of the services that was current when
+// they were first loaded ends (for the game, the process).
 class TableHelper {
 public:
     // Address of the local design-table document.
@@ -35,10 +36,8 @@ public:
     // not a usable document.
     static bool ApplyFetchedDocument(std::string_view text, std::string_view address = "the content server");
 
-    // Tests only: forget the loaded tables and the class-wide instance.
-    static void ResetForTests();
-
 private:
+    static void Keep(std::shared_ptr<lumo::AllTables> tables);
     static inline std::shared_ptr<lumo::AllTables> _allTables;
 };
 

@@ -36,7 +36,6 @@ protected:
         engine::PlayerPrefs::Close();
     }
     void TearDown() override {
-        lumo::DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }
@@ -199,7 +198,6 @@ TEST(PlayBackKey, OpensTheSettingsPanelOnlyWhileTheRunIsGoing) {
         EXPECT_NEAR(gc.MusicCurrentTime, clock, 0.1f) << "the song went on under the settings panel";
         EXPECT_FALSE(lumo::app::OpenSettingsOnBack()) << "a second press while paused";
     }
-    lumo::DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }

@@ -22,7 +22,6 @@ protected:
         engine::PlayerPrefs::Close();
     }
     void TearDown() override {
-        lumo::DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }

@@ -100,8 +100,6 @@ TEST(SimulationHttp, CoversStillPendingAtShutdownAreCancelledAndUnwound) {
         EXPECT_EQ(engine::WebClient::Instance().pendingCount(), 0u);
     }
     GameConfig::SetHeader(header);
-    MusicManager::ResetInstance();
-    DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }

@@ -29,7 +29,6 @@ TEST(SimulationOffline, AnUnansweringServerIsReportedAndTheWaitIsBounded) {
     storage_test::TempFolder data;
     engine::DataFolder::SetOverride(data.path());
     engine::PlayerPrefs::Close();
-    lumo::MusicManager::ResetInstance();
     const std::string header = lumo::GameConfig::Header();
     lumo::GameConfig::SetHeader("file:///nonexistent/lumo-offline/");
     std::vector<bool> told;
@@ -47,8 +46,6 @@ TEST(SimulationOffline, AnUnansweringServerIsReportedAndTheWaitIsBounded) {
     }
     EXPECT_EQ(told, std::vector<bool>{true});
     lumo::GameConfig::SetHeader(header);
-    lumo::MusicManager::ResetInstance();
-    lumo::DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }
@@ -71,7 +68,6 @@ TEST(SimulationOffline, AServerThatAnswersWithoutTablesIsReportedWithItsAnswer) 
     storage_test::TempFolder data;
     engine::DataFolder::SetOverride(data.path());
     engine::PlayerPrefs::Close();
-    lumo::MusicManager::ResetInstance();
     const std::string header = lumo::GameConfig::Header();
     lumo::GameConfig::SetHeader(base);
     std::string failure, log;
@@ -96,8 +92,6 @@ TEST(SimulationOffline, AServerThatAnswersWithoutTablesIsReportedWithItsAnswer) 
     server.stop();
     thread.join();
     lumo::GameConfig::SetHeader(header);
-    lumo::MusicManager::ResetInstance();
-    lumo::DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
 }

@@ -42,8 +42,6 @@ protected:
     }
     void TearDown() override {
         GameConfig::SetHeader(header_);
-        MusicManager::ResetInstance();
-        DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }
@@ -126,8 +124,6 @@ TEST_F(SimulationStoreTest, ASongPlayedBeforePlaysWithTheServerGone) {
     for (const char* name : {"musicTable", "allInOne"}) EXPECT_TRUE(fs::exists(DownloadManager::TableCopyPath(name))) << name;
     EXPECT_TRUE(fs::exists(DownloadManager::ChartCopyPath("demo01")));
 
-    MusicManager::ResetInstance();
-    DataManager::ResetInstance();
     engine::PlayerPrefs::Close();
     std::vector<bool> told;
     test::LogCapture log;

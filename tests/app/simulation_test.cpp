@@ -24,6 +24,14 @@
 #include "shared/global_manager.h"
 #include "test_support.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/input/pointer_input.h"
+#include "engine/net/web_client.h"
+#include "engine/ui/event_system.h"
+#include "framework/core/event_center.h"
+#include "shared/run_music.h"
+#include "tables/all_tables.h"
+#include "tables/table_helper.h"
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "screens/load_assets.h"
@@ -270,6 +278,39 @@ TEST_F(SimulationTest, ARunWhoseChartFailsToLoadTipsTheReasonAndLeavesTheLoading
     EXPECT_NE(tip->text.find("shifting.json"), std::string::npos) << tip->text;
     // The game can be loaded again afterwards.
     EXPECT_TRUE(Load("demo02", 5).allowTouch());
+}
+
+// A game owns the services it made: when it ends they all end, and the next game in the same
+// process starts from nothing, without a list of services to reset.
+TEST(SimulationServices, AGameEndsEveryServiceItMadeAndTheNextStartsClean) {
+    storage_test::TempFolder data;
+    engine::DataFolder::SetOverride(data.path());
+    engine::PlayerPrefs::Close();
+    const auto made = [] {
+        return std::vector<bool>{GlobalManager::HasInstance(),          DataManager::HasInstance(),
+                                 MusicManager::HasInstance(),           DownloadManager::HasInstance(),
+                                 AudioManager::HasInstance(),           PanelManager::HasInstance(),
+                                 LoadAssets::HasInstance(),             framework::EventCenter::HasInstance(),
+                                 engine::ui::EventSystem::HasInstance(), engine::input::PointerInput::HasInstance(),
+                                 engine::AudioMixer::HasInstance(),     engine::WebClient::HasInstance(),
+                                 AllTables::HasInstance(),              TableHelper::IsBuilt(),
+                                 RunMusic::HasInstance()};
+    };
+    {
+        Simulation sim({});
+        sim.StartUp();
+        EXPECT_EQ(made(), std::vector<bool>(15, true));
+        GlobalManager::Instance().PlayingMusicId = "left over";
+        DataManager::Instance().UserData.diamondNum = 12345;  // in memory only
+    }
+    EXPECT_EQ(made(), std::vector<bool>(15, false));
+    {
+        Simulation next({});
+        EXPECT_TRUE(GlobalManager::Instance().PlayingMusicId.empty());
+        EXPECT_EQ(DataManager::Instance().UserData.diamondNum, 0) << "read from the store, not kept in memory";
+    }
+    engine::PlayerPrefs::Close();
+    engine::DataFolder::ClearOverride();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class SceneTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::ComponentRegistry::Get().Register<Probe>();
+        engine::ComponentRegistry::Instance().Register<Probe>();
         gLog = &log;
     }
     void TearDown() override {
@@ -130,6 +130,44 @@ TEST_F(SceneTest, SurvivorsOutliveSceneChange) {
     eng().OpenScene(std::make_unique<engine::Scene>("Next", "next"));
     EXPECT_TRUE(k);
     EXPECT_FALSE(d);
+}
+
+// Reaches into another tree as it is switched off, as a screen paying out through a service does.
+class Reacher : public Component {
+public:
+    engine::Weak<Node> other;
+    std::vector<std::string>* seen = nullptr;
+    void OnDisable() override {
+        seen->push_back(std::string(other ? "found " : "lost ") + (other ? other->name() : "") +
+                        (engine::Engine::Instance().stopping() ? " while stopping" : ""));
+    }
+};
+
+TEST_F(SceneTest, StoppingSwitchesEveryTreeOffBeforeAnyIsDestroyed) {
+    Node* service = Node::Create("Service");
+    engine::DontDestroyOnLoad(service);
+    service->AddComponent<Probe>()->id = "service";
+    Node* first = Node::Create("First");
+    first->AddComponent<Probe>()->id = "first";
+    Node* last = Node::Create("Last");
+    last->AddComponent<Probe>()->id = "last";
+    std::vector<std::string> seen;
+    auto* early = first->AddComponent<Reacher>();
+    early->other = service;
+    early->seen = &seen;
+    auto* late = service->AddComponent<Reacher>();
+    late->other = last;
+    late->seen = &seen;
+    log.clear();
+
+    eng().Stop();
+    EXPECT_EQ(seen, (std::vector<std::string>{"found Service while stopping", "found Last while stopping"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first:disable", "last:disable", "service:disable", "last:destroy",
+                                             "first:destroy", "service:destroy"}));
+    EXPECT_EQ(eng().scene().rootCount(), 0u);
+    EXPECT_EQ(eng().persistentScene().rootCount(), 0u);
+    eng().Stop();  // once is enough
+    EXPECT_EQ(log.size(), 6u);
 }
 
 TEST_F(SceneTest, WorldTransformComposesParents) {

@@ -146,7 +146,7 @@ TEST_F(HudTest, PauseButtonOpensTheSettingsThroughTheRunController) {
     // A real tap on the button's centre, above the touch area.
     const engine::ui::Rect r = hud->pauseBtn()->GetComponent<engine::ui::RectTransform>()->canvasRect();
     const glm::vec2 at{r.center().x, 1920.0f - r.center().y};
-    auto& input = engine::input::PointerInput::Get();
+    auto& input = engine::input::PointerInput::Instance();
     input.QueuePress(0, at);
     input.QueueRelease(0, at);
     Step();

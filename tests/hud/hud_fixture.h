@@ -9,6 +9,7 @@
 #include "engine/input/pointer_input.h"
 #include "engine/ui/event_system.h"
 #include "hud/game_ui_ctr.h"
+#include "music/sound_effects.h"
 #include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "test_support.h"
@@ -21,10 +22,9 @@ class HudTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::ui::EventSystem::Get().Reset();
-        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
-        engine::input::PointerInput::Get().Install(eng());
-        engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
+        engine::ui::EventSystem::Instance().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Instance().Install(eng());
+        test::LoadSoundEffects(eng());
         engine::LoadScene(std::string(Scene::Game));
         Step();
         engine::Node* root = engine::FindNode("GameController");

@@ -71,7 +71,7 @@ TEST_P(ContentDownloadTest, CopiedOnceThenMemoryThenTheCopyAfterARestart) {
     fs::rename(aside, copy);
 
     // A new process: fresh managers, nothing in memory, still no content to fetch.
-    DownloadManager::ResetInstance();
+    services().End<DownloadManager>();
     auto later = Audio("1001");
     ASSERT_TRUE(later);
     EXPECT_NE(later, first);

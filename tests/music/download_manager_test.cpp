@@ -53,7 +53,7 @@ TEST_F(DownloadManagerTest, MemoryThenLocalCopyThenServer) {
     EXPECT_EQ(fromDisk->name(), "1001");
 
     // A later launch finds the copy too, even when the server no longer has the song.
-    DownloadManager::ResetInstance();
+    services().End<DownloadManager>();
     EXPECT_TRUE(Audio(server_.Url("/missing.mp3"), "1001"));
     EXPECT_EQ(server_.totalHits(), 1);
 }
@@ -192,11 +192,11 @@ TEST_F(DownloadManagerTest, ALocalCopyThatIsEmptyGarbageOrCutShortIsDownloadedAg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DownloadManager::ResetInstance();
+        engine::Services::Instance().End<DownloadManager>();
         fs::remove_all(data_.path() / "Music");
         Audio(server_.Url("/1001.mp3"), "1001");
         DownloadManager::Instance().WaitForLocalCopies();
-        DownloadManager::ResetInstance();  // a later launch
+        engine::Services::Instance().End<DownloadManager>();  // a later launch
         storage_test::WriteRaw(copy, c.bytes);
         if (!c.keepRecord) fs::remove(copy.string() + ".size");
 
@@ -212,7 +212,7 @@ TEST_F(DownloadManagerTest, ALocalCopyThatIsEmptyGarbageOrCutShortIsDownloadedAg
         EXPECT_EQ(storage_test::ReadAll(copy.string() + ".size"), std::to_string(server_.song().size()) + "\n");
     }
 
-    DownloadManager::ResetInstance();
+    engine::Services::Instance().End<DownloadManager>();
     storage_test::WriteRaw(copy, server_.song().substr(0, 1000));
     lumo::test::LogCapture quiet;
     auto task = DownloadManager::Instance().DownloadAudioClip("http://127.0.0.1:1/1001.mp3", "1001");

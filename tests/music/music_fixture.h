@@ -183,17 +183,11 @@ class MusicTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::AudioMixer::Get().SetDevice(nullptr);
         engine::DataFolder::SetOverride(data_.path());
-        DownloadManager::ResetInstance();
-        AudioManager::ResetInstance();
     }
     void TearDown() override {
-        AudioManager::ResetInstance();
-        DownloadManager::ResetInstance();
         engine::DataFolder::ClearOverride();
         EngineTest::TearDown();
-        engine::AudioMixer::Get().SetDevice(nullptr);
     }
     template <class T>
     T Await(engine::Task<T>& task) {

@@ -56,16 +56,10 @@ protected:
     void SetUp() override {
         MusicTest::SetUp();
         engine::PlayerPrefs::Close();
-        GlobalManager::ResetInstance();
-        MusicManager::ResetInstance();
-        framework::EventCenter::ResetForTests();
         lumo::GameConfig::SetHeader(kFixtureHeader);
     }
     void TearDown() override {
         lumo::GameConfig::SetHeader(std::nullopt);
-        framework::EventCenter::ResetForTests();
-        MusicManager::ResetInstance();
-        GlobalManager::ResetInstance();
         engine::PlayerPrefs::Close();
         MusicTest::TearDown();
     }
@@ -80,8 +74,8 @@ protected:
     }
     // A fresh process reading what the last one stored.
     MusicManager& Restart(std::vector<std::string> unlocked = {}) {
-        MusicManager::ResetInstance();
-        GlobalManager::ResetInstance();
+        services().End<MusicManager>();
+        services().End<GlobalManager>();
         engine::PlayerPrefs::Close();
         return Load(std::move(unlocked));
     }
@@ -314,7 +308,7 @@ TEST_F(MusicManagerTest, WithTheServerGoneTheCatalogueStartsFromTheLastTableAndT
     ASSERT_TRUE(std::filesystem::exists(lumo::DownloadManager::TableCopyPath(MusicManager::kTableCopyName)));
 
     server.Stop();
-    MusicManager::ResetInstance();
+    engine::Services::Instance().End<MusicManager>();
     engine::PlayerPrefs::Close();
     std::vector<bool> told;
     MusicManager::Instance().OnOfflineChanged = [&](bool offline) { told.push_back(offline); };
@@ -331,7 +325,7 @@ TEST_F(MusicManagerTest, WithTheServerGoneTheCatalogueStartsFromTheLastTableAndT
 
     // Another content server: the copy is not its table, and start-up waits for it as before.
     server.Stop();
-    MusicManager::ResetInstance();
+    engine::Services::Instance().End<MusicManager>();
     lumo::GameConfig::SetHeader("http://127.0.0.1:1/");
     lumo::test::LogCapture quiet;
     auto init = MusicManager::Instance().Initialize();

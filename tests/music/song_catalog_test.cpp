@@ -21,9 +21,6 @@ protected:
     void SetUp() override {
         MusicTest::SetUp();
         engine::PlayerPrefs::Close();
-        GlobalManager::ResetInstance();
-        MusicManager::ResetInstance();
-        framework::EventCenter::ResetForTests();
         GameConfig::SetHeader(std::string("file://") + LUMO_FIXTURES + "/music/");
         test::LogCapture quiet;
         auto init = MusicManager::Instance().Initialize();
@@ -32,16 +29,13 @@ protected:
     }
     void TearDown() override {
         GameConfig::SetHeader(std::nullopt);
-        framework::EventCenter::ResetForTests();
-        MusicManager::ResetInstance();
-        GlobalManager::ResetInstance();
         engine::PlayerPrefs::Close();
         MusicTest::TearDown();
     }
 };
 
 TEST_F(SongCatalogTest, ResultsProgressKeepsTheLibrarysOwnFlags) {
-    SongCatalog& catalog = *SongCatalog::Current();
+    SongCatalog& catalog = SongCatalog::Instance();
     MusicItem& row = MusicManager::Instance().GetMusicItemById("b");
     row.musicData->isPlayed = true;
     row.musicData->isLike = true;

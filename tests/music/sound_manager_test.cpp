@@ -7,7 +7,6 @@
 
 #include "engine/assets/asset_catalog.h"
 #include "music/music_fixture.h"
-#include "progress/service_stand_ins.h"
 
 namespace {
 
@@ -40,7 +39,6 @@ protected:
 TEST_F(SoundManagerTest, LoadsTheFiveEffectsByLabelAndPlaysThemByName) {
     auto& sm = SoundManager::Instance();
     EXPECT_THROW(sm.Play(SoundNames::Button), std::out_of_range) << "nothing plays before Initialize";
-    lumo::stand_in::PlaySound("Button");  // the economy's calls wait quietly for start-up
     Ready();
     for (SoundNames name : kAll) {
         auto& channel = sm.channel(name);
@@ -60,10 +58,6 @@ TEST_F(SoundManagerTest, LoadsTheFiveEffectsByLabelAndPlaysThemByName) {
     auto again = sm.Initialize();
     EXPECT_TRUE(again.done());
     EXPECT_EQ(&sm.channel(SoundNames::Button), button);
-
-    lumo::stand_in::PlaySound("TimeCunt");
-    EXPECT_TRUE(sm.channel(SoundNames::TimeCunt).isPlaying());
-    EXPECT_THROW(lumo::stand_in::PlaySound("Nope"), std::invalid_argument);
 }
 
 TEST_F(SoundManagerTest, PlayRestartsAndDelaysAndMuteSparesTheMusic) {

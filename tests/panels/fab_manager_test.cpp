@@ -12,14 +12,6 @@ using lumo::FabManager;
 
 class FabManagerTest : public lumo::test::AssetTest {
 protected:
-    void SetUp() override {
-        AssetTest::SetUp();
-        FabManager::ResetInstance();
-    }
-    void TearDown() override {
-        FabManager::ResetInstance();
-        AssetTest::TearDown();
-    }
     bool Load(const std::string& label) {
         auto task = FabManager::Instance().LoadFabFolderByLabel(label);
         return Await(task);

@@ -53,9 +53,6 @@ class PanelTest : public EconomyTest {
 protected:
     void SetUp() override {
         EconomyTest::SetUp();
-        PanelManager::ResetInstance();
-        FabManager::ResetInstance();
-        GlobalManager::ResetInstance();
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         for (const char* label : {"PanelFab", "UIFab"}) {
             auto load = FabManager::Instance().LoadFabFolderByLabel(label);
@@ -68,14 +65,10 @@ protected:
         engine::Node* test = Element("testBtn", canvas->Find("Top"));
         test->AddComponent<engine::ui::Button>();
         PanelManager::Instance().Initialize(canvas);
-        SongCatalog::SetCurrent(&catalog);
+        SongCatalog::SetInstance(&catalog);
     }
     void TearDown() override {
-        SongCatalog::SetCurrent(nullptr);
         EconomyTest::TearDown();
-        GlobalManager::ResetInstance();
-        FabManager::ResetInstance();
-        PanelManager::ResetInstance();
     }
     static PanelManager& Panels() { return PanelManager::Instance(); }
     template <class T>

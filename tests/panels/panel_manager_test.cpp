@@ -88,9 +88,9 @@ TEST_F(PanelManagerTest, LayersRecordsAndClearing) {
     EXPECT_THROW(Panels().ShowPanel("NoSuchPanel", PanelHierarchy::Top, PanelCacheMode::Normal), std::out_of_range);
 
     Panels().ForbidTouch();
-    EXPECT_FALSE(engine::ui::EventSystem::Get().enabled());
+    EXPECT_FALSE(engine::ui::EventSystem::Instance().enabled());
     Panels().AllowTouch();
-    EXPECT_TRUE(engine::ui::EventSystem::Get().enabled());
+    EXPECT_TRUE(engine::ui::EventSystem::Instance().enabled());
 }
 
 TEST_F(PanelManagerTest, InitializeNeedsEveryLayer) {
@@ -103,7 +103,7 @@ TEST_F(PanelManagerTest, InitializeNeedsEveryLayer) {
         EXPECT_STREQ(e.what(), "panel canvas \"PanelCanvas2\" has no layer node \"TopLower\"");
     }
     EXPECT_EQ(Panels().PanelCanvas.get(), canvas) << "the working canvas is kept";
-    PanelManager::ResetInstance();
+    services().End<PanelManager>();  // a fresh one, as before start-up
     EXPECT_EQ(Panels().ShowPanel("GameSettingPanel", PanelHierarchy::Middle, PanelCacheMode::Normal), nullptr)
         << "no screen before the canvas exists";
 }
@@ -191,7 +191,7 @@ TEST_F(PanelManagerTest, ATipFloatsUpAndGoes) {
     EXPECT_EQ(top->childCount(), 1u);
 
     // Before the interface templates are in, a tip fails naming what is missing.
-    FabManager::ResetInstance();
+    engine::Services::Instance().End<FabManager>();
     EXPECT_THROW(Panels().ShowTips("no video"), std::out_of_range);
     EXPECT_EQ(top->childCount(), 1u);
 }

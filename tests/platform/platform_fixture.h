@@ -36,11 +36,7 @@ protected:
         engine::DataFolder::ClearOverride();
     }
     static void Reset() {
-        AdManager::ResetInstance();
         AdManager::ShowTip = nullptr;
-        DataManager::ResetInstance();
-        // Both the class-wide tables and the helper's cached handle, or later tests see half a reset.
-        TableHelper::ResetForTests();
         VantorSdk::OnVideoRewardSuccessEvent = {};
     }
 

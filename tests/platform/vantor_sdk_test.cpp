@@ -20,7 +20,7 @@ void RecordSubscriber() { g_order->push_back("subscriber"); }
 TEST_F(VantorSdkTest, LivesOnItsOwnNodeAcrossSceneLoads) {
     VantorSdk& sdk = VantorSdk::Instance();
     EXPECT_EQ(sdk.node()->name(), "VantorSdk");
-    EXPECT_EQ(sdk.node()->scene(), &engine::Engine::Get().persistentScene());
+    EXPECT_EQ(sdk.node()->scene(), &engine::Engine::Instance().persistentScene());
 }
 
 TEST_F(VantorSdkTest, WithoutAChannelOnlyRewardedVideosAndLoginAreOffered) {

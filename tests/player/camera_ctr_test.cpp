@@ -29,7 +29,6 @@ class CameraCtrTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        framework::EventCenter::ResetForTests();
         controllerHolder = engine::Node::CreateDetached("GameController");  // fields only, no hooks
         game = controllerHolder->AddComponent<GameController>();
         runnerRoot = engine::Node::Create("Runner");

@@ -28,7 +28,6 @@ class PlayerAimCtrTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        framework::EventCenter::ResetForTests();
         engine::Random::Seed(7);
         // Outside the scene: its fields are read, its hooks never run.
         controllerHolder = engine::Node::CreateDetached("GameController");

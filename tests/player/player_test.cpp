@@ -69,16 +69,11 @@ class PlayerTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        framework::EventCenter::ResetForTests();
         engine::Random::Seed(3);
         engine::DataFolder::SetOverride(dataDir.path());
         engine::PlayerPrefs::Close();
-        DataManager::ResetInstance();
-        GlobalManager::ResetInstance();
-        RoleManager::ResetInstance();
-        engine::ui::EventSystem::Get().Reset();
-        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
-        engine::input::PointerInput::Get().Install(eng());
+        engine::ui::EventSystem::Instance().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Instance().Install(eng());
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         for (auto label : {FolderLabel::GameFab, FolderLabel::TempoFab}) {
             auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(label));
@@ -88,19 +83,12 @@ protected:
         auto roles = RoleManager::Instance().Initialize();
         while (!roles.done()) Step();
         roles.Get();
-        RunMusic::Attach(&music);
+        RunMusic::SetInstance(&music);
     }
     void TearDown() override {
-        RunMusic::Detach(&music);
         EngineTest::TearDown();
-        RoleManager::ResetInstance();
-        GlobalManager::ResetInstance();
-        DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
-        FabManager::Instance().ClearDictionary(FolderLabel::GameFab);
-        FabManager::Instance().ClearDictionary(FolderLabel::TempoFab);
-        framework::EventCenter::ResetForTests();
     }
 
     // Opens the game scene on `road` (and the scenery track `scenery`, when given) and waits until
@@ -125,7 +113,7 @@ protected:
     }
     // The first touch, and the music's first playing frame.
     void Start() {
-        auto& input = engine::input::PointerInput::Get();
+        auto& input = engine::input::PointerInput::Instance();
         input.QueuePress(0, {540, 960});
         input.QueueRelease(0, {540, 960});
         Step();

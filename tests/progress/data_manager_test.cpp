@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/services.h"
 #include "engine/storage/player_prefs.h"
 #include "persistence/storage_util.h"
 #include "persistence/store_fixture.h"
@@ -24,17 +25,9 @@ const std::string kDefaultText =
 
 class DataManagerTest : public test::StoreTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        DataManager::ResetInstance();
-    }
-    void TearDown() override {
-        DataManager::ResetInstance();
-        StoreTest::TearDown();
-    }
     // A new process: nothing in memory, the store read back from disk.
     static DataManager& Restart() {
-        DataManager::ResetInstance();
+        engine::Services::Instance().End<DataManager>();
         Reopen();
         return DataManager::Instance();
     }

@@ -149,7 +149,7 @@ TEST_F(DiamondManagerTest, SpendingWithTooFewDiamondsOpensTheAddDiamondsScreenIn
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(m.DiamondNum, 199);
     EXPECT_EQ(m.FlyingIconCount(), 0u);
-    EXPECT_TRUE(EventSystem::Get().enabled());
+    EXPECT_TRUE(EventSystem::Instance().enabled());
     EXPECT_EQ(StoredBalance(), 199);
 }
 
@@ -169,14 +169,14 @@ TEST_F(DiamondManagerTest, SpendingSavesAtOnceAndRunsTheCallbackAfterASecondOfBl
         EXPECT_EQ(m.DiamondNum, c.balance - c.price);
         EXPECT_EQ(StoredBalance(), c.balance - c.price);
         EXPECT_EQ(m.FlyingIconCount(), c.icons);
-        EXPECT_FALSE(EventSystem::Get().enabled());
+        EXPECT_FALSE(EventSystem::Instance().enabled());
 
         Step(49);
         EXPECT_EQ(calls, 0);
-        EXPECT_FALSE(EventSystem::Get().enabled());
+        EXPECT_FALSE(EventSystem::Instance().enabled());
         Step(3);
         EXPECT_EQ(calls, 1);
-        EXPECT_TRUE(EventSystem::Get().enabled());
+        EXPECT_TRUE(EventSystem::Instance().enabled());
         EXPECT_EQ(CounterText(m).text, std::to_string(c.balance - c.price));
         EXPECT_EQ(m.FlyingIconCount(), 0u) << "the flights last at most 0.8 s";
         ExpectIconsAt(m, {0, -600});
@@ -188,7 +188,7 @@ TEST_F(DiamondManagerTest, SpendingWithoutATargetCallsBackAtOnce) {
     int calls = 0;
     m.ReduceDiamond(200, [&] { ++calls; });
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(EventSystem::Get().enabled());
+    EXPECT_TRUE(EventSystem::Instance().enabled());
     EXPECT_EQ(m.FlyingIconCount(), 0u);
     StepSeconds(1.0f);
     EXPECT_EQ(CounterText(m).text, "100");
@@ -201,7 +201,7 @@ TEST_F(DiamondManagerTest, TouchComesBackWhenTheManagerGoesDuringAPurchase) {
     engine::Destroy(m.node());
     Step();
     EXPECT_FALSE(DiamondManager::HasInstance());
-    EXPECT_TRUE(EventSystem::Get().enabled());
+    EXPECT_TRUE(EventSystem::Instance().enabled());
     EXPECT_EQ(calls, 0);
 }
 

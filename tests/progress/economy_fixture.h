@@ -11,28 +11,26 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "framework/core/event_center.h"
+#include "music/sound_effects.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
 #include "test_support.h"
 
 namespace lumo::test {
 
-// A fresh engine, an empty data folder and a clean profile, touch on and no listeners.
+// A fresh engine, an empty data folder and a clean profile, touch on and no listeners (the
+// profile, the event center and the event system are the test's own, see EngineTest), and the
+// sound effects the screens play.
 class EconomyTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::DataFolder::SetOverride(dataDir_.path());
         engine::PlayerPrefs::Close();
-        DataManager::ResetInstance();
-        framework::EventCenter::ResetForTests();
-        engine::ui::EventSystem::Get().Reset();
+        LoadSoundEffects(eng());
     }
     void TearDown() override {
         EngineTest::TearDown();
-        engine::ui::EventSystem::Get().Reset();
-        framework::EventCenter::ResetForTests();
-        DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }
@@ -43,7 +41,7 @@ protected:
     }
     // The balance a new process would read.
     static int StoredBalance() {
-        DataManager::ResetInstance();
+        engine::Services::Instance().End<DataManager>();
         engine::PlayerPrefs::Close();
         return DataManager::Instance().UserData.diamondNum;
     }

@@ -19,16 +19,9 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::AssetCatalog::Open(std::string(LUMO_SOURCE_DIR) + "/assets");
-        TableHelper::ResetForTests();
-        RoleManager::ResetInstance();
         auto task = RoleManager::Instance().Initialize();
         for (int i = 0; i < 10 && !task.done(); ++i) Step();
         task.Get();
-    }
-    void TearDown() override {
-        RoleManager::ResetInstance();
-        TableHelper::ResetForTests();
-        EngineTest::TearDown();
     }
 };
 

@@ -89,6 +89,15 @@ TEST_F(SettlementPanelTest, LeavingAtOnceStillPaysAndALowerScoreIsNoRecord) {
     EXPECT_EQ(counter.DiamondNum, 70) << "diamonds won are paid even when the count is cut short";
 }
 
+TEST_F(SettlementPanelTest, TheGameEndingWithTheResultsUpStillPaysThem) {
+    MakeReadyCounter(0);  // made after the screens' canvas: the old teardown destroyed it first
+    game->GameFinish = true;
+    Results();
+    StepSeconds(0.5f);
+    eng().Stop();  // the window closes before the count ends
+    EXPECT_EQ(StoredBalance(), 70) << "paid as the screen went, through the counter and its sound";
+}
+
 TEST_F(SettlementPanelTest, ChartWithoutPointsGivesNothing) {
     DiamondManager& counter = MakeReadyCounter(5);
     game->Score = 0;

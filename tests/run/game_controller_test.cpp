@@ -59,11 +59,8 @@ protected:
         EngineTest::SetUp();
         engine::DataFolder::SetOverride(dataDir.path());
         engine::PlayerPrefs::Close();
-        DataManager::ResetInstance();
-        GlobalManager::ResetInstance();
-        engine::ui::EventSystem::Get().Reset();
-        engine::ui::EventSystem::Get().SetScreenSize({1080, 1920});
-        engine::input::PointerInput::Get().Install(eng());
+        engine::ui::EventSystem::Instance().SetScreenSize({1080, 1920});
+        engine::input::PointerInput::Instance().Install(eng());
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         for (auto label : {FolderLabel::GameFab, FolderLabel::TempoFab}) {
             auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(label));
@@ -71,20 +68,15 @@ protected:
             load.Get();
         }
         // The run makes its runner from the chosen role's template.
-        RoleManager::ResetInstance();
         auto roles = RoleManager::Instance().Initialize();
         while (!roles.done()) Step();
         roles.Get();
         GlobalManager::Instance().MusicJson =
             std::make_shared<MusicJson>(LoadMusicJsonFile(std::string(LUMO_FIXTURES) + "/charts/valid.json"));
-        RunMusic::Attach(&music);
+        RunMusic::SetInstance(&music);
     }
     void TearDown() override {
-        RunMusic::Detach(&music);
         EngineTest::TearDown();
-        RoleManager::ResetInstance();
-        GlobalManager::ResetInstance();
-        DataManager::ResetInstance();
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }
@@ -100,7 +92,7 @@ protected:
     }
     bool waitForRoad = true;
     void Tap() {
-        auto& input = engine::input::PointerInput::Get();
+        auto& input = engine::input::PointerInput::Instance();
         input.QueuePress(0, {540, 960});
         input.QueueRelease(0, {540, 960});
         Step();

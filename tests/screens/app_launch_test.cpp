@@ -42,8 +42,6 @@ class LaunchedGameTest : public test::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        PanelManager::ResetInstance();
-        FabManager::ResetInstance();
         engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
         auto load = FabManager::Instance().LoadFabFolderByLabel(std::string(FolderLabel::UIFab));
         for (int i = 0; i < 10 && !load.done(); ++i) Step();
@@ -56,11 +54,6 @@ protected:
         VantorSdk::Instance().SetChannel(channel);
         engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
         top = canvas->Find("Top");
-    }
-    void TearDown() override {
-        PanelManager::ResetInstance();
-        FabManager::ResetInstance();
-        PlatformTest::TearDown();
     }
 
     std::shared_ptr<test::FakeChannel> channel;
@@ -85,7 +78,7 @@ TEST_F(LaunchedGameTest, ARewardedVideoWithNoVideoShowsTheTipOnTheTopLayer) {
     EXPECT_EQ(rewards, 0);
 
     // A tip asked for once the interface has gone is logged, never thrown into the game.
-    PanelManager::ResetInstance();
+    engine::Services::Instance().End<PanelManager>();
     test::LogCapture later;
     EXPECT_NO_THROW(AdManager::Instance().ShowVideo("增加钻石", [&] { ++rewards; }));
     EXPECT_NE(later.text().find("tip not shown"), std::string::npos) << later.text();

@@ -36,7 +36,7 @@ protected:
         DataManager::Instance().SaveUserData();
     }
     static float StoredSensitivity() {
-        DataManager::ResetInstance();
+        engine::Services::Instance().End<DataManager>();
         engine::PlayerPrefs::Close();
         return DataManager::Instance().UserData.sensitivityNum;
     }
@@ -121,7 +121,7 @@ TEST_F(GameSettingPanelTest, VibrationToggleSavesAndBuzzesOnlyWhenOn) {
     Click(settings.node(), "backBord/vibration/vibrationBtn");
     EXPECT_FLOAT_EQ(knobX(), 23.0f);
     EXPECT_EQ(haptics->buzzes, (std::vector<float>{0.5f}));
-    DataManager::ResetInstance();
+    services().End<DataManager>();
     engine::PlayerPrefs::Close();
     EXPECT_TRUE(DataManager::Instance().UserData.vibrationFlag) << "saved at once";
 }

@@ -6,7 +6,6 @@ namespace lumo {
 namespace {
 
 TEST(GlobalManager, MusicListsAreFilledOnlyOnce) {
-    GlobalManager::ResetInstance();
     GlobalManager& g = GlobalManager::Instance();
     EXPECT_FALSE(g.IsGaming);
     EXPECT_EQ(g.MusicJson, nullptr);
@@ -16,7 +15,6 @@ TEST(GlobalManager, MusicListsAreFilledOnlyOnce) {
     g.FillMusicLists({"t3"}, {"u3"});
     EXPECT_EQ(g.TopMusicList, (std::vector<std::string>{"t1", "t2"}));
     EXPECT_EQ(g.UnlcokMusicList, (std::vector<std::string>{"u1"}));
-    GlobalManager::ResetInstance();
 }
 
 }  // namespace

@@ -34,11 +34,7 @@ json Document() {
     })");
 }
 
-class AllTablesTest : public ::testing::Test {
-protected:
-    void SetUp() override { TableHelper::ResetForTests(); }
-    void TearDown() override { TableHelper::ResetForTests(); }
-};
+class AllTablesTest : public ::testing::Test {};
 
 TEST_F(AllTablesTest, FindsRowsThroughTheExportersIndexesWhateverTheMemberCase) {
     auto t = AllTables::Build(Document().dump());
@@ -97,7 +93,7 @@ TEST_F(AllTablesTest, LinksSkipBlankKeysAndResolveSkinListsInOrder) {
         TableError);
 
     auto t = AllTables::Build(Document().dump());
-    EXPECT_EQ(AllTables::Instance(), t);
+    EXPECT_EQ(&AllTables::Instance(), t.get());
     EXPECT_EQ(t->GetLinkTableValue<TableSkin>("skin", "nosuch", "  \t"), nullptr) << "blank keys touch no index";
     EXPECT_EQ(t->GetLinkTableValue<TableSkin>("skin", "name", ""), nullptr);
     EXPECT_EQ(t->GetLinkTableValue<TableSkin>("skin", "id", std::vector<std::int32_t>{11, 10}),
@@ -145,7 +141,7 @@ TEST_F(AllTablesTest, BadDocumentsNameWhatIsWrong) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
         EXPECT_FALSE(TableHelper::IsBuilt());
-        EXPECT_EQ(AllTables::Instance(), nullptr) << "a failed build leaves no class-wide instance";
+        EXPECT_FALSE(AllTables::HasInstance()) << "a failed build leaves no class-wide instance";
     }
 }
 
@@ -156,7 +152,7 @@ TEST_F(AllTablesTest, Base64FormGivesTheSameTables) {
     TableHelper::CreateAllTable(text, false);
     auto fromJson = TableHelper::AllTables();
     ASSERT_NE(fromBase64, fromJson);
-    EXPECT_EQ(AllTables::Instance(), fromJson) << "the latest build is the class-wide one";
+    EXPECT_EQ(&AllTables::Instance(), fromJson.get()) << "the latest build is the class-wide one";
     for (std::int32_t id : {10, 11}) {
         const auto& a = fromBase64->FindTableSkinById(id);
         const auto& b = fromJson->FindTableSkinById(id);

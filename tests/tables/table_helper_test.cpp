@@ -42,12 +42,10 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::AssetCatalog::Open(std::filesystem::path(LUMO_SOURCE_DIR) / "assets");
-        TableHelper::ResetForTests();
     }
     void TearDown() override {
         Config::LoadMode = tabletool::LoadMode::Resource;
         Config::FileType = tabletool::JsonFileType::Json;
-        TableHelper::ResetForTests();
         EngineTest::TearDown();
     }
 };
@@ -63,7 +61,7 @@ TEST_F(TableHelperTest, FirstAccessBuildsFromTheLocalDocumentAndAFetchedOneRepla
     ASSERT_TRUE(TableHelper::ApplyFetchedDocument(fetched));
     auto served = TableHelper::AllTables();
     EXPECT_EQ(served->FindTableRoleById(0).Name, "Neon");
-    EXPECT_EQ(AllTables::Instance(), served);
+    EXPECT_EQ(&AllTables::Instance(), served.get());
 
     EXPECT_FALSE(TableHelper::ApplyFetchedDocument("<html>502 Bad Gateway</html>"));
     EXPECT_FALSE(TableHelper::ApplyFetchedDocument("{\"MusicConfig\": 1e400}")) << "a number beyond a double";
@@ -114,8 +112,7 @@ TEST_F(TableHelperTest, ModesAndMissingTablesFailWithTheToolsMessages) {
 }
 
 TEST(TableHelperWithoutEngineTest, NothingIsLoadedBehindTheCallersBack) {
-    TableHelper::ResetForTests();
-    ASSERT_EQ(engine::Engine::TryGet(), nullptr);
+    ASSERT_FALSE(engine::Engine::HasInstance());
     EXPECT_EQ(MessageOf([] { TableHelper::AllTables(); }), "TableTool未构建,请先构建！");
 }
 

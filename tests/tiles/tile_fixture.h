@@ -63,7 +63,6 @@ protected:
     // The road scene (curves, "Road", the GameFab templates) plus the tile templates, the tile
     // controller, a fake barrier maker and a fake runner.
     void SetUp() override {
-        framework::EventCenter::ResetForTests();
         RoadSceneTest::SetUp();
         engine::Random::Seed(7);
         haptics = std::make_shared<CountingHaptics>();
@@ -85,7 +84,6 @@ protected:
     void TearDown() override {
         RoadSceneTest::TearDown();
         framework::VibrationUtil::SetBackend(nullptr);
-        framework::EventCenter::ResetForTests();
     }
     // Builds the road once (with `roadEvents`, or a straight road) and sets the tiles up for `events`.
     void Start(MusicPointList events, MusicPointList roadEvents = {}) {

@@ -50,14 +50,12 @@ const Notices kStartLook = {{EventID::ChangeRoadMaterial, 1}, {EventID::StartCha
 class SceneryTest : public test::TrackTest {
 protected:
     void SetUp() override {
-        EventCenter::ResetForTests();
         TrackTest::SetUp();  // loads the game's templates too
         log = std::make_unique<NoticeLog>();
     }
     void TearDown() override {
         log.reset();
         TrackTest::TearDown();
-        EventCenter::ResetForTests();
     }
     SceneCtr& Start(MusicPointList events) {
         auto* s = root->AddComponent<SceneCtr>();

@@ -18,7 +18,7 @@ void Animation::Fields(FieldVisitor& v) {
 
 void Animation::Awake() {
     if (clip_ || clipName_.empty()) return;
-    if (auto c = AnimationLibrary::Get().Clip(clipName_))
+    if (auto c = AnimationLibrary::Instance().Clip(clipName_))
         SetClip(std::move(c));
     else
         spdlog::error("Animation on '{}': no animation clip named '{}'", name(), clipName_);

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-AnimationLibrary& AnimationLibrary::Get() {
+AnimationLibrary& AnimationLibrary::Instance() {
     static AnimationLibrary library;
     return library;
 }

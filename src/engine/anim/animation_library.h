@@ -19,7 +19,7 @@ public:
     using ControllerFactory = std::function<std::shared_ptr<RuntimeAnimatorController>()>;
     using ClipFactory = std::function<AnimationClipPtr()>;
 
-    static AnimationLibrary& Get();
+    static AnimationLibrary& Instance();
 
     void AddController(std::string name, ControllerFactory factory);
     void AddClip(std::string name, ClipFactory factory);

@@ -22,7 +22,7 @@ void Animator::ResolveNamedController() const {
     if (nameResolved_) return;
     nameResolved_ = true;
     if (controller_ || controllerName_.empty()) return;
-    auto controller = AnimationLibrary::Get().Controller(controllerName_);
+    auto controller = AnimationLibrary::Instance().Controller(controllerName_);
     if (!controller) {
         spdlog::error("Animator on '{}': no animator controller named '{}'", node() ? name() : "", controllerName_);
         return;

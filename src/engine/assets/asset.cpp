@@ -116,7 +116,7 @@ void CheckKind(const CatalogEntry& entry, std::optional<AssetKind> kind) {
 
 std::vector<std::shared_ptr<Asset>> AcquireAll(const std::vector<std::string>& keys, MergeMode mode,
                                                std::optional<AssetKind> kind) {
-    const AssetCatalog& catalog = AssetCatalog::Current();
+    const AssetCatalog& catalog = AssetCatalog::Instance();
     std::vector<std::shared_ptr<Asset>> out;
     try {
         for (const CatalogEntry* e : catalog.Select(keys, mode))
@@ -136,7 +136,7 @@ namespace detail {
 void ClearAssetCache() { Cache().clear(); }
 
 std::shared_ptr<Asset> LoadOneNow(std::string_view address, std::optional<AssetKind> kind) {
-    const AssetCatalog& catalog = AssetCatalog::Current();
+    const AssetCatalog& catalog = AssetCatalog::Instance();
     const CatalogEntry* entry = catalog.Find(address);
     if (!entry) throw AssetError("no asset has the address \"" + std::string(address) + "\"");
     CheckKind(*entry, kind);

@@ -173,7 +173,7 @@ void AssetCatalog::Add(CatalogEntry entry) {
     entries_.push_back(std::move(entry));
 }
 
-AssetCatalog& AssetCatalog::Current() {
+AssetCatalog& AssetCatalog::Instance() {
     auto& slot = CurrentSlot();
     if (!slot) slot = std::make_unique<AssetCatalog>(DefaultRoot());
     return *slot;

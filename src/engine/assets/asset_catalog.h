@@ -53,8 +53,9 @@ public:
     // Reads <assetsDir>/catalog.json; throws AssetError naming the fault.
     explicit AssetCatalog(std::filesystem::path assetsDir);
 
-    // The catalogue the loaders use, opened from DefaultRoot() on first use.
-    static AssetCatalog& Current();
+    // The catalogue the loaders use, opened from DefaultRoot() on first use. It describes the
+    // assets folder and lives for the whole process, outside the owner of the services.
+    static AssetCatalog& Instance();
     // Makes the catalogue of `assetsDir` the current one and empties the load cache (assets still
     // held elsewhere stay valid; releasing them later is harmless).
     static AssetCatalog& Open(const std::filesystem::path& assetsDir);

@@ -95,7 +95,7 @@ private:
         auto type = c.find("type");
         if (type == c.end() || !type->is_string()) Fail(path, "a component has no \"type\" string");
         const auto& typeName = type->get_ref<const std::string&>();
-        auto component = ComponentRegistry::Get().Create(typeName);
+        auto component = ComponentRegistry::Instance().Create(typeName);
         if (!component) Fail(path, "unknown component type \"" + typeName + "\"");
         const std::string where = "component \"" + typeName + "\": ";
 

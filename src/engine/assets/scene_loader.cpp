@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 void OpenBuilt(BuiltScene built, const std::string& address) {
-    Scene& scene = Engine::Get().OpenScene(std::make_unique<Scene>(std::move(built.name), address));
+    Scene& scene = Engine::Instance().OpenScene(std::make_unique<Scene>(std::move(built.name), address));
     scene.AdoptAll(std::move(built.roots));
 }
 
@@ -43,7 +43,7 @@ Task<void> LoadSceneAsync(std::string address) {
 
 void LoadScene(const std::string& address) {
     auto built = std::make_shared<BuiltScene>(BuildAndRelease(LoadAssetNow<SceneAsset>(address)));
-    Engine::Get().Post([built, address] { OpenBuilt(std::move(*built), address); });
+    Engine::Instance().Post([built, address] { OpenBuilt(std::move(*built), address); });
 }
 
 }  // namespace engine

@@ -18,11 +18,10 @@ void ReportUnobserved(std::exception_ptr error) {
 }
 }  // namespace detail
 
-void NextFrame::await_suspend(std::coroutine_handle<> h) const { Engine::Get().ResumeNextFrame(h); }
+void NextFrame::await_suspend(std::coroutine_handle<> h) const { Engine::Instance().ResumeNextFrame(h); }
 
 void NextFrame::await_resume() const {
-    Engine* e = Engine::TryGet();
-    if (!e || e->stopping()) throw EngineStopped();
+    if (!Engine::HasInstance() || Engine::Instance().stopping()) throw EngineStopped();
 }
 
 }  // namespace engine

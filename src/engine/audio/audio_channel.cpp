@@ -11,9 +11,9 @@
 namespace engine {
 
 AudioChannel::AudioChannel()
-    : mixer_(AudioMixer::Get()), voice_(mixer_.AddVoice(std::make_unique<AudioVoice>())) {}
+    : mixer_(AudioMixer::Instance().shared_from_this()), voice_(mixer_->AddVoice(std::make_unique<AudioVoice>())) {}
 
-AudioChannel::~AudioChannel() { mixer_.RemoveVoice(voice_); }
+AudioChannel::~AudioChannel() { mixer_->RemoveVoice(voice_); }
 
 void AudioChannel::Fields(FieldVisitor& v) {
     v.Field("playOnAwake", playOnAwake);
@@ -40,7 +40,7 @@ void AudioChannel::OnDisable() { Stop(); }
 void AudioChannel::SetClip(std::shared_ptr<AudioClip> clip) {
     std::shared_ptr<AudioClip> old = std::move(clip_);
     clip_ = std::move(clip);
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         AudioVoice& v = *voice_;
         v.clip = clip_.get();
         v.playing = v.paused = v.started = false;
@@ -52,52 +52,52 @@ void AudioChannel::SetClip(std::shared_ptr<AudioClip> clip) {
 }
 
 bool AudioChannel::loop() const {
-    return mixer_.Update([&] { return voice_->loop; });
+    return mixer_->Update([&] { return voice_->loop; });
 }
 void AudioChannel::SetLoop(bool loop) {
-    mixer_.Update([&] { voice_->loop = loop; });
+    mixer_->Update([&] { voice_->loop = loop; });
 }
 
 float AudioChannel::time() const {
-    return mixer_.Update([&] { return static_cast<float>(mixer_.VoiceFramesLocked(*voice_) / kAudioSampleRate); });
+    return mixer_->Update([&] { return static_cast<float>(mixer_->VoiceFramesLocked(*voice_) / kAudioSampleRate); });
 }
 
 void AudioChannel::SetTime(float seconds) {
     if (!clip_) return;
     const double frames = std::clamp(static_cast<double>(seconds) * kAudioSampleRate, 0.0,
                                      static_cast<double>(clip_->frames()));
-    mixer_.Update([&] { voice_->MoveTo(frames); });
+    mixer_->Update([&] { voice_->MoveTo(frames); });
     timeSetSincePlay_ = true;
 }
 
 float AudioChannel::pitch() const {
-    return mixer_.Update([&] { return voice_->pitch; });
+    return mixer_->Update([&] { return voice_->pitch; });
 }
 void AudioChannel::SetPitch(float pitch) {
     if (!std::isfinite(pitch)) throw std::invalid_argument("audio channel pitch must be a finite number");
-    mixer_.Update([&] { voice_->pitch = std::clamp(pitch, -3.0f, 3.0f); });
+    mixer_->Update([&] { voice_->pitch = std::clamp(pitch, -3.0f, 3.0f); });
 }
 
 float AudioChannel::volume() const {
-    return mixer_.Update([&] { return voice_->volume; });
+    return mixer_->Update([&] { return voice_->volume; });
 }
 void AudioChannel::SetVolume(float volume) {
     if (!std::isfinite(volume)) throw std::invalid_argument("audio channel volume must be a finite number");
-    mixer_.Update([&] { voice_->volume = std::clamp(volume, 0.0f, 1.0f); });
+    mixer_->Update([&] { voice_->volume = std::clamp(volume, 0.0f, 1.0f); });
 }
 
 bool AudioChannel::mute() const {
-    return mixer_.Update([&] { return voice_->mute; });
+    return mixer_->Update([&] { return voice_->mute; });
 }
 void AudioChannel::SetMute(bool mute) {
-    mixer_.Update([&] { voice_->mute = mute; });
+    mixer_->Update([&] { voice_->mute = mute; });
 }
 
 void AudioChannel::StartPlay(std::int64_t delayFrames) {
     if (!clip_) return;
     const bool restart = !timeSetSincePlay_;
     double from = 0.0;
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         AudioVoice& v = *voice_;
         if (v.paused && delayFrames == 0) {  // a paused channel carries on where it stopped
             v.paused = false;
@@ -128,7 +128,7 @@ void AudioChannel::PlayDelayed(float seconds) {
 void AudioChannel::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip || clip->frames() == 0) return;
     std::shared_ptr<AudioClip> dropped;
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         auto& shots = voice_->shots;
         auto slot = std::find_if(shots.begin(), shots.end(), [](const auto& s) { return !s.active; });
         if (slot == shots.end())  // all busy: the one furthest along gives way
@@ -142,7 +142,7 @@ void AudioChannel::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScal
 }
 
 void AudioChannel::Pause() {
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         bool sounding = voice_->playing;
         for (const auto& s : voice_->shots) sounding |= s.active;
         if (sounding) voice_->paused = true;
@@ -150,12 +150,12 @@ void AudioChannel::Pause() {
 }
 
 void AudioChannel::UnPause() {
-    mixer_.Update([&] { voice_->paused = false; });
+    mixer_->Update([&] { voice_->paused = false; });
 }
 
 void AudioChannel::Stop() {
     std::array<std::shared_ptr<AudioClip>, AudioVoice::kOneShots> dropped;
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         AudioVoice& v = *voice_;
         v.playing = v.paused = v.started = false;
         v.delay = 0;
@@ -169,7 +169,7 @@ void AudioChannel::Stop() {
 }
 
 bool AudioChannel::isPlaying() const {
-    return mixer_.Update([&] {
+    return mixer_->Update([&] {
         const AudioVoice& v = *voice_;
         if (v.paused) return false;
         bool sounding = v.playing;
@@ -179,7 +179,7 @@ bool AudioChannel::isPlaying() const {
 }
 
 bool AudioChannel::hasStartedPlaying() const {
-    return mixer_.Update([&] { return mixer_.VoiceStartedLocked(*voice_); });
+    return mixer_->Update([&] { return mixer_->VoiceStartedLocked(*voice_); });
 }
 
 void AudioChannel::GetSpectrumData(std::span<float> samples, int channel) const {
@@ -188,7 +188,7 @@ void AudioChannel::GetSpectrumData(std::span<float> samples, int channel) const 
         throw std::invalid_argument("spectrum channel " + std::to_string(channel) + " is not 0 (left) or 1 (right)");
     const std::size_t n = 2 * samples.size();
     spectrumInput_.resize(n);
-    mixer_.Update([&] {
+    mixer_->Update([&] {
         const AudioVoice& v = *voice_;
         // The last n output frames, oldest first; before the channel has made that much, silence.
         for (std::size_t i = 0; i < n; ++i) {

@@ -75,7 +75,7 @@ public:
 private:
     void StartPlay(std::int64_t delayFrames);
 
-    AudioMixer& mixer_;
+    std::shared_ptr<AudioMixer> mixer_;
     AudioVoice* voice_;
     std::shared_ptr<AudioClip> clip_;
     bool timeSetSincePlay_ = false;

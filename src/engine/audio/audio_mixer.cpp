@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/scene/services.h"
+
 namespace engine {
 
 namespace {
@@ -31,9 +33,40 @@ double AudioVoice::Snapshot::At(double heardFrame) const {
     return std::clamp(p, 0.0, length);
 }
 
-AudioMixer& AudioMixer::Get() {
-    static AudioMixer mixer;
-    return mixer;
+namespace {
+struct Slot {
+    std::mutex lock;
+    std::shared_ptr<AudioMixer> mixer;
+};
+Slot& TheSlot() {
+    static Slot slot;
+    return slot;
+}
+}  // namespace
+
+AudioMixer& AudioMixer::Instance() {
+    Slot& slot = TheSlot();
+    std::lock_guard lock(slot.lock);
+    if (!slot.mixer) {
+        slot.mixer = std::make_shared<AudioMixer>();
+        Services::Adopt(typeid(AudioMixer), "AudioMixer", [] {
+            std::shared_ptr<AudioMixer> gone;
+            {
+                Slot& s = TheSlot();
+                std::lock_guard l(s.lock);
+                gone = std::move(s.mixer);
+            }
+            // Channels that still hold it keep a silent mixer: nothing renders it any more.
+            if (gone) gone->device_.reset();
+        });
+    }
+    return *slot.mixer;
+}
+
+bool AudioMixer::HasInstance() {
+    Slot& slot = TheSlot();
+    std::lock_guard lock(slot.lock);
+    return slot.mixer != nullptr;
 }
 
 AudioMixer::AudioMixer()

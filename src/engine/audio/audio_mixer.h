@@ -72,12 +72,19 @@ struct AudioVoice {
 // Mixes every channel into the device's buffers. The main thread changes voices and the device
 // renders them under one short lock; rendering never allocates, and never waits for a decoder
 // when it runs on the device's thread.
-class AudioMixer {
+//
+// The process's mixer is a service: made on first use, ended by the owner of the services. The
+// channels made while it stood share it, so one that outlives it (a template kept by a store that
+// ends later) still finds its voice; its device is closed when it ends.
+class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
 public:
     static constexpr int kBlock = 1024;
 
-    // The process's mixer; its device is a null device on the engine's clock until one is set.
-    static AudioMixer& Get();
+    // Its device is a null device on the engine's clock until one is set.
+    static AudioMixer& Instance();
+    static bool HasInstance();
+    // Instance().Build() makes sure the service exists now.
+    void Build() {}
     AudioMixer();
     ~AudioMixer();
     AudioMixer(const AudioMixer&) = delete;

@@ -26,7 +26,7 @@
 namespace engine {
 
 void RegisterEngineComponents() {
-    auto& r = ComponentRegistry::Get();
+    auto& r = ComponentRegistry::Instance();
     r.Register<WindZone>();
     r.Register<BoxCollider>();
     r.Register<SphereCollider>();

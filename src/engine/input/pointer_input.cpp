@@ -1,12 +1,22 @@
 #include "engine/input/pointer_input.h"
 
 #include "engine/ui/event_system.h"
+#include "engine/scene/services.h"
 
 namespace engine::input {
 
-PointerInput& PointerInput::Get() {
-    static PointerInput instance;
-    return instance;
+namespace {
+ServiceSlot<PointerInput> g_instance("PointerInput");
+}  // namespace
+
+PointerInput& PointerInput::Instance() {
+    return g_instance.Get([] { return new PointerInput(); });
+}
+
+bool PointerInput::HasInstance() { return g_instance.has(); }
+
+PointerInput::~PointerInput() {
+    if (Engine::HasInstance() && Engine::Instance().inputPass() == this) Engine::Instance().SetInputPass(nullptr);
 }
 
 void PointerInput::Install(Engine& engine) {
@@ -34,7 +44,7 @@ void PointerInput::Run() {
         std::lock_guard lock(mutex_);
         running_.swap(queue_);
     }
-    auto& events = ui::EventSystem::Get();
+    auto& events = ui::EventSystem::Instance();
     for (const auto& e : running_) {
         switch (e.kind) {
         case PointerEventKind::Press: events.PointerDown(e.pointerId, e.position); break;

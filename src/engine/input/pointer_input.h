@@ -19,9 +19,14 @@ struct PointerEvent {
 
 // The queue of pointer events that the interface event system takes at the start of every tick.
 // Input devices and bots feed it alike, so a bot plays through the same path as a finger.
+// A process service: made on first use, ended by the owner of the services.
 class PointerInput final : public FramePass {
 public:
-    static PointerInput& Get();
+    static PointerInput& Instance();
+    static bool HasInstance();
+    // Instance().Build() makes sure the service exists now.
+    void Build() {}
+    ~PointerInput() override;
 
     // Become `engine`'s input pass; events queued for an earlier engine are dropped.
     void Install(Engine& engine);

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 
 namespace engine {
 
@@ -35,27 +36,35 @@ bool HasControlCharacters(const std::string& url) {
 
 }  // namespace
 
-// Lives in the engine's posted work until the pump runs. Dropped unrun, the engine has gone away
-// and so have the waiters it would have resumed.
+// Lives in the engine's posted work until the pump runs. Dropped unrun, the engine is stopping
+// and will run no frame to deliver in. A client that ends first lets go of it.
 struct WebClient::PumpTicket {
     explicit PumpTicket(WebClient* c) : client(c) {}
     WebClient* client;
     bool ran = false;
     ~PumpTicket() {
-        if (!ran) client->EngineGone();
+        if (!ran && client) client->EngineGone();
     }
 };
+
+namespace {
+ServiceSlot<WebClient> g_instance("WebClient");
+}  // namespace
 
 WebRequest::WebRequest(std::string url, WebRequestOptions options) : options_(options) {
     response_.url = std::move(url);
 }
 
-void WebRequest::Abort() { WebClient::Instance().Abort(*this); }
+void WebRequest::Abort() {
+    // Without a client, nothing is running any more.
+    if (WebClient::HasInstance()) WebClient::Instance().Abort(*this);
+}
 
 WebClient& WebClient::Instance() {
-    static WebClient client;
-    return client;
+    return g_instance.Get([] { return new WebClient(); });
 }
+
+bool WebClient::HasInstance() { return g_instance.has(); }
 
 WebClient::WebClient() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
@@ -64,27 +73,67 @@ WebClient::WebClient() {
 }
 
 WebClient::~WebClient() {
-    for (auto& r : running_) Detach(*r);
+    if (auto ticket = ticket_.lock()) ticket->client = nullptr;
+    // While the engine runs, waiters still get their answer in a frame: the cancelled one, or the
+    // one that had arrived.
+    const bool canDeliver = Engine::HasInstance() && !Engine::Instance().stopping();
+    for (auto* list : {&running_, &finished_}) {
+        for (auto& r : *list) {
+            if (!r->done_) Cancel(*r, "the web client ended");
+            Detach(*r);
+            if (r->waiter_ && canDeliver) {
+                // Delivered at the next async point; should the engine stop first, the waiter
+                // unwinds with EngineStopped as the posted work is dropped.
+                struct Delivery {
+                    std::shared_ptr<WebRequest> request;
+                    bool ran = false;
+                    ~Delivery() {
+                        if (ran) return;
+                        request->engineStopped_ = true;
+                        request->deliveryPending_ = false;
+                        if (auto h = std::exchange(request->waiter_, {})) h.resume();
+                    }
+                };
+                auto delivery = std::make_shared<Delivery>();
+                delivery->request = r;
+                Engine::Instance().Post([delivery] {
+                    delivery->ran = true;
+                    delivery->request->deliveryPending_ = false;
+                    if (auto h = std::exchange(delivery->request->waiter_, {})) h.resume();
+                });
+            } else {
+                r->deliveryPending_ = false;
+                r->waiter_ = {};
+            }
+        }
+        list->clear();
+    }
     curl_multi_cleanup(Multi(multi_));
     curl_global_cleanup();
 }
 
+void WebClient::Cancel(WebRequest& request, const char* why) {
+    WebResponse& r = request.response_;
+    r.body.clear();
+    r.body.shrink_to_fit();
+    r.text.clear();
+    r.status = 0;
+    r.networkError = true;
+    r.httpError = false;
+    r.error = why ? fmt::format("GET {} was cancelled: {}", r.url, why) : fmt::format("GET {} was cancelled", r.url);
+    request.done_ = true;
+}
+
 std::shared_ptr<WebRequest> WebClient::Start(std::string url, WebRequestOptions options) {
-    Engine& engine = Engine::Get();  // completions need a frame to run in
+    Engine& engine = Engine::Instance();  // completions need a frame to run in
     auto request = std::make_shared<WebRequest>(std::move(url), options);
     WebResponse& r = request->response_;
     r.finalUrl = r.url;
     if (engine.stopping()) {
-        // No frame is left to deliver it in: the waiter takes the outcome without suspending.
-        r.error = fmt::format("GET {} was cancelled: the engine is stopping", r.url);
-        r.networkError = true;
-        r.cancelled = true;
-        request->done_ = true;
+        // No frame is left to deliver in: the waiter unwinds at once.
+        Cancel(*request, "the engine stopped");
+        request->engineStopped_ = true;
         return request;
-    }
-    if (hooked_ != &engine) {
-        engine.AddStopHook([this] { EngineStopping(); });
-        hooked_ = &engine;
     }
 
     const std::string scheme = SchemeOf(r.url);
@@ -198,14 +247,17 @@ std::string PartialAnswer(long status, const std::string& contentRange, std::siz
 
 bool WebClient::Schedule() {
     if (scheduled_) return true;
-    Engine* engine = Engine::TryGet();
-    if (!engine) return false;
+    if (!Engine::HasInstance() || Engine::Instance().stopping()) return false;
     scheduled_ = true;
     auto ticket = std::make_shared<PumpTicket>(this);
-    engine->Post([this, ticket] {
+    ticket_ = ticket;
+    Engine::Instance().Post([ticket] {
         ticket->ran = true;
-        scheduled_ = false;
-        Pump();
+        WebClient* client = ticket->client;
+        if (!client) return;  // it ended meanwhile
+        client->ticket_.reset();
+        client->scheduled_ = false;
+        client->Pump();
     });
     return true;
 }
@@ -295,61 +347,31 @@ void WebClient::Abort(WebRequest& request) {
     auto owned = *it;
     running_.erase(it);
     Detach(request);
-    WebResponse& r = request.response_;
-    r.body.clear();
-    r.body.shrink_to_fit();
-    r.text.clear();
-    r.status = 0;
-    r.networkError = true;
-    r.httpError = false;
-    r.cancelled = true;
-    r.error = fmt::format("GET {} was cancelled", r.url);
-    request.done_ = true;
+    Cancel(request, nullptr);
     // With no engine there is no frame to resume a waiter in.
     if (!Schedule()) return;
     request.deliveryPending_ = true;
     finished_.push_back(std::move(owned));
 }
 
-void WebClient::EngineStopping() {
-    hooked_ = nullptr;
-    // The tasks that wait on a request must run on to their end now, while the engine is there:
-    // left waiting, their frames and everything they hold would never be freed.
-    for (auto& r : running_) {
-        Detach(*r);
-        WebResponse& response = r->response_;
-        response.body.clear();
-        response.text.clear();
-        response.status = 0;
-        response.networkError = true;
-        response.httpError = false;
-        response.cancelled = true;
-        response.error = fmt::format("GET {} was cancelled: the engine stopped", response.url);
-        r->done_ = true;
-        r->deliveryPending_ = true;
-        finished_.push_back(std::move(r));
-    }
-    running_.clear();
-    // A resumed waiter may abort another request; requests it starts are cancelled at once.
-    while (!finished_.empty()) Deliver();
-}
-
 void WebClient::EngineGone() {
     scheduled_ = false;
-    // Nothing is left to resume the waiters on: stop the transfers and forget them.
-    for (auto& r : running_) {
-        Detach(*r);
-        r->response_.networkError = true;
-        r->response_.error = fmt::format("GET {} was cancelled: the engine stopped", r->response_.url);
-        r->done_ = true;
-    }
+    ticket_.reset();
+    // The engine stops and runs no frame to deliver in: every transfer stops, and every waiter
+    // unwinds now with EngineStopped, while the services its task may use still stand.
+    std::vector<std::shared_ptr<WebRequest>> stopped;
     for (auto* list : {&running_, &finished_}) {
-        for (auto& r : *list) {
-            r->deliveryPending_ = false;
-            r->waiter_ = {};
-        }
+        for (auto& r : *list) stopped.push_back(std::move(r));
         list->clear();
     }
+    for (auto& r : stopped) {
+        Detach(*r);
+        Cancel(*r, "the engine stopped");
+        r->engineStopped_ = true;
+        r->deliveryPending_ = false;
+    }
+    for (auto& r : stopped)
+        if (auto h = std::exchange(r->waiter_, {})) h.resume();
 }
 
 }  // namespace engine

@@ -69,12 +69,17 @@ public:
     // cancelled result; a request that already finished keeps its outcome.
     void Abort();
 
+    // When the engine stops before the answer is delivered, the wait ends with EngineStopped (as
+    // a wait for the next frame does), so the task unwinds.
     auto operator co_await() noexcept {
         struct Awaiter {
             WebRequest* r;
             bool await_ready() const noexcept { return r->done_ && !r->deliveryPending_; }
             void await_suspend(std::coroutine_handle<> h) { r->waiter_ = h; }
-            WebResponse await_resume() { return std::move(r->response_); }
+            WebResponse await_resume() {
+                if (r->engineStopped_) throw EngineStopped();
+                return std::move(r->response_);
+            }
         };
         return Awaiter{this};
     }
@@ -88,19 +93,25 @@ private:
     bool deliveryPending_ = false;  // finished, waiter not yet resumed
     bool tooLarge_ = false;
     std::string contentRange_;  // the last response's Content-Range header, if it had one
+    bool engineStopped_ = false;  // the engine stopped before delivery
     std::coroutine_handle<> waiter_;
     std::array<char, 256> curlError_{};
 };
 
-// The process-wide web client: one curl multi handle for every GET over http, https and file://.
-// Transfers advance once per frame at the engine's async point, where their waiters resume; no
-// callback ever runs on another thread. Requests need a running engine and the main thread.
-// When the engine stops, every request still running is cancelled and its waiter resumed before
-// the engine goes, so the tasks that wait on it unwind and free what they hold; a request started
-// while the engine stops is cancelled at once.
+// The web client: one curl multi handle for every GET over http, https and file://. Transfers
+// advance once per frame at the engine's async point, where their waiters resume; no callback
+// ever runs on another thread. Requests need a running engine and the main thread.
+//
+// A process service: made on first use, ended by the owner of the services. When the engine
+// stops, every transfer stops and its waiter unwinds with EngineStopped; a client that ends while
+// its engine still runs cancels its transfers, and their waiters resume at the next async point
+// with the cancelled result.
 class WebClient {
 public:
     static WebClient& Instance();
+    static bool HasInstance();
+    // Instance().Build() makes sure the service exists now.
+    void Build() {}
     ~WebClient();
     WebClient(const WebClient&) = delete;
     WebClient& operator=(const WebClient&) = delete;
@@ -125,15 +136,15 @@ private:
     void Abort(WebRequest& request);
     void Detach(WebRequest& request);
     void Deliver();
-    void EngineStopping();
     void EngineGone();
+    static void Cancel(WebRequest& request, const char* why);
 
     void* multi_ = nullptr;
     std::vector<std::shared_ptr<WebRequest>> running_;
     std::vector<std::shared_ptr<WebRequest>> finished_;  // waiting to be delivered
     std::vector<std::shared_ptr<WebRequest>> delivering_;
     bool scheduled_ = false;
-    Engine* hooked_ = nullptr;  // the engine whose stop hook is set
+    std::weak_ptr<PumpTicket> ticket_;  // of the pump posted now, if any
 };
 
 }  // namespace engine

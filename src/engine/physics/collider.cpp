@@ -35,7 +35,7 @@ Aabb ConvexCore::Bounds() const {
 
 Collider::~Collider() {
     if (worldSeq_ != 0)
-        if (auto* w = PhysicsWorld::Instance()) w->Remove(*this, false);
+        if (auto* w = PhysicsWorld::Stored()) w->Remove(*this, false);
 }
 
 void Collider::SetCenter(const glm::vec3& center) {
@@ -56,17 +56,17 @@ void Collider::Fields(FieldVisitor& v) {
 }
 
 void Collider::OnEnable() {
-    if (auto* w = PhysicsWorld::Current()) w->Add(*this);
+    if (PhysicsWorld::HasInstance()) PhysicsWorld::Instance().Add(*this);
 }
 
 void Collider::OnDisable() {
     if (worldSeq_ != 0)
-        if (auto* w = PhysicsWorld::Instance()) w->Deactivate(*this);
+        if (auto* w = PhysicsWorld::Stored()) w->Deactivate(*this);
 }
 
 void Collider::OnDestroy() {
     if (worldSeq_ != 0)
-        if (auto* w = PhysicsWorld::Instance()) w->Remove(*this, true);
+        if (auto* w = PhysicsWorld::Stored()) w->Remove(*this, true);
 }
 
 void BoxCollider::SetSize(const glm::vec3& size) {

@@ -9,6 +9,7 @@
 #include "engine/physics/convex_overlap.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/tube_collider.h"
+#include "engine/scene/services.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ void CheckLayer(int layer) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
+PhysicsWorld::PhysicsWorld() {
     entries_.reserve(512);
     probes_.reserve(8);
     contacts_.reserve(64);
@@ -37,29 +38,31 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& e : entries_) e.collider->worldSeq_ = 0;
+    if (Engine::HasInstance() && Engine::Instance().physicsPass() == this) Engine::Instance().SetPhysicsPass(nullptr);
 }
 
-PhysicsWorld& PhysicsWorld::Install(Engine& engine) {
+PhysicsWorld& PhysicsWorld::Instance() {
+    Engine& engine = Engine::Instance();
     auto& slot = Slot();
-    if (!slot || slot->engine_ != &engine) {
-        slot.reset();
-        slot.reset(new PhysicsWorld(engine));
-        std::vector<Collider*> found;
-        for (Scene* scene : {&engine.scene(), &engine.persistentScene()})
-            for (std::size_t i = 0; i < scene->rootCount(); ++i) scene->rootNode(i)->GetComponentsInChildren(found);
-        for (Collider* c : found)
-            if (c->isActiveAndEnabled()) slot->Add(*c);
-    }
+    if (slot && engine.physicsPass() == slot.get()) return *slot;
+    slot.reset();
+    slot.reset(new PhysicsWorld());
+    Services::Adopt(typeid(PhysicsWorld), "PhysicsWorld", [] { Slot().reset(); });
+    std::vector<Collider*> found;
+    for (Scene* scene : {&engine.scene(), &engine.persistentScene()})
+        for (std::size_t i = 0; i < scene->rootCount(); ++i) scene->rootNode(i)->GetComponentsInChildren(found);
+    for (Collider* c : found)
+        if (c->isActiveAndEnabled()) slot->Add(*c);
     engine.SetPhysicsPass(slot.get());
     return *slot;
 }
 
-PhysicsWorld* PhysicsWorld::Instance() { return Slot().get(); }
-
-PhysicsWorld* PhysicsWorld::Current() {
+bool PhysicsWorld::HasInstance() {
     PhysicsWorld* w = Slot().get();
-    return w && w->engine_ == Engine::TryGet() ? w : nullptr;
+    return w && Engine::HasInstance() && Engine::Instance().physicsPass() == w;
 }
+
+PhysicsWorld* PhysicsWorld::Stored() { return Slot().get(); }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     CheckLayer(a);

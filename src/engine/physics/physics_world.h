@@ -24,13 +24,18 @@ class Rigidbody;
 // unloaded is destroyed node by node, so partners destroyed later still hear them). Components
 // receive reports only while active and enabled. Volumes are tested where they are now; only the
 // bodies' motion is swept, and a body's rotation within one step is taken as linear.
+//
+// A process service, ended by the owner of the services; it serves the engine it was made for.
 class PhysicsWorld final : public PhysicsPass {
 public:
-    // Creates the world for this engine (or keeps the one it has), attaches it as the engine's
-    // physics pass and registers the colliders already enabled in its scenes.
-    static PhysicsWorld& Install(Engine& engine);
-    // The world of the running engine; null when none was installed.
-    static PhysicsWorld* Current();
+    // The world of the running engine, made on first use: it becomes the engine's physics pass
+    // and registers the colliders already enabled in its scenes (a world left by an engine that
+    // has gone is replaced). Throws std::logic_error when no engine runs.
+    static PhysicsWorld& Instance();
+    // Whether the running engine has its world. Never makes one.
+    static bool HasInstance();
+    // Instance().Build() makes sure the service exists now.
+    void Build() {}
 
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -92,8 +97,9 @@ private:
         Node* bodyNode;
     };
 
-    explicit PhysicsWorld(Engine& engine);
-    static PhysicsWorld* Instance();
+    PhysicsWorld();
+    // The world colliders were registered with, whichever engine it served; null when none.
+    static PhysicsWorld* Stored();
 
     void Add(Collider& c);
     void Deactivate(Collider& c);
@@ -110,7 +116,6 @@ private:
     void Deliver(std::size_t index);
     void Send(std::size_t index, int side);
 
-    Engine* engine_;
     std::uint64_t nextSeq_ = 1;
     bool attachmentsDirty_ = false;
     bool delivering_ = false;

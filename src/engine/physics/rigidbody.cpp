@@ -5,15 +5,15 @@
 namespace engine {
 
 Rigidbody::~Rigidbody() {
-    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+    if (auto* w = PhysicsWorld::Stored()) w->BodiesChanged();
 }
 
 void Rigidbody::OnEnable() {
-    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+    if (auto* w = PhysicsWorld::Stored()) w->BodiesChanged();
 }
 
 void Rigidbody::OnDisable() {
-    if (auto* w = PhysicsWorld::Instance()) w->BodiesChanged();
+    if (auto* w = PhysicsWorld::Stored()) w->BodiesChanged();
 }
 
 }  // namespace engine

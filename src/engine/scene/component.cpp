@@ -6,7 +6,7 @@ namespace engine {
 
 Component::~Component() {
     if (slot_ >= 0)
-        if (Engine* e = Engine::TryGet()) e->Unregister(this);
+        if (Engine::HasInstance()) Engine::Instance().Unregister(this);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -30,7 +30,7 @@ void Component::Wake() {
 void Component::Enable() {
     if (live_ || dead_) return;
     live_ = true;
-    Engine& e = Engine::Get();
+    Engine& e = Engine::Instance();
     e.Register(this);
     if (!started_ && !startQueued_) {
         startQueued_ = true;
@@ -42,7 +42,7 @@ void Component::Enable() {
 void Component::Disable() {
     if (!live_) return;
     live_ = false;
-    Engine::Get().Unregister(this);
+    Engine::Instance().Unregister(this);
     OnDisable();
 }
 

@@ -15,6 +15,18 @@ Engine* Engine::current_ = nullptr;
 namespace {
 // A long stall (a breakpoint, a slow load) must not turn into a burst of catch-up steps.
 constexpr double kMaxFrameForFixed = 0.25;
+
+// The engine stops from destructors: a hook that fails is logged, and the rest still go.
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        spdlog::error("a component failed while the engine stopped: {}", e.what());
+    } catch (...) {
+        spdlog::error("a component failed while the engine stopped");
+    }
+}
 }  // namespace
 
 Engine::Engine(EngineOptions options) : options_(options) {
@@ -30,30 +42,66 @@ Engine::Engine(EngineOptions options) : options_(options) {
 }
 
 Engine::~Engine() {
-    // Scene teardown runs component hooks that may still ask for the engine.
-    scene_->Clear();
-    persistent_->Clear();
-    FlushDestroys();
-    // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; a task
-    // that keeps waiting regardless is given a few rounds, then its frame is freed.
-    stopping_ = true;
-    for (int round = 0; round < 8; ++round) {
-        // A hook may add hooks or waiting tasks; those wait for the next round.
-        const auto hooks = stopHooks_;
-        for (const auto& hook : hooks) hook();
-        if (nextFrame_.empty()) break;
-        nextFrameRun_.swap(nextFrame_);
-        for (auto h : nextFrameRun_) h.resume();
-        nextFrameRun_.clear();
-    }
-    for (auto h : nextFrame_) h.destroy();
-    nextFrame_.clear();
+    Stop();
     scene_.reset();
     persistent_.reset();
     current_ = nullptr;
 }
 
-Engine& Engine::Get() {
+void Engine::SwitchOffRoots(Scene& scene) {
+    // A hook may add, move or destroy top-level nodes; walk again until a whole pass finds none on.
+    for (int pass = 0; pass < 64; ++pass) {
+        bool switched = false;
+        for (std::size_t i = 0; i < scene.rootCount(); ++i) {
+            Node* root = scene.rootNode(i);
+            if (!root->activeSelf()) continue;
+            Guarded([&] { root->SetActive(false); });
+            switched = true;
+        }
+        if (!switched) return;
+    }
+}
+
+void Engine::Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    stopping_ = true;
+    // Every hook of the going scenes runs while every node of both still exists: a component that
+    // reaches another as it goes finds it in place.
+    SwitchOffRoots(*scene_);
+    SwitchOffRoots(*persistent_);
+    for (Scene* scene : {scene_.get(), persistent_.get()})
+        for (int round = 0; round < 64 && scene->rootCount() > 0; ++round) Guarded([&] { scene->Clear(); });
+    for (int round = 0; round < 64 && !destroyQueue_.empty(); ++round) Guarded([&] { FlushDestroys(); });
+    // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; work
+    // posted for the next frame is dropped unrun, which tells its owners (the web client resumes its
+    // waiters the same way). A task that keeps waiting regardless is given a few rounds, then its
+    // frame is freed.
+    for (int round = 0; round < 8; ++round) {
+        {
+            std::lock_guard lock(postMutex_);
+            postedRun_.swap(posted_);
+        }
+        postedRun_.clear();
+        if (nextFrame_.empty()) {
+            std::lock_guard lock(postMutex_);
+            if (posted_.empty()) break;
+            continue;
+        }
+        nextFrameRun_.swap(nextFrame_);
+        for (auto h : nextFrameRun_) Guarded([&] { h.resume(); });
+        nextFrameRun_.clear();
+    }
+    for (auto h : nextFrame_) h.destroy();
+    nextFrame_.clear();
+    {
+        std::lock_guard lock(postMutex_);
+        postedRun_.swap(posted_);
+    }
+    postedRun_.clear();
+}
+
+Engine& Engine::Instance() {
     if (!current_) throw std::logic_error("no engine is running");
     return *current_;
 }
@@ -244,7 +292,7 @@ void Engine::RunFor(double seconds, double frameSeconds) {
 }
 
 Node* FindNode(std::string_view path) {
-    Engine& e = Engine::Get();
+    Engine& e = Engine::Instance();
     for (Scene* s : {&e.scene(), &e.persistentScene()}) {
         Node* n = s->Find(path);
         if (n && n->activeInHierarchy()) return n;

@@ -43,15 +43,23 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& Get();
-    static Engine* TryGet() { return current_; }
+    // The running engine; Instance() throws std::logic_error when none runs.
+    static Engine& Instance();
+    static bool HasInstance() { return current_ != nullptr; }
 
     void Tick(double frameSeconds);
     void RunFrames(int frames, double frameSeconds = 1.0 / 60.0);
     void RunFor(double seconds, double frameSeconds = 1.0 / 60.0);
 
     bool headless() const { return options_.headless; }
-    // True while the engine is being torn down.
+    // Ends the game: every top-level node of both scenes is switched off first, so that every
+    // OnDisable runs while all nodes still exist, then both scenes are destroyed. Then tasks
+    // waiting for a frame unwind with EngineStopped, and work posted for the next frame is dropped
+    // unrun (its owners hear of it: the web client's waiters unwind the same way). The engine runs
+    // no frame afterwards. The destructor stops an engine that was not stopped; whoever ends the
+    // services stops the engine first, so that these hooks still find them.
+    void Stop();
+    // True from the start of Stop on.
     bool stopping() const { return stopping_; }
     Scene& scene() { return *scene_; }
     Scene& persistentScene() { return *persistent_; }
@@ -75,13 +83,10 @@ public:
     void SetInputPass(FramePass* pass) { input_ = pass; }
     void SetPhysicsPass(PhysicsPass* pass) { physics_ = pass; }
     void SetRenderPass(FramePass* pass) { render_ = pass; }
+    FramePass* inputPass() const { return input_; }
+    PhysicsPass* physicsPass() const { return physics_; }
     // Runs once at the end of every tick (after rendering); used by subsystems that sweep.
     void AddEndOfFrame(std::function<void()> fn) { endOfFrame_.push_back(std::move(fn)); }
-    // Runs when the engine starts to stop (after the scenes are cleared, before the tasks waiting
-    // for a frame are resumed with EngineStopped) and again after each round of those, while the
-    // engine is still current and stopping() is true. Services that hold waiting tasks of their own
-    // resume them here, so that they unwind; a hook must do nothing when nothing waits.
-    void AddStopHook(std::function<void()> fn) { stopHooks_.push_back(std::move(fn)); }
 
     std::size_t runningComponentCount() const { return running_.size() - holes_; }
 
@@ -97,6 +102,7 @@ private:
     void FlushDestroys();
     void Compact();
     void DestroyNodeNow(Node* node);
+    void SwitchOffRoots(Scene& scene);
     template <class F>
     void ForEachRunning(F&& f);
 
@@ -116,18 +122,18 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> postedRun_;
     std::vector<std::function<void()>> endOfFrame_;
-    std::vector<std::function<void()>> stopHooks_;
     double fixedAccumulator_ = 0.0;
     bool focused_ = true;
     bool stopping_ = false;
+    bool stopped_ = false;
     FramePass* input_ = nullptr;
     PhysicsPass* physics_ = nullptr;
     FramePass* render_ = nullptr;
 };
 
 // Conveniences over the running engine.
-inline void Destroy(Object* object) { Engine::Get().Destroy(object); }
-inline void DontDestroyOnLoad(Node* node) { Engine::Get().DontDestroyOnLoad(node); }
+inline void Destroy(Object* object) { Engine::Instance().Destroy(object); }
+inline void DontDestroyOnLoad(Node* node) { Engine::Instance().DontDestroyOnLoad(node); }
 // Top-level search by path in the open scene, then the persistent one; only active nodes.
 Node* FindNode(std::string_view path);
 

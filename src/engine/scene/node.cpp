@@ -31,7 +31,7 @@ Node* Node::Create(std::string name, Node* parent) {
         raw->RefreshActivation(false);
         return raw;
     }
-    return Engine::Get().scene().Adopt(std::unique_ptr<Node>(new Node(std::move(name))));
+    return Engine::Instance().scene().Adopt(std::unique_ptr<Node>(new Node(std::move(name))));
 }
 
 std::unique_ptr<Node> Node::CreateDetached(std::string name) {
@@ -72,7 +72,7 @@ void Node::SetSceneRecursive(Scene* scene) {
 void Node::SetParent(Node* parent, bool worldPositionStays) {
     if (parent == this || (parent && parent->IsChildOf(this)))
         throw std::logic_error("SetParent: '" + name_ + "' cannot be placed under itself or its descendant");
-    Node* target = parent ? parent : (scene_ ? scene_->root_.get() : Engine::Get().scene().root_.get());
+    Node* target = parent ? parent : (scene_ ? scene_->root_.get() : Engine::Instance().scene().root_.get());
     if (target == parent_) return;
     if (!parent_) throw std::logic_error("SetParent: template root '" + name_ + "' is owned by its holder");
     if (isLive() && !target->isLive())
@@ -280,7 +280,7 @@ void Node::CopyInto(Node& target) const {
     target.TransformChanged();
     for (auto& c : components_) {
         auto typeName = c->TypeName();
-        auto copy = ComponentRegistry::Get().Create(typeName);
+        auto copy = ComponentRegistry::Instance().Create(typeName);
         if (!copy) {
             spdlog::error("copy of '{}': component type '{}' is not registered and was left out", name_,
                           typeName.empty() ? "(unnamed)" : std::string(typeName));
@@ -319,7 +319,7 @@ Node* Node::Instantiate(Node* parent) const {
         }
         return parent->scene_->Adopt(std::move(copy), parent);
     }
-    return Engine::Get().scene().Adopt(std::move(copy));
+    return Engine::Instance().scene().Adopt(std::move(copy));
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-ComponentRegistry& ComponentRegistry::Get() {
+ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
     return registry;
 }

@@ -10,11 +10,12 @@
 
 namespace engine {
 
-// Component types that scene and template files may name, with their factories.
+// Component types that scene and template files may name, with their factories. It lives for the
+// whole process, outside the owner of the services: every run registers the same types.
 class ComponentRegistry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
-    static ComponentRegistry& Get();
+    static ComponentRegistry& Instance();
 
     template <class T>
     void Register() {

@@ -52,7 +52,7 @@ void Scene::AdoptAll(std::vector<std::unique_ptr<Node>> trees) {
 }
 
 void Scene::Clear() {
-    Engine* e = Engine::TryGet();
+    Engine* e = Engine::HasInstance() ? &Engine::Instance() : nullptr;
     while (root_->childCount() > 0) {
         Node* last = root_->child(root_->childCount() - 1);
         if (e)

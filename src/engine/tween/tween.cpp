@@ -8,8 +8,7 @@
 namespace engine::tween {
 
 detail::Core* Tween::core() const {
-    TweenManager* m = TweenManager::TryInstance();
-    return m ? m->Resolve(*this) : nullptr;
+    return TweenManager::HasInstance() ? TweenManager::Instance().Resolve(*this) : nullptr;
 }
 
 detail::Core* Tween::editable(const char* what) const {

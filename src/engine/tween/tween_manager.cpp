@@ -1,5 +1,7 @@
 #include "engine/tween/tween_manager.h"
 
+#include <stdexcept>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/engine.h"
@@ -14,7 +16,8 @@ std::uint32_t g_nextId = 1;
 
 TweenManager& TweenManager::Instance() {
     if (TweenManager* m = g_current.get()) return *m;
-    Engine& engine = Engine::Get();
+    Engine& engine = Engine::Instance();
+    if (engine.stopping()) throw std::logic_error("TweenManager: no tween can start while the engine stops");
     Node* node = Node::Create(kNodeName);
     engine.DontDestroyOnLoad(node);
     auto* manager = node->AddComponent<TweenManager>();
@@ -23,7 +26,7 @@ TweenManager& TweenManager::Instance() {
     return *manager;
 }
 
-TweenManager* TweenManager::TryInstance() { return g_current.get(); }
+bool TweenManager::HasInstance() { return g_current.get() != nullptr; }
 
 Tween TweenManager::Adopt(std::unique_ptr<detail::Core> core) {
     std::uint32_t slot;

@@ -11,7 +11,8 @@
 namespace engine::tween {
 
 // Owns and drives every tween of the running engine. It lives on a node of the persistent scene,
-// made on first use, and advances its tweens once per frame in its Update by the frame's scaled or
+// made on first use, and goes with that node when the engine stops (it is no process service:
+// tweens belong to the engine's frames). It advances its tweens once per frame in its Update by the frame's scaled or
 // unscaled delta. A tween made during a frame before this update only shows its start that frame
 // (time-0 callbacks run, no time passes); its clock starts with the next frame.
 //
@@ -21,9 +22,11 @@ class TweenManager final : public Component {
 public:
     static constexpr const char* kNodeName = "[Tweens]";
 
-    // The running engine's manager, made if needed. Throws when no engine runs.
+    // The running engine's manager, made if needed. Throws std::logic_error when no engine runs
+    // or the engine is stopping.
     static TweenManager& Instance();
-    static TweenManager* TryInstance();
+    // Whether the running engine has its manager. Never makes one.
+    static bool HasInstance();
 
     // Takes ownership of a new tween and returns its handle.
     Tween Adopt(std::unique_ptr<detail::Core> core);

@@ -199,8 +199,7 @@ Tween Path(Node* node, std::vector<glm::vec3> points, float duration, PathSpace 
 }
 
 int KillTweensOf(const Object* target, bool complete) {
-    TweenManager* m = TweenManager::TryInstance();
-    return m ? m->KillTweensOf(target, complete) : 0;
+    return TweenManager::HasInstance() ? TweenManager::Instance().KillTweensOf(target, complete) : 0;
 }
 
 }  // namespace engine::tween

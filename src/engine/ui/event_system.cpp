@@ -9,6 +9,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -83,10 +84,17 @@ void CollectHits(Node* node, const Canvas* canvas, bool passThrough, glm::vec2 s
 
 }  // namespace
 
-EventSystem& EventSystem::Get() {
-    static EventSystem instance;
-    return instance;
+namespace {
+ServiceSlot<EventSystem> g_instance("EventSystem");
+}  // namespace
+
+EventSystem& EventSystem::Instance() {
+    return g_instance.Get([] { return new EventSystem(); });
 }
+
+bool EventSystem::HasInstance() { return g_instance.has(); }
+
+EventSystem::~EventSystem() { Screen::Reset(); }
 
 void EventSystem::SetDragThreshold(float pixels) {
     if (!(pixels >= 0.0f)) throw std::invalid_argument(fmt::format("drag threshold {}: must not be negative", pixels));
@@ -105,10 +113,10 @@ void EventSystem::Reset() {
 }
 
 Graphic* EventSystem::Raycast(glm::vec2 screenPos) const {
-    Engine* engine = Engine::TryGet();
-    if (!engine) return nullptr;
+    if (!Engine::HasInstance()) return nullptr;
+    Engine& engine = Engine::Instance();
     Hit best;
-    for (Scene* scene : {&engine->scene(), &engine->persistentScene()})
+    for (Scene* scene : {&engine.scene(), &engine.persistentScene()})
         for (std::size_t i = 0; i < scene->rootCount(); ++i)
             CollectHits(scene->rootNode(i), nullptr, false, screenPos, best);
     return best.graphic;

@@ -29,14 +29,18 @@ class Graphic;
 // pointer is still over it and no drag happened. Enter and exit follow the object under the
 // pointer and its ancestors; a released pointer leaves everything it was over, as a lifted finger.
 //
-// One process-wide instance; switched off, it routes nothing and forgets presses it is told about.
+// One instance, a process service (made on first use, ended by the owner of the services);
+// switched off, it routes nothing and forgets presses it is told about.
 class EventSystem {
 public:
     static constexpr float kDefaultDragThreshold = 10.0f;
     // Presses on the same object closer than this (seconds, unscaled) count as multiple clicks.
     static constexpr double kMultiClickTime = 0.3;
 
-    static EventSystem& Get();
+    static EventSystem& Instance();
+    static bool HasInstance();
+    // Instance().Build() makes sure the service exists now.
+    void Build() {}
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
@@ -58,6 +62,9 @@ public:
 
     // Back to a fresh process: switched on, default threshold and screen size, no pointers.
     void Reset();
+
+    // The screen size goes back to its default with the event system that set it.
+    ~EventSystem();
 
 private:
     EventSystem() = default;

@@ -41,7 +41,7 @@ bool Image::SetNativeSize() {
     if (!rect) return false;
     glm::vec2 size;
     try {
-        const CatalogEntry* entry = AssetCatalog::Current().Find(sprite);
+        const CatalogEntry* entry = AssetCatalog::Instance().Find(sprite);
         if (!entry || entry->kind != AssetKind::Sprite) {
             spdlog::warn("image \"{}\": sprite \"{}\" is no picture of the asset catalogue; size kept",
                          node()->name(), sprite);

@@ -1,5 +1,7 @@
 #include "framework/core/event_center.h"
 
+#include "engine/scene/services.h"
+
 namespace framework {
 
 void EventBinder::BindGlobalCommand() { EventCenter::BindGlobalCommand<SimpleCommand>(EventID::SimpleCmd); }
@@ -7,7 +9,18 @@ void EventBinder::BindGlobalCommand() { EventCenter::BindGlobalCommand<SimpleCom
 EventCenter& EventCenter::Instance() {
     if (EventCenter* c = _instance.load(std::memory_order_acquire)) return *c;
     std::lock_guard lock(_lock);
-    if (!_instance.load(std::memory_order_relaxed)) _instance.store(new EventCenter(), std::memory_order_release);
+    if (!_instance.load(std::memory_order_relaxed)) {
+        _instance.store(new EventCenter(), std::memory_order_release);
+        engine::Services::Adopt(typeid(EventCenter), "EventCenter", [] {
+            EventCenter* gone = nullptr;
+            {
+                std::lock_guard l(_lock);
+                gone = _instance.exchange(nullptr);
+                GlobalCommand().clear();
+            }
+            delete gone;
+        });
+    }
     return *_instance.load(std::memory_order_acquire);
 }
 
@@ -16,12 +29,6 @@ EventCenter::EventCenter() { EventBinder::BindGlobalCommand(); }
 EventCenter::CommandMap& EventCenter::GlobalCommand() {
     static CommandMap commands;
     return commands;
-}
-
-void EventCenter::ResetForTests() {
-    std::lock_guard lock(_lock);
-    delete _instance.exchange(nullptr);
-    GlobalCommand().clear();
 }
 
 bool EventCenter::RegisterListener(EventListener& listener) {

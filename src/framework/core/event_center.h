@@ -18,9 +18,14 @@ namespace framework {
 // The process-wide broadcast channel. Listeners hold one slot per event they handle; an emptied
 // slot is reused by the next newcomer, so registration and removal never shift a list and a raise
 // is a plain walk that allocates nothing.
+//
+// Made on first use; the owner of the services that is current then ends it, with every global
+// command, so the next Instance() starts as a fresh process would.
 class EventCenter {
 public:
     static EventCenter& Instance();
+    // Whether there is an instance. Never makes one.
+    static bool HasInstance() { return _instance.load(std::memory_order_acquire) != nullptr; }
     void Build() {}
 
     // False, with nothing changed, when a listener with that id is already registered.
@@ -48,10 +53,6 @@ public:
     const std::vector<IEventDispatch*>* EventDispatches(EventID eventId) const;
     const std::vector<std::int32_t>* IndexPool(EventID eventId) const;
     static const std::vector<std::unique_ptr<ICommand>>* GlobalCommands(EventID eventId);
-
-    // Tests only: the center normally lives for the whole process. Drops the instance and every
-    // global command so the next Instance() starts as a fresh process would.
-    static void ResetForTests();
 
 private:
     EventCenter();

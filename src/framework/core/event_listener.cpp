@@ -39,6 +39,11 @@ void EventListener::Register() {
 
 void EventListener::UnRegister() {
     if (!_isRegister) return;
+    // The center it registered with has ended: there is nothing left to leave.
+    if (!EventCenter::HasInstance()) {
+        _isRegister = false;
+        return;
+    }
     if (EventCenter::Instance().UnRegisterListener(*this)) _isRegister = false;
 }
 

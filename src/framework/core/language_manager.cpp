@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset.h"
+#include "engine/scene/services.h"
 #include "engine/storage/player_prefs.h"
 #include "framework/core/csv_file_reader.h"
 
@@ -50,6 +51,7 @@ LanguageManager& LanguageManager::Instance() {
         std::unique_ptr<LanguageManager> made(new LanguageManager());
         made->Init();
         _instance.store(made.release(), std::memory_order_release);
+        engine::Services::Adopt(typeid(LanguageManager), "LanguageManager", [] { ClearToNull(); });
     }
     return *_instance.load(std::memory_order_acquire);
 }

@@ -63,7 +63,8 @@ public:
     // What a key without a text reads as.
     static constexpr std::string_view kMissingText = "####none###";
 
-    // Made on first use; making it loads the table (and may throw what Init throws).
+    // Made on first use; making it loads the table (and may throw what Init throws). The owner of
+    // the services that is current then ends it.
     static LanguageManager& Instance();
     static bool HasInstance() { return _instance.load(std::memory_order_acquire) != nullptr; }
     // Forgets the instance; the next Instance() makes a new one.

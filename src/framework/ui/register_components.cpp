@@ -10,7 +10,7 @@ namespace framework {
 
 void RegisterFrameworkComponents() {
     engine::RegisterEngineComponents();
-    auto& r = engine::ComponentRegistry::Get();
+    auto& r = engine::ComponentRegistry::Instance();
     r.Register<MonoPoolObject>();
     r.Register<PointerHandleEvent>();
     r.Register<UILoopListPointerListener>();

@@ -212,7 +212,7 @@ class AnimatorInScene : public lumo::test::EngineTest {};
 
 TEST_F(AnimatorInScene, UpdateAdvancesByTheFrameAndFileFieldsNameALibraryController) {
     engine::RegisterEngineComponents();
-    auto made = engine::ComponentRegistry::Get().Create("Animator");
+    auto made = engine::ComponentRegistry::Instance().Create("Animator");
     ASSERT_NE(nullptr, made);
     auto* animator = static_cast<Animator*>(made.get());
     nlohmann::json fields = {{"Controller", "Runner"}};
@@ -221,7 +221,7 @@ TEST_F(AnimatorInScene, UpdateAdvancesByTheFrameAndFileFieldsNameALibraryControl
 
     engine::Node* model = engine::Node::Create("Model");
     model->AddComponent(std::move(made));
-    EXPECT_EQ(engine::AnimationLibrary::Get().Controller("Runner"), animator->runtimeAnimatorController());
+    EXPECT_EQ(engine::AnimationLibrary::Instance().Controller("Runner"), animator->runtimeAnimatorController());
     EXPECT_EQ("Idle", animator->currentStateName());
     Step(50);  // one second of frames
     EXPECT_NEAR(0.5f, animator->normalizedTime(), 1e-3);  // Idle is 2 s long

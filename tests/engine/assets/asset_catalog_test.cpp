@@ -106,7 +106,7 @@ TEST_F(BadCatalogTest, RefusedWithMessage) {
 TEST_F(BadCatalogTest, OpenKeepsCurrentCatalogueWhenTheNewOneIsBad) {
     AssetCatalog::Open(kFixtures);
     EXPECT_THROW(AssetCatalog::Open(Write("[]")), AssetError);
-    EXPECT_NE(AssetCatalog::Current().Find("Scenes/Game"), nullptr);
+    EXPECT_NE(AssetCatalog::Instance().Find("Scenes/Game"), nullptr);
 }
 
 }  // namespace

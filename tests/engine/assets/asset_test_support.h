@@ -48,7 +48,7 @@ class AssetTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::ComponentRegistry::Get().Register<AssetProbe>();
+        engine::ComponentRegistry::Instance().Register<AssetProbe>();
         AssetProbe::Log().clear();
         engine::AssetCatalog::Open(std::string(LUMO_FIXTURES) + "/assets");
     }

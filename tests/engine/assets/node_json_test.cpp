@@ -15,7 +15,7 @@ using lumo::test::AssetProbe;
 
 class NodeJsonTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::ComponentRegistry::Get().Register<AssetProbe>(); }
+    void SetUp() override { engine::ComponentRegistry::Instance().Register<AssetProbe>(); }
 };
 
 TEST_F(NodeJsonTest, BuildsTreeAndRoundTrips) {

@@ -35,11 +35,9 @@ class AudioChannelTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        AudioMixer::Get().SetDevice(nullptr);
     }
     void TearDown() override {
         EngineTest::TearDown();
-        AudioMixer::Get().SetDevice(nullptr);
     }
     AudioChannel* NewChannel(std::shared_ptr<AudioClip> clip) {
         auto* c = engine::Node::Create("Audio")->AddComponent<AudioChannel>();
@@ -148,11 +146,11 @@ class AudioMixTest : public AudioChannelTest {
 protected:
     void SetUp() override {
         AudioChannelTest::SetUp();
-        AudioMixer::Get().SetDevice(std::make_unique<ManualDevice>());
+        AudioMixer::Instance().SetDevice(std::make_unique<ManualDevice>());
     }
     std::vector<float> Render(int frames) {
         std::vector<float> out(2 * static_cast<std::size_t>(frames));
-        AudioMixer::Get().Render(out.data(), frames);
+        AudioMixer::Instance().Render(out.data(), frames);
         return out;
     }
 };

@@ -13,13 +13,8 @@ namespace {
 
 using engine::AudioMixer;
 
-class SdlAudioDeviceTest : public lumo::test::EngineTest {
-protected:
-    void TearDown() override {
-        EngineTest::TearDown();
-        AudioMixer::Get().SetDevice(nullptr);
-    }
-};
+// The test's mixer, with its device, ends with the test.
+class SdlAudioDeviceTest : public lumo::test::EngineTest {};
 
 TEST_F(SdlAudioDeviceTest, ChannelTimeRunsOnTheDeviceThread) {
     lumo::test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");  // SDL's silent driver: no sound card needed
@@ -29,7 +24,7 @@ TEST_F(SdlAudioDeviceTest, ChannelTimeRunsOnTheDeviceThread) {
     } catch (const std::exception& e) {
         GTEST_SKIP() << e.what();
     }
-    AudioMixer::Get().SetDevice(std::move(device));
+    AudioMixer::Instance().SetDevice(std::move(device));
     auto* c = engine::Node::Create("Music")->AddComponent<engine::AudioChannel>();
     c->SetClip(std::make_shared<engine::AudioClip>("dc", std::vector<float>(2 * 44100 * 5, 0.1f)));
     c->Play();

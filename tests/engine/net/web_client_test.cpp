@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/local_server.h"
+#include "engine/scene/services.h"
 
 namespace {
 
@@ -203,34 +204,6 @@ TEST_F(WebClientTest, AbortStopsARunningRequest) {
 // A task waiting on a request when the engine stops is resumed with a cancelled outcome while the
 // engine is still there, so it runs to its end and its frame (with all it holds) is freed; a
 // request it starts then is cancelled at once instead of waiting for a frame that never comes.
-TEST_F(WebClientTest, AWaiterIsResumedAndUnwoundWhenTheEngineStops) {
-    auto held = std::make_shared<int>(0);
-    std::weak_ptr<int> watch = held;
-    WebResponse first, second;
-    bool engineThere = false;
-    auto wait = [&](std::shared_ptr<int> keep) -> Task<void> {
-        first = co_await WebClient::Instance().Get(server_.Url("/slow"));
-        engineThere = engine::Engine::TryGet() && engine::Engine::Get().stopping();
-        second = co_await WebClient::Instance().Get(server_.Url("/text"));
-        ++*keep;
-    };
-    engine::Spawn(wait(std::move(held)));
-    Step(2);
-    ASSERT_FALSE(watch.expired());
-    engine_.reset();
-    EXPECT_TRUE(watch.expired()) << "the waiting task's frame was never freed";
-    EXPECT_TRUE(engineThere);
-    EXPECT_TRUE(first.cancelled);
-    EXPECT_TRUE(first.networkError);
-    EXPECT_THAT(first.error, HasSubstr(server_.Url("/slow")));
-    EXPECT_THAT(first.error, HasSubstr("the engine stopped"));
-    EXPECT_TRUE(second.cancelled);
-    EXPECT_THAT(second.error, HasSubstr(server_.Url("/text")));
-    EXPECT_EQ(WebClient::Instance().pendingCount(), 0u);
-    engine_ = std::make_unique<engine::Engine>();
-    EXPECT_EQ(Fetch(server_.Url("/text")).text, "hello");
-}
-
 TEST_F(WebClientTest, ANewEngineServesRequestsAfterTheOldOneStoppedMidRequest) {
     auto pending = WebClient::Instance().Start(server_.Url("/slow"));
     Step();
@@ -239,6 +212,66 @@ TEST_F(WebClientTest, ANewEngineServesRequestsAfterTheOldOneStoppedMidRequest) {
     EXPECT_TRUE(pending->IsDone());
     engine_ = std::make_unique<engine::Engine>();
     EXPECT_EQ(Fetch(server_.Url("/text")).text, "hello");
+}
+
+// What became of a task left waiting for an answer: how its wait ended and whether its frame went.
+struct WaitOutcome {
+    std::string how;
+    bool frameFreed = false;
+};
+struct FrameGuard {
+    WaitOutcome* outcome;
+    ~FrameGuard() { outcome->frameFreed = true; }
+};
+Task<void> WaitDetached(std::shared_ptr<engine::WebRequest> request, WaitOutcome* outcome) {
+    FrameGuard guard{outcome};
+    try {
+        WebResponse r = co_await *request;
+        outcome->how = r.error.empty() ? "answered" : r.error;
+    } catch (const engine::EngineStopped&) {
+        outcome->how = "engine stopped";
+    }
+}
+
+TEST_F(WebClientTest, AWaiterUnwindsWhenTheEngineStopsAndItsFrameIsFreed) {
+    WaitOutcome outcome;
+    engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+    Step();
+    EXPECT_FALSE(outcome.frameFreed);
+    eng().Stop();
+    EXPECT_EQ(outcome.how, "engine stopped");
+    EXPECT_TRUE(outcome.frameFreed) << "nothing is left waiting for a frame that never comes";
+    EXPECT_EQ(WebClient::Instance().pendingCount(), 0u);
+
+    auto late = WebClient::Instance().Start(server_.Url("/text"));
+    EXPECT_TRUE(late->IsDone()) << "a stopping engine starts nothing";
+    EXPECT_THAT(late->response().error, HasSubstr("the engine stopped"));
+}
+
+TEST_F(WebClientTest, AClientEndingWhileItsEngineRunsCancelsItsTransfersAtTheNextFrame) {
+    WaitOutcome outcome;
+    {
+        engine::Services run;
+        engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+        Step();
+    }
+    EXPECT_FALSE(WebClient::HasInstance());
+    EXPECT_TRUE(outcome.how.empty()) << "waiters resume in a frame, not as the client ends";
+    Step();
+    EXPECT_THAT(outcome.how, HasSubstr("was cancelled: the web client ended"));
+    EXPECT_TRUE(outcome.frameFreed);
+}
+
+TEST_F(WebClientTest, AWaiterLeftByAnEndedClientStillUnwindsWhenTheEngineStopsFirst) {
+    WaitOutcome outcome;
+    {
+        engine::Services run;
+        engine::Spawn(WaitDetached(WebClient::Instance().Start(server_.Url("/slow")), &outcome));
+        Step();
+    }
+    eng().Stop();  // before the frame that would have told it
+    EXPECT_EQ(outcome.how, "engine stopped");
+    EXPECT_TRUE(outcome.frameFreed);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class PhysicsTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        world_ = &engine::PhysicsWorld::Install(eng());
+        world_ = &engine::PhysicsWorld::Instance();
         gLog.clear();
     }
 
@@ -274,7 +274,7 @@ Log BodySide(const Log& log) {
 // Destroys whatever it meets at once, from inside the report.
 class Smasher : public engine::Component {
 public:
-    void OnTriggerEnter(Collider& o) override { engine::Engine::Get().DestroyImmediate(o.node()); }
+    void OnTriggerEnter(Collider& o) override { engine::Engine::Instance().DestroyImmediate(o.node()); }
 };
 
 TEST_F(PhysicsTest, PartnerDestroyedInsideAReportEndsThePairCleanly) {

@@ -120,7 +120,7 @@ TEST_F(RenderQueueTest, SkinnedPiecesRideOnTheirBonesWithTheOneMaterial) {
     EXPECT_NE(std::find(places.begin(), places.end(), glm::vec3(0, 1, 10)), places.end());
     EXPECT_NE(std::find(places.begin(), places.end(), glm::vec3(0, 2.5f, 10)), places.end());
     // A destroyed bone's piece is left out.
-    engine::Engine::Get().DestroyImmediate(head);
+    engine::Engine::Instance().DestroyImmediate(head);
     q.Collect({&eng().scene()}, glm::mat4(1.0f));
     EXPECT_EQ(q.opaque().size(), 1u);
 }

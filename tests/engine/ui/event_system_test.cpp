@@ -53,12 +53,10 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::RegisterEngineComponents();
-        EventSystem::Get().Reset();
-        PointerInput::Get().Install(eng());
+        PointerInput::Instance().Install(eng());
         gLog = &log;
     }
     void TearDown() override {
-        EventSystem::Get().Reset();
         EngineTest::TearDown();
         gLog = nullptr;
     }
@@ -80,11 +78,11 @@ protected:
         return n;
     }
     std::string Hit(vec2 screen) {
-        auto* g = EventSystem::Get().Raycast(screen);
+        auto* g = EventSystem::Instance().Raycast(screen);
         return g ? g->node()->name() : "-";
     }
     void Tap(vec2 at) {
-        auto& in = PointerInput::Get();
+        auto& in = PointerInput::Instance();
         in.QueuePress(0, at);
         in.QueueRelease(0, at);
         Step();
@@ -132,19 +130,19 @@ TEST_F(EventSystemTest, HitTestingPicksTheTopmostEligibleGraphic) {
 TEST_F(EventSystemTest, SwitchedOffRoutesNothingAndForgetsPresses) {
     Node* canvas = MakeCanvas("Canvas", 0);
     MakeImage(canvas, "A", {0, 0}, {400, 400})->AddComponent<Recorder>();
-    auto& in = PointerInput::Get();
+    auto& in = PointerInput::Instance();
     in.QueuePress(0, mid);
     Step();
     log.clear();
 
-    EventSystem::Get().SetEnabled(false);
+    EventSystem::Instance().SetEnabled(false);
     in.QueueMove(0, mid + vec2(50, 0));
     in.QueueRelease(0, mid + vec2(50, 0));
     in.QueuePress(1, mid);
     Step();
     EXPECT_TRUE(log.empty());
 
-    EventSystem::Get().SetEnabled(true);
+    EventSystem::Instance().SetEnabled(true);
     in.QueueMove(0, mid + vec2(100, 0));
     in.QueueRelease(1, mid);
     Step();
@@ -154,7 +152,7 @@ TEST_F(EventSystemTest, SwitchedOffRoutesNothingAndForgetsPresses) {
 TEST_F(EventSystemTest, DragBeginsPastTheThresholdAndCarriesPerEventDeltas) {
     Node* canvas = MakeCanvas("Canvas", 0);
     MakeImage(canvas, "A", {0, 0}, {800, 800})->AddComponent<Recorder>();
-    auto& in = PointerInput::Get();
+    auto& in = PointerInput::Instance();
     in.QueuePress(3, mid);
     in.QueueMove(3, mid + vec2(6, 0));
     in.QueueMove(3, mid + vec2(6, 8));  // exactly 10 px away: not yet a drag
@@ -167,7 +165,7 @@ TEST_F(EventSystemTest, DragBeginsPastTheThresholdAndCarriesPerEventDeltas) {
     in.QueueMove(3, mid + vec2(-20, 8));
     Step();
     EXPECT_EQ(log, (std::vector<std::string>{"A:begin", "A:drag 4,0", "A:drag -30,0"}));
-    EXPECT_TRUE(EventSystem::Get().pointer(3)->dragging);
+    EXPECT_TRUE(EventSystem::Instance().pointer(3)->dragging);
     log.clear();
 
     in.QueueRelease(3, mid + vec2(-20, 8));
@@ -183,7 +181,7 @@ TEST_F(EventSystemTest, ClickNeedsReleaseOverThePressedObjectAndAnInteractableBu
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
 
-    auto& in = PointerInput::Get();
+    auto& in = PointerInput::Instance();
     in.QueuePress(0, mid);
     in.QueueMove(0, mid + vec2(5, 5));
     in.QueueRelease(0, mid + vec2(5, 5));
@@ -243,7 +241,7 @@ TEST_F(EventSystemTest, EventsBubbleToTheNearestAncestorHandler) {
     MakeImage(mid_, "Left", {-100, 0}, {100, 100});
     MakeImage(mid_, "Right", {100, 0}, {100, 100})->AddComponent<Recorder>();
 
-    auto& in = PointerInput::Get();
+    auto& in = PointerInput::Instance();
     in.QueueMove(0, mid + vec2(-100, 0));  // hover Left: enter goes up the chain
     in.QueueMove(0, mid + vec2(100, 0));   // to Right: Panel stays entered
     in.QueueMove(0, mid + vec2(0, 400));   // nothing under the pointer
@@ -271,7 +269,7 @@ TEST_F(EventSystemTest, CanvasScalesFromTheScreenMatchingWidth) {
     };
     for (const Case& c : {Case{{540, 960}, 0.0f, 0.5f, {1080, 1920}}, Case{{1080, 2400}, 0.0f, 1.0f, {1080, 2400}},
                           Case{{1440, 2560}, 1.0f, 2560.0f / 1920.0f, {1080, 1920}}}) {
-        EventSystem::Get().SetScreenSize(c.screen);
+        EventSystem::Instance().SetScreenSize(c.screen);
         Node* n = MakeCanvas("Canvas", 0);
         n->GetComponent<engine::ui::CanvasScaler>()->matchWidthOrHeight = c.match;
         auto* canvas = n->GetComponent<engine::ui::Canvas>();
@@ -282,7 +280,7 @@ TEST_F(EventSystemTest, CanvasScalesFromTheScreenMatchingWidth) {
     }
 
     // On a 540x960 screen a 100-unit square at the centre is 50 pixels wide.
-    EventSystem::Get().SetScreenSize({540, 960});
+    EventSystem::Instance().SetScreenSize({540, 960});
     Node* canvas = MakeCanvas("Canvas", 0);
     MakeImage(canvas, "A", {0, 0}, {100, 100});
     EXPECT_EQ(Hit({270 + 24, 480 - 24}), "A");

@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(ImageNativeSizeTest, TakesThePicturesPixelSizeOrKeepsItsOwn) {
-    EXPECT_NE(engine::AssetCatalog::Current().Find("Sprites/wide"), nullptr);
-    EXPECT_EQ(engine::AssetCatalog::Current().Find("Sprites/readme"), nullptr) << "a sprite folder lists pictures only";
+    EXPECT_NE(engine::AssetCatalog::Instance().Find("Sprites/wide"), nullptr);
+    EXPECT_EQ(engine::AssetCatalog::Instance().Find("Sprites/readme"), nullptr) << "a sprite folder lists pictures only";
 
     struct Case {
         std::string sprite;

@@ -42,8 +42,6 @@ public:
 
 class EventCenterTest : public ::testing::Test {
 protected:
-    void SetUp() override { EventCenter::ResetForTests(); }
-    void TearDown() override { EventCenter::ResetForTests(); }
     void Raise(EventID id, const EventData& data = {}) { EventCenter::Instance().Notice(id, data); }
     Probe& Make(std::string name, std::vector<EventID> events = {EventID::ChangeColor}) {
         probes.push_back(std::make_unique<Probe>(std::move(name), std::move(events), log));

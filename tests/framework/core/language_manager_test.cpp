@@ -38,10 +38,8 @@ protected:
         EngineTest::SetUp();
         engine::AssetCatalog::Open(std::filesystem::path(LUMO_SOURCE_DIR) / "assets");
         PlayerPrefs::Open(folder_ / "prefs.sqlite");
-        LanguageManager::ClearToNull();
     }
     void TearDown() override {
-        LanguageManager::ClearToNull();
         PlayerPrefs::Close();
         EngineTest::TearDown();
     }

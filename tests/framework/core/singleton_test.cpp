@@ -1,12 +1,15 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "engine/scene/engine.h"
+#include "engine/scene/services.h"
 #include "framework/core/singleton.h"
 #include "test_support.h"
 
@@ -45,7 +48,6 @@ protected:
 };
 
 TEST(SingletonTest, InstanceIsMadeOnceAndInitRunsOnce) {
-    PlainService::ResetInstance();
     PlainService::constructed = 0;
     PlainService& a = PlainService::Instance();
     PlainService& b = PlainService::Instance();
@@ -55,7 +57,6 @@ TEST(SingletonTest, InstanceIsMadeOnceAndInitRunsOnce) {
 }
 
 TEST(SingletonTest, TwoThreadsAskingAtOnceGetTheSameInstance) {
-    PlainService::ResetInstance();
     PlainService::constructed = 0;
     std::barrier start(2);
     PlainService* seen[2] = {nullptr, nullptr};
@@ -72,13 +73,29 @@ TEST(SingletonTest, TwoThreadsAskingAtOnceGetTheSameInstance) {
     EXPECT_EQ(seen[0]->inits, 1);
 }
 
+TEST(SingletonTest, TheOwnerThatWasCurrentEndsItAndTheNextInstanceIsFresh) {
+    PlainService* first = nullptr;
+    {
+        engine::Services run;
+        EXPECT_FALSE(PlainService::HasInstance()) << "asking never makes one";
+        first = &PlainService::Instance();
+        EXPECT_TRUE(PlainService::HasInstance());
+        EXPECT_TRUE(run.Holds<PlainService>());
+    }
+    EXPECT_FALSE(PlainService::HasInstance());
+    PlainService::constructed = 0;
+    PlainService& second = PlainService::Instance();
+    EXPECT_EQ(PlainService::constructed, 1);
+    EXPECT_EQ(second.inits, 1);
+    (void)first;
+}
+
 // Both component bases share the same creation rules.
 template <class T>
 class ComponentSingletonTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        T::SetInstanceNull();
         T::inits = 0;
     }
 };
@@ -143,11 +160,53 @@ TYPED_TEST(ComponentSingletonTest, SetInstanceNullLeavesTheOldComponentInPlace) 
     EXPECT_TRUE(first.node()->isLive());
 }
 
+TYPED_TEST(ComponentSingletonTest, AnOwnerEndingWhileTheEngineRunsDestroysOnlyWhatTheBaseMade) {
+    Node* host = Node::Create("Host");
+    engine::Weak<Node> made;
+    {
+        engine::Services run;
+        made = TypeParam::Instance().node();
+    }
+    EXPECT_FALSE(made) << "the node made for it goes with it";
+    EXPECT_FALSE(TypeParam::HasInstance());
+    {
+        engine::Services run;
+        TypeParam::CreateInstance(host);
+        EXPECT_EQ(host->componentCount(), 1u);
+    }
+    EXPECT_EQ(host->componentCount(), 0u) << "the component goes, the node it was given stays";
+    EXPECT_TRUE(host->isLive());
+    EXPECT_FALSE(TypeParam::HasInstance());
+}
+
+// Asks for the singleton as it is switched off.
+template <class T>
+class AsksWhenSwitchedOff : public engine::Component {
+public:
+    std::string* refusal = nullptr;
+    void OnDisable() override {
+        try {
+            T::Instance();
+        } catch (const std::logic_error& e) {
+            *refusal = e.what();
+        }
+    }
+};
+
+TYPED_TEST(ComponentSingletonTest, NoneIsMadeWhileTheEngineStops) {
+    std::string refusal;
+    Node::Create("Screen")->AddComponent<AsksWhenSwitchedOff<TypeParam>>()->refusal = &refusal;
+    this->eng().Stop();
+    const std::string name = std::is_same_v<TypeParam, MonoService> ? "MonoService" : "SerializedService";
+    EXPECT_EQ(refusal, name + ": no instance can be made while the engine stops");
+    EXPECT_EQ(TypeParam::inits, 0);
+    EXPECT_FALSE(TypeParam::HasInstance());
+}
+
 class MonoSingletonTest : public lumo::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        MonoService::SetInstanceNull();
         MonoService::inits = 0;
     }
 };
@@ -164,6 +223,18 @@ TEST_F(MonoSingletonTest, SetInstanceReplacesWithoutInit) {
     MonoService::SetInstance(replacement);
     EXPECT_EQ(&MonoService::Instance(), replacement);
     EXPECT_EQ(MonoService::inits, 0);
+}
+
+TEST_F(MonoSingletonTest, ARegisteredInstanceIsLeftInItsSceneWhenTheOwnerEnds) {
+    engine::Weak<MonoService> registered;
+    {
+        engine::Services run;
+        MonoService::Instance();  // made, then replaced by the scene's own
+        registered = Node::Create("SceneService")->AddComponent<MonoService>();
+        MonoService::SetInstance(registered.get());
+    }
+    EXPECT_TRUE(registered) << "not the base's to destroy";
+    EXPECT_FALSE(MonoService::HasInstance());
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         lumo::test::RegisterAllComponents();
-        engine::ui::EventSystem::Get().Reset();
-        PointerInput::Get().Install(eng());
+        PointerInput::Instance().Install(eng());
         Node* canvas = Node::Create("Game_2D");
         canvas->AddComponent<engine::ui::RectTransform>();
         canvas->AddComponent<engine::ui::Canvas>();
@@ -69,17 +68,16 @@ protected:
         Step();
     }
     void TearDown() override {
-        engine::ui::EventSystem::Get().Reset();
         EngineTest::TearDown();
     }
     void PressAndDrag() {
-        auto& in = PointerInput::Get();
+        auto& in = PointerInput::Instance();
         in.QueuePress(0, {500, 900});
         in.QueueMove(0, {530, 900});
         Step();
     }
     void Release() {
-        PointerInput::Get().QueueRelease(0, {530, 900});
+        PointerInput::Instance().QueueRelease(0, {530, 900});
         Step();
     }
 
@@ -90,7 +88,7 @@ protected:
 
 TEST_F(PointerHandleEventTest, FocusLossInterruptsAPressOnce) {
     listener->Listen(*handle);
-    PointerInput::Get().QueuePress(0, {500, 900});
+    PointerInput::Instance().QueuePress(0, {500, 900});
     Step();
     ASSERT_TRUE(handle->TriggerDown);
 
@@ -132,7 +130,7 @@ TEST_F(PointerHandleEventTest, SettingUpTwiceCallsEachCallbackOnce) {
 
 TEST_F(PointerHandleEventTest, RemoveAllDuringAPressStillClearsTheFlag) {
     listener->Listen(*handle);
-    PointerInput::Get().QueuePress(0, {500, 900});
+    PointerInput::Instance().QueuePress(0, {500, 900});
     Step();
     handle->RemoveAllEvent();
     Release();

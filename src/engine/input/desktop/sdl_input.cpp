@@ -12,7 +12,7 @@
 namespace engine::input {
 
 SdlInput::SdlInput(Engine& engine, Sink sink) : engine_(engine), sink_(std::move(sink)) {
-    if (!sink_) sink_ = [](const PointerEvent& e) { PointerInput::Get().Queue(e); };
+    if (!sink_) sink_ = [](const PointerEvent& e) { PointerInput::Instance().Queue(e); };
 }
 
 void SdlInput::Press(int id, glm::vec2 p) {
@@ -98,7 +98,7 @@ SdlInput::Result SdlInput::Handle(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-            if (!BackKey::Get().Press() && unhandledBack_) unhandledBack_();
+            if (!BackKey::Instance().Press() && unhandledBack_) unhandledBack_();
         break;
     default: break;
     }

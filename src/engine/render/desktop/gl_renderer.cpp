@@ -426,7 +426,7 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
 void GlRenderer::Run() {
     ++frame_;
     stats_ = {};
-    Engine& engine = Engine::Get();
+    Engine& engine = Engine::Instance();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
     for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_);
 
@@ -543,7 +543,7 @@ void GlRenderer::DrawParticles(const glm::mat4& viewProj, const glm::mat4& view)
     particleVerts_.clear();
     const glm::vec2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
     std::vector<ParticleEmitter*> found;
-    for (const Scene* s : {&Engine::Get().scene(), &Engine::Get().persistentScene()})
+    for (const Scene* s : {&Engine::Instance().scene(), &Engine::Instance().persistentScene()})
         for (std::size_t i = 0; i < s->rootCount(); ++i) s->rootNode(i)->GetComponentsInChildren(found);
     for (const ParticleEmitter* e : found) {
         // Interface particles live in canvas space; the 3D pass leaves them out.

@@ -71,7 +71,6 @@ protected:
     void TearDown() override {
         input_.reset();
         engine::ui::Screen::Reset();
-        engine::input::BackKey::Get().Reset();
         EngineTest::TearDown();
     }
     void Feed(const std::vector<SDL_Event>& events) {
@@ -137,7 +136,7 @@ TEST_F(SdlInputTest, EscapeIsTheBackKeyForTheNewestListenerAtTheNextTick) {
     Feed({Key(SDLK_ESCAPE)});
     EXPECT_EQ(unhandled, 1);
 
-    auto& back = engine::input::BackKey::Get();
+    auto& back = engine::input::BackKey::Instance();
     back.Add([&] { got.push_back("home"); });
     const int panel = back.Add([&] { got.push_back("panel"); });
     Feed({Key(SDLK_ESCAPE), Key(SDLK_ESCAPE, 1), Key(SDLK_a)});
