@@ -52,6 +52,11 @@ void TempoCtr::Init() {
     _colorNum = 0;
     _passedNum = 0;
     _cuntNum = 0;
+    _spawned.assign(_tempoPointSampleList.size(), 0);
+    _spawnFrom = 0;
+    _liveFrom = 0;
+    _sortedByTime = std::is_sorted(TempoPointList->begin(), TempoPointList->end(),
+                                   [](const MusicPoint& a, const MusicPoint& b) { return a.startTime < b.startTime; });
     CreatePool();
     CreateLongTempo();
     _isInit = true;
@@ -198,17 +203,39 @@ void TempoCtr::FixedUpdate() {
     auto* gc = _gameController.get();
     if (!road || !road->isInit || !gc || !gc->PlayerTransform) return;
     CreateTempo();
+    RecycleLeftBehind();
 }
 
 void TempoCtr::CreateTempo() {
     const float now = _gameController->MusicCurrentTime;
     const MusicPointList& list = *TempoPointList;
-    for (std::size_t i = static_cast<std::size_t>(_passedNum); i < list.size(); ++i) {
+    // Trails are laid at set-up only, and a kind without a template never.
+    auto never = [&](std::size_t i) { return !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr; };
+    while (_spawnFrom < list.size() && (_spawned[_spawnFrom] || never(_spawnFrom))) ++_spawnFrom;
+    for (std::size_t i = _spawnFrom; i < list.size(); ++i) {
         const MusicPoint& p = list[i];
-        if (!(now > p.startTime - SpawnLead) || !_spawnable[i] || _tempoTransformList[i]) continue;
-        // Trails are laid at set-up only.
-        if (p.tag == TempoTag::Tempo_tr) continue;
+        if (!(now > p.startTime - SpawnLead)) {
+            if (_sortedByTime) break;
+            continue;
+        }
+        if (_spawned[i] || never(i)) continue;
         SpawnTempo(static_cast<int>(i));
+    }
+}
+
+void TempoCtr::RecycleLeftBehind() {
+    const float now = _gameController->MusicCurrentTime;
+    const MusicPointList& list = *TempoPointList;
+    const std::size_t end = std::min(_spawnFrom, list.size());
+    bool gone = true;  // every tile before i is off the road for good
+    for (std::size_t i = _liveFrom; i < end; ++i) {
+        if (_tempoTransformList[i]) {
+            const MusicPoint& p = list[i];
+            if (now > (p.longPress ? p.endTime : p.startTime) + LeftBehind) RecycleTempo(static_cast<int>(i));
+        }
+        const bool off = !_tempoTransformList[i] && (_spawned[i] || !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr);
+        if (gone && off) _liveFrom = i + 1;
+        gone = gone && off;
     }
 }
 
@@ -219,6 +246,7 @@ void TempoCtr::SpawnTempo(int i) {
     if (!object) throw std::logic_error("tiles: the pool for \"" + point.tag + "\" gave no scene object");
     engine::Node* tile = object->OwnerGameObject();
     _tempoTransformList[index] = tile;
+    _spawned[index] = 1;
     auto* gc = _gameController.get();
     tile->SetParent(gc->Game3D.get(), true);
     const engine::SplineSample& sample = _tempoPointSampleList[index];
@@ -233,6 +261,10 @@ void TempoCtr::SpawnTempo(int i) {
 }
 
 lumo::RoadCtr* TempoCtr::roadCtr() const { return _roadCtr.get(); }
+
+bool TempoCtr::spawned(int num) const {
+    return num >= 0 && static_cast<std::size_t>(num) < _spawned.size() && _spawned[static_cast<std::size_t>(num)];
+}
 
 bool TempoCtr::Holds(int num) const {
     return num >= 0 && static_cast<std::size_t>(num) < _tempoTransformList.size() &&

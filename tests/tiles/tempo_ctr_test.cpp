@@ -171,13 +171,63 @@ TEST_F(TileTest, SpawnsFourSecondsAheadFromTheResolvedCountWithoutStopping) {
     Step();
     EXPECT_NE(tiles->TileAt(4), nullptr);
 
-    // Resolved tiles are no longer scanned: with two counted, index 0 is never looked at.
+    // The resolved count does not decide what is scanned: with two counted, index 0 still comes
+    // on the road when its time is near.
     tiles->MissTempo();
     tiles->MissTempo();
     gc->MusicCurrentTime = 5.5f;
     Step();
-    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_NE(tiles->TileAt(0), nullptr);
     EXPECT_EQ(tiles->passedNum(), 2);
+}
+
+// A trail that is not held is never laid and never resolved, so the resolved count stays one
+// behind the tiles already judged: a scan from the count would put a met tile, once recycled,
+// back on the road behind the runner, unjudged, and do so for every tile after it.
+TEST_F(TileTest, ATileIsPutOnTheRoadOnceWhateverTheResolvedCount) {
+    Start({Ev("Tempo_tr", 0.5f, 1.0f), Ev("Tempo_p", 1.0f), Ev("Tempo_p", 1.5f), Ev("Tempo_p", 2.0f)});
+    Step();
+    for (int i = 1; i <= 3; ++i) ASSERT_NE(tiles->TileAt(i), nullptr) << i;
+    EXPECT_FALSE(tiles->spawned(0));
+    EXPECT_TRUE(tiles->spawned(1));
+    for (int i = 1; i <= 3; ++i) tiles->GetTempo(i);
+    EXPECT_EQ(tiles->passedNum(), 3);
+    gc->MusicCurrentTime = 2.2f;
+    Step(60);  // the met tiles go back to their pools after a second
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(tiles->TileAt(i), nullptr) << "tile " << i << " came back on the road";
+        EXPECT_TRUE(tiles->spawned(i));
+    }
+    EXPECT_EQ(tiles->passedNum(), 3);
+
+    // A replay puts every tile on the road again, once.
+    Start(list());
+    Step();
+    EXPECT_NE(tiles->TileAt(1), nullptr);
+}
+
+// Tiles the runner never touches (over a jump it did not take, a held trail never entered) leave
+// the road two seconds after their time, or their end, without being judged.
+TEST_F(TileTest, TilesPassedWithoutContactLeaveTheRoadUnjudged) {
+    Start({Ev("Tempo_p", 1.0f), Ev("Tempo_tr", 1.0f, 3.0f, true), Ev("Tempo_p", 6.0f)});
+    Step();
+    engine::Node* passed = tiles->TileAt(0);
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(tiles->TileAt(1), nullptr);
+    gc->MusicCurrentTime = 2.9f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), passed) << "not yet two seconds behind";
+    gc->MusicCurrentTime = 3.1f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_FALSE(passed->activeSelf()) << "back in its pool";
+    EXPECT_NE(tiles->TileAt(1), nullptr) << "the trail lasts until 3 s";
+    gc->MusicCurrentTime = 5.1f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(1), nullptr);
+    EXPECT_NE(tiles->TileAt(2), nullptr);
+    EXPECT_EQ(tiles->passedNum(), 0) << "nothing was judged";
+    EXPECT_EQ(gc->tilesMissed(), 0);
 }
 
 TEST_F(TileTest, NothingSpawnsWithoutARunner) {
