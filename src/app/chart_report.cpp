@@ -3,12 +3,14 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "engine/spline/spline.h"
 #include "shared/name_tables.h"
+#include "chart/chart_loader.h"
 #include "track/road_builder.h"
 
 namespace lumo::app {
@@ -50,15 +52,28 @@ std::string Plural(std::size_t n, std::string_view one) {
     return fmt::format("{} {}{}", n, one, n == 1 ? "" : "s");
 }
 
-void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector<std::string>& problems) {
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+void CheckTrack(const TrackRule& rule, const MusicPointList& events, float runLength,
+                std::vector<std::string>& problems) {
     std::size_t outOfOrder = 0, firstOutOfOrder = 0;
     std::size_t endsEarly = 0, firstEndsEarly = 0;
+    std::size_t startsLate = 0, firstStartsLate = 0;
+    std::size_t endsLate = 0, firstEndsLate = 0;
     std::map<std::string, std::size_t> unknownTags;
     std::size_t shapeless = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MusicPoint& p = events[i];
         if (i > 0 && p.startTime < events[i - 1].startTime && outOfOrder++ == 0) firstOutOfOrder = i;
         if (rule.lasts(p) && p.endTime < p.startTime && endsEarly++ == 0) firstEndsEarly = i;
+        // The run is over when the clock reaches the last road event's start: nothing later is met.
+        if (p.startTime > runLength) {
+            if (startsLate++ == 0) firstStartsLate = i;
+        } else if (rule.lasts(p) && p.endTime > runLength && endsLate++ == 0) {
+            firstEndsLate = i;
+        }
         bool known = false;
         for (std::string_view t : rule.tags) known = known || p.tag == t;
         if (known) continue;
@@ -80,6 +95,18 @@ void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector
                                        rule.title, Plural(endsEarly, "event ends"), firstEndsEarly, p.startTime,
                                        p.endTime));
     }
+    if (startsLate > 0) {
+        const MusicPoint& p = events[firstStartsLate];
+        problems.push_back(fmt::format("track \"{}\": {} after the run ends at {} s (first: event {} at {} s)",
+                                       rule.title, Plural(startsLate, "event starts", "events start"), runLength,
+                                       firstStartsLate, p.startTime));
+    }
+    if (endsLate > 0) {
+        const MusicPoint& p = events[firstEndsLate];
+        problems.push_back(fmt::format("track \"{}\": {} after the run ends at {} s (first: event {}, endTime {} s)",
+                                       rule.title, Plural(endsLate, "event ends", "events end"), runLength,
+                                       firstEndsLate, p.endTime));
+    }
     for (const auto& [tag, n] : unknownTags) {
         problems.push_back(
             fmt::format("track \"{}\": unknown tag \"{}\" on {}", rule.title, tag, Plural(n, "event")));
@@ -100,11 +127,13 @@ constexpr float kPlayerSpeed = 100.0f;
 constexpr float kDriftLimit = 1.0f;       // road units
 constexpr float kShortestBank = 1.6f;     // seconds: two 0.8 s rolls
 
-// Builds the road as the game does and notes where it parts from the music.
-RoadReport BuildRoad(MusicPointList& road, std::vector<std::string>& problems) {
-    RoadBuilder builder(kPlayerSpeed);
+// The road the chart's load laid out, built as a run builds it (its rolls drawn), noting where it
+// parts from the music.
+RoadReport BuildRoad(const MusicPointList& road, const RoadLayout& layout, std::vector<std::string>& problems) {
+    RoadBuilder builder(layout);
+    builder.ResolveRolls();
     engine::Spline curve, endCurve;
-    builder.CuntRoadInform(road, curve);
+    builder.BuildRoadCurve(curve);
     builder.BuildEndRoad(endCurve);
     std::vector<engine::SplineSample> samples, endSamples;
     builder.RoadSampPoint(curve, endCurve, samples, endSamples);
@@ -189,7 +218,8 @@ nlohmann::json RoadJson(const RoadReport& road) {
 
 }  // namespace
 
-InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
+InspectReport InspectChart(const MusicJson& chart) {
+    if (!chart.road) throw std::logic_error("inspect: the chart was not loaded with its road");
     InspectReport report;
     std::map<std::string, std::vector<std::size_t>> seen;
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
@@ -199,15 +229,8 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
     }
 
     const ChartTracks tracks = SplitTracks(chart);
-    if (!tracks.Road->empty()) report.musicDurationTime = tracks.Road->back().startTime;
-    try {
-        report.road = BuildRoad(*tracks.Road, report.problems);
-    } catch (const RoadError& e) {
-        // The game refuses such a road at set-up; so does inspect, naming the event.
-        ChartError::Where where{std::string(sourceName), {}, std::string(MusicPointTag::Road), e.eventIndex(), {}};
-        if (auto it = seen.find(std::string(MusicPointTag::Road)); it != seen.end()) where.track = it->second.back();
-        throw ChartError(std::move(where), e.what());
-    }
+    report.musicDurationTime = chart.road->MusicTime;
+    report.road = BuildRoad(*tracks.Road, *chart.road, report.problems);
 
     const std::array<const MusicPointList*, 5> lists{tracks.Sence.get(), tracks.Tempo.get(), tracks.Road.get(),
                                                      tracks.Action.get(), tracks.Else.get()};
@@ -222,7 +245,7 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
             report.problems.push_back(fmt::format("track \"{}\" appears {} times; only the last (PointData[{}]) is used",
                                                   rule.title, it->second.size(), it->second.back()));
         }
-        CheckTrack(rule, *lists[k], report.problems);
+        CheckTrack(rule, *lists[k], report.musicDurationTime, report.problems);
     }
 
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
@@ -237,10 +260,7 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
     return report;
 }
 
-InspectReport InspectChart(const std::filesystem::path& path) {
-    MusicJson chart = LoadMusicJsonFile(path);
-    return InspectChart(chart, path.string());
-}
+InspectReport InspectChart(const std::filesystem::path& path) { return InspectChart(*LoadChartFile(path)); }
 
 void PrintInspectText(const InspectReport& report, std::ostream& out) {
     out << "tracks:\n";

@@ -45,8 +45,7 @@ void ApplyOptions(const AppOptions& options) {
 
 int RunInspect(const std::string& chart, double timeoutSeconds, bool json, std::ostream& out) {
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(timeoutSeconds));
-    MusicJson parsed = LoadChart(chart, timeout);
-    const InspectReport report = InspectChart(parsed, chart);
+    const InspectReport report = InspectChart(*LoadChart(chart, timeout));
     if (json) {
         out << InspectJson(report).dump() << "\n";
     } else {

@@ -601,9 +601,9 @@ ChartError::ChartError(Where where, std::string problem)
       where_(std::move(where)),
       problem_(std::move(problem)) {}
 
-ChartTracks SplitTracks(MusicJson& chart) {
+ChartTracks SplitTracks(const MusicJson& chart) {
     ChartTracks out;
-    for (MusicPointArray& track : chart.PointData) {
+    for (const MusicPointArray& track : chart.PointData) {
         std::shared_ptr<MusicPointList>* slot = nullptr;
         if (track.title == MusicPointTag::Sence) slot = &out.Sence;
         else if (track.title == MusicPointTag::Tempo) slot = &out.Tempo;
@@ -611,13 +611,19 @@ ChartTracks SplitTracks(MusicJson& chart) {
         else if (track.title == MusicPointTag::Action) slot = &out.Action;
         else if (track.title == MusicPointTag::Else) slot = &out.Else;
         if (!slot) continue;
-        if (!track.data) track.data = std::make_shared<MusicPointList>();
         *slot = track.data;
     }
     for (auto* slot : {&out.Sence, &out.Tempo, &out.Road, &out.Action, &out.Else}) {
         if (!*slot) *slot = std::make_shared<MusicPointList>();
     }
     return out;
+}
+
+std::optional<std::size_t> TrackIndex(const MusicJson& chart, std::string_view title) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < chart.PointData.size(); ++i)
+        if (chart.PointData[i].title == title) found = i;
+    return found;
 }
 
 MusicJson ParseMusicJson(std::string_view text, std::string_view sourceName, const ChartReadOptions& options) {

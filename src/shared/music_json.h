@@ -38,9 +38,14 @@ struct MusicPointArray {
     std::shared_ptr<MusicPointList> data = std::make_shared<MusicPointList>();
 };
 
+struct RoadLayout;
+
 // A parsed chart: its tracks in file order.
 struct MusicJson {
     std::vector<MusicPointArray> PointData;
+    // The road its road track lays out, made once by the chart's load (LoadChartText); none for a
+    // chart that was only parsed.
+    std::shared_ptr<const RoadLayout> road;
 };
 
 // The five tracks a run reads, by exact title. A track missing from the chart is an empty list.
@@ -54,7 +59,9 @@ struct ChartTracks {
 
 // Walks the tracks in file order; a later track with the same title replaces an earlier one and
 // titles other than the five (in any other case, too) are skipped. The lists are the chart's own.
-ChartTracks SplitTracks(MusicJson& chart);
+ChartTracks SplitTracks(const MusicJson& chart);
+// The index in "PointData" of the track SplitTracks takes for `title`, if there is one.
+std::optional<std::size_t> TrackIndex(const MusicJson& chart, std::string_view title);
 
 // Limits on what a chart may be; anything beyond them is refused rather than half-loaded. Real
 // songs stay far below every one of them (the densest bundled chart has 370 events in 108 s).

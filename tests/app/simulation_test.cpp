@@ -30,6 +30,7 @@
 #include "screens/load_assets.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_ctr.h"
+#include "track/road_builder.h"
 #include "panels/panel_manager.h"
 
 namespace lumo::app {
@@ -182,6 +183,37 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     const RunResult second = Sim().Play(*bot, ReviveChoice::Never);
     EXPECT_TRUE(second.finished);
     EXPECT_GE(second.score, second.allScore * 95 / 100);
+}
+
+// A start of a run reads its chart once and lays its road out once, from the catalogue or from a
+// chart file; a replay does neither again.
+TEST_F(SimulationTest, EachStartParsesTheChartOnceAndLaysItsRoadOutOnce) {
+    struct Counts {
+        std::uint64_t parses = ParseMusicJsonCount();
+        std::uint64_t builds = RoadBuilder::BuildCount();
+    };
+    auto bot = MakeBot("perfect");
+    const Counts before;
+    Load("demo02", 3);
+    const RunResult first = Sim().Play(*bot, ReviveChoice::Never);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(ParseMusicJsonCount() - before.parses, 1u);
+    EXPECT_EQ(RoadBuilder::BuildCount() - before.builds, 1u);
+
+    Sim().Click(Sim().Panel("SettlementPanel")->Find("bottomArea/retryBtn"));
+    ASSERT_TRUE(Sim().game().IsRePlay);
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
+    EXPECT_EQ(ParseMusicJsonCount() - before.parses, 1u) << "a replay reads nothing again";
+    EXPECT_EQ(RoadBuilder::BuildCount() - before.builds, 1u);
+
+    const auto copy = data_->path() / "counted.json";
+    std::filesystem::copy_file(std::string(LUMO_FIXTURES) + "/charts/valid.json", copy);
+    const Counts file;
+    const std::string id = Sim().AddChartSong(copy.string(), std::nullopt);
+    Load(id, 3);
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
+    EXPECT_EQ(ParseMusicJsonCount() - file.parses, 1u) << "the run takes the chart the file was checked as";
+    EXPECT_EQ(RoadBuilder::BuildCount() - file.builds, 1u);
 }
 
 TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNamingTheFile) {
