@@ -69,9 +69,11 @@ void CheckTrack(const TrackRule& rule, const MusicPointList& events, float runLe
         if (i > 0 && p.startTime < events[i - 1].startTime && outOfOrder++ == 0) firstOutOfOrder = i;
         if (rule.lasts(p) && p.endTime < p.startTime && endsEarly++ == 0) firstEndsEarly = i;
         // The run is over when the clock reaches the last road event's start: nothing later is met.
+        // An end past the run is named even where the tag has no use for it: it once sized the
+        // silence of a chart played without audio.
         if (p.startTime > runLength) {
             if (startsLate++ == 0) firstStartsLate = i;
-        } else if (rule.lasts(p) && p.endTime > runLength && endsLate++ == 0) {
+        } else if (p.endTime > runLength && endsLate++ == 0) {
             firstEndsLate = i;
         }
         bool known = false;
@@ -173,10 +175,42 @@ RoadReport BuildRoad(const MusicPointList& road, const RoadLayout& layout, std::
 
 nlohmann::json Vec(const glm::vec3& v) { return {Decimal(v.x), Decimal(v.y), Decimal(v.z)}; }
 
-nlohmann::json RoadJson(const RoadReport& road) {
-    nlohmann::json events = nlohmann::json::array();
-    for (const RoadEventReport& e : road.events) {
-        events.push_back({
+// JSON written piece by piece: a report of a long road is never one document in memory (freeing a
+// large document allocates, which is where an exhausted process used to abort). The keys come in
+// the order a document would print them, so the text is the same.
+template <class List, class Item>
+void WriteArray(std::ostream& out, const List& list, Item item) {
+    out << '[';
+    bool first = true;
+    for (const auto& e : list) {
+        if (!first) out << ',';
+        first = false;
+        out << item(e).dump();
+    }
+    out << ']';
+}
+
+void WriteKey(std::ostream& out, std::string_view key, bool first = false) {
+    if (!first) out << ',';
+    out << nlohmann::json(key).dump() << ':';
+}
+
+void WriteRoadJson(const RoadReport& road, std::ostream& out) {
+    auto span = [](const TimeSpan& s) {
+        return nlohmann::json{{"startTime", Decimal(s.startTime)}, {"endTime", Decimal(s.endTime)}};
+    };
+    out << '{';
+    WriteKey(out, "breaks", true);
+    WriteArray(out, road.breaks, span);
+    WriteKey(out, "controlPoints");
+    WriteArray(out, road.controlPoints, [](const RoadSplinePoint& p) {
+        return nlohmann::json{{"Pos", Vec(p.Pos)}, {"Tan1", Vec(p.Tan1)}, {"Tan2", Vec(p.Tan2)}, {"Nor", Vec(p.Nor)}};
+    });
+    WriteKey(out, "endRoadSamples");
+    out << nlohmann::json(road.endRoadSamples).dump();
+    WriteKey(out, "events");
+    WriteArray(out, road.events, [](const RoadEventReport& e) {
+        return nlohmann::json{
             {"tag", e.tag},
             {"startTime", Decimal(e.startTime)},
             {"endTime", Decimal(e.endTime)},
@@ -187,33 +221,22 @@ nlohmann::json RoadJson(const RoadReport& road) {
             {"lengthAfter", Decimal(e.lengthAfter)},
             {"targetLength", Decimal(e.targetLength)},
             {"roadOffset", Decimal(e.roadOffset)},
-        });
-    }
-    nlohmann::json points = nlohmann::json::array();
-    for (const RoadSplinePoint& p : road.controlPoints)
-        points.push_back({{"Pos", Vec(p.Pos)}, {"Tan1", Vec(p.Tan1)}, {"Tan2", Vec(p.Tan2)}, {"Nor", Vec(p.Nor)}});
-    nlohmann::json percents = nlohmann::json::array();
-    for (const PercentPoint& p : road.percentPoints) percents.push_back({Decimal(p.Num), p.Type});
-    nlohmann::json pieces = nlohmann::json::array();
-    for (const auto& [from, to] : road.surfacePieces) pieces.push_back({Decimal(from), Decimal(to)});
-    auto spans = [](const std::vector<TimeSpan>& list) {
-        nlohmann::json out = nlohmann::json::array();
-        for (const TimeSpan& s : list)
-            out.push_back({{"startTime", Decimal(s.startTime)}, {"endTime", Decimal(s.endTime)}});
-        return out;
-    };
-    return {
-        {"events", events},
-        {"controlPoints", points},
-        {"length", Decimal(road.length)},
-        {"heading", road.heading},
-        {"percentPoints", percents},
-        {"surfacePieces", pieces},
-        {"samples", road.samples},
-        {"endRoadSamples", road.endRoadSamples},
-        {"jumps", spans(road.jumps)},
-        {"breaks", spans(road.breaks)},
-    };
+        };
+    });
+    WriteKey(out, "heading");
+    out << nlohmann::json(road.heading).dump();
+    WriteKey(out, "jumps");
+    WriteArray(out, road.jumps, span);
+    WriteKey(out, "length");
+    out << nlohmann::json(Decimal(road.length)).dump();
+    WriteKey(out, "percentPoints");
+    WriteArray(out, road.percentPoints, [](const PercentPoint& p) { return nlohmann::json{Decimal(p.Num), p.Type}; });
+    WriteKey(out, "samples");
+    out << nlohmann::json(road.samples).dump();
+    WriteKey(out, "surfacePieces");
+    WriteArray(out, road.surfacePieces,
+               [](const std::pair<float, float>& p) { return nlohmann::json{Decimal(p.first), Decimal(p.second)}; });
+    out << '}';
 }
 
 }  // namespace
@@ -282,15 +305,18 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
     for (const std::string& p : report.problems) out << "  - " << p << "\n";
 }
 
-nlohmann::json InspectJson(const InspectReport& report) {
-    nlohmann::json tracks = nlohmann::json::array();
-    for (const TrackCount& t : report.trackCounts) tracks.push_back({{"title", t.title}, {"events", t.events}});
-    return {
-        {"tracks", tracks},
-        {"musicDurationTime", Decimal(report.musicDurationTime)},
-        {"road", RoadJson(report.road)},
-        {"problems", report.problems},
-    };
+void WriteInspectJson(const InspectReport& report, std::ostream& out) {
+    out << '{';
+    WriteKey(out, "musicDurationTime", true);
+    out << nlohmann::json(Decimal(report.musicDurationTime)).dump();
+    WriteKey(out, "problems");
+    WriteArray(out, report.problems, [](const std::string& p) { return nlohmann::json(p); });
+    WriteKey(out, "road");
+    WriteRoadJson(report.road, out);
+    WriteKey(out, "tracks");
+    WriteArray(out, report.trackCounts,
+               [](const TrackCount& t) { return nlohmann::json{{"title", t.title}, {"events", t.events}}; });
+    out << '}';
 }
 
 }  // namespace lumo::app

@@ -64,7 +64,8 @@ InspectReport InspectChart(const std::filesystem::path& path);
 InspectReport InspectChart(const MusicJson& chart);
 
 void PrintInspectText(const InspectReport& report, std::ostream& out);
-// {"tracks": [{"title", "events"}...], "musicDurationTime", "road": {...}, "problems": [...]}
-nlohmann::json InspectJson(const InspectReport& report);
+// One JSON object, written as it goes: {"musicDurationTime", "problems": [...], "road": {...},
+// "tracks": [{"title", "events"}...]}.
+void WriteInspectJson(const InspectReport& report, std::ostream& out);
 
 }  // namespace lumo::app

@@ -240,6 +240,22 @@ TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNaming
     EXPECT_THROW(Sim().LoadSong("no-such-song"), SimulationInputError);
 }
 
+// A chart without audio is played over silence as long as its run, however late its events end;
+// the silence is made as it plays.
+TEST_F(SimulationTest, TheSilenceOfAChartLastsItsRun) {
+    const auto path = data_->path() / "late_tile.json";
+    std::ofstream(path) << R"({"PointData":[{"title":"Road","data":[{"tag":"Road_Reset","startTime":0,"endTime":0},)"
+                           R"({"tag":"Road_Reset","startTime":10,"endTime":10}]},)"
+                           R"({"title":"Tempo","data":[{"tag":"Tempo_n","startTime":1,"endTime":86400}]}]})";
+    Load(Sim().AddChartSong(path.string(), std::nullopt), 2);
+    const auto& clip = GlobalManager::Instance().MusicClip;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(clip->length(), 12.0f, 0.01f);
+    EXPECT_TRUE(clip->streamed());
+    auto bot = MakeBot("perfect");
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
+}
+
 TEST_F(SimulationTest, APerfectRunnerRidesAHeldTrailAndIsPaidAlongIt) {
     // The fixture's trail is not held, so it is never laid; the same chart with it held is.
     nlohmann::json chart = nlohmann::json::parse(std::ifstream(std::string(LUMO_FIXTURES) + "/charts/valid.json"));

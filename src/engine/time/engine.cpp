@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -30,10 +31,21 @@ Engine::Engine(EngineOptions options) : options_(options) {
 }
 
 Engine::~Engine() {
-    // Scene teardown runs component hooks that may still ask for the engine.
-    scene_->Clear();
-    persistent_->Clear();
-    FlushDestroys();
+    // Scene teardown runs component hooks that may still ask for the engine. Their order is worked
+    // out in lists, which a process out of memory (an engine unwound by std::bad_alloc) cannot
+    // make: then the nodes are freed without their hooks rather than the process aborting here.
+    try {
+        scene_->Clear();
+        persistent_->Clear();
+        FlushDestroys();
+    } catch (const std::bad_alloc&) {
+        try {
+            spdlog::error("engine: out of memory while closing the scene; its objects are freed without their hooks");
+        } catch (...) {
+        }
+        destroyQueue_.clear();
+        destroyRun_.clear();
+    }
     // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; a task
     // that keeps waiting regardless is given a few rounds, then its frame is freed.
     stopping_ = true;
