@@ -1,6 +1,9 @@
 #include "tiles/tempo_ctr.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -138,13 +141,7 @@ void TempoCtr::DealTempoPointList() {
         }
     }
     std::erase_if(list, [](const MusicPoint& p) { return p.tag == TempoTag::Tempo_n && p.longPress; });
-    list.reserve(list.size() + made.size());
-    for (MusicPoint& sub : made) {
-        // After the last earlier event, so it lands before any event of the same time.
-        std::size_t at = list.size();
-        while (at > 0 && !(list[at - 1].startTime < sub.startTime)) --at;
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(sub));
-    }
+    InsertAfterLastEarlier(list, std::move(made));
 
     const auto draw = [] { return engine::Random::Range(-1, 2); };
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -159,6 +156,38 @@ void TempoCtr::DealTempoPointList() {
         p.score = ScoreOf(p);
         gc->AllScore += MaxScoreOf(p);
     }
+}
+
+void TempoCtr::InsertAfterLastEarlier(MusicPointList& list, MusicPointList made) {
+    if (made.empty()) return;
+    // Inserting one by one into the list, each after the last event that starts earlier than it
+    // (found by scanning from the end), costs the list's length per event: hours for a long held
+    // tile before a long track. The same places, found in logarithmic time: the last event earlier
+    // than x is always one that starts earlier than everything after it (a "record"), and those
+    // records start later the further on they are, so the one wanted is the latest record before x.
+    std::list<MusicPoint> order(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    std::map<float, std::list<MusicPoint>::iterator> records;
+    float later = std::numeric_limits<float>::infinity();  // the earliest start after this point
+    for (auto it = order.end(); it != order.begin();) {
+        --it;
+        if (it->startTime < later) {
+            records.emplace(it->startTime, it);
+            later = it->startTime;
+        }
+    }
+    for (MusicPoint& sub : made) {
+        const float x = sub.startTime;
+        auto after = records.lower_bound(x);  // the first record not earlier than x
+        std::list<MusicPoint>::iterator at;
+        if (after == records.begin()) {
+            at = order.insert(order.begin(), std::move(sub));  // nothing is earlier: at the front
+        } else {
+            at = order.insert(std::next(std::prev(after)->second), std::move(sub));
+        }
+        // Everything after it starts at x or later; it is a record unless one of them starts at x.
+        if (after == records.end() || x < after->first) records.emplace(x, at);
+    }
+    list.assign(std::make_move_iterator(order.begin()), std::make_move_iterator(order.end()));
 }
 
 void TempoCtr::CreatePool() {

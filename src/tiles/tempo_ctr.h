@@ -59,6 +59,9 @@ public:
     // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run
     // controller's AllScore. The run controller must be found first (Init does).
     void DealTempoPointList();
+    // Inserts `made` into `list` one by one, in order, each just after the last event of the list
+    // that starts earlier than it (before any of the same time), or at the front.
+    static void InsertAfterLastEarlier(MusicPointList& list, MusicPointList made);
     // The lane of a tile after one in `prevLane`, `gap` seconds later. `draw` yields -1, 0 or 1;
     // `cuntNum` counts tiles kept in the previous lane.
     static int NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, bool isFlash, int& cuntNum,

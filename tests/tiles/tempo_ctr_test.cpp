@@ -1,8 +1,11 @@
 #include "tiles/tempo_ctr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <random>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -61,6 +64,38 @@ TEST_F(TileTest, SubTilesLandAfterTheLastEarlierEventAndBeforeEqualTimes) {
     // The scan runs from the end: in an unsorted track a sub-tile goes after the last earlier event.
     Start({Ev("Tempo_p", 2.0f), Ev("Tempo_f", 0.5f), Ev("Tempo_n", 1.0f, 1.15f, true)});
     EXPECT_EQ(StartTimes(list()), (std::vector<float>{2.0f, 0.5f, 1.0f, 1.075f}));
+}
+
+// Sub-tiles land where inserting them one by one, each scanned for from the end of the list,
+// puts them: in lists out of time order and with equal times too.
+TEST(TileInsertion, SubTilesLandWhereOneByOneInsertionPutsThem) {
+    auto reference = [](MusicPointList list, const MusicPointList& made) {
+        for (const MusicPoint& sub : made) {
+            std::size_t at = list.size();
+            while (at > 0 && !(list[at - 1].startTime < sub.startTime)) --at;
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), sub);
+        }
+        return list;
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int n = std::uniform_int_distribution<int>(0, 30)(rng);
+        const int m = std::uniform_int_distribution<int>(1, 30)(rng);
+        const bool sorted = round % 3 == 0;
+        auto time = [&] { return static_cast<float>(std::uniform_int_distribution<int>(0, 12)(rng)) * 0.5f; };
+        MusicPointList list, made;
+        for (int i = 0; i < n; ++i) list.push_back(Ev("Tempo_p", time()));
+        if (sorted)
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+        for (int i = 0; i < m; ++i) made.push_back(Ev("Tempo_n", time()));
+        for (std::size_t i = 0; i < list.size(); ++i) list[i].keyName = "base" + std::to_string(i);
+        for (std::size_t i = 0; i < made.size(); ++i) made[i].keyName = "made" + std::to_string(i);
+        const MusicPointList expected = reference(list, made);
+        TempoCtr::InsertAfterLastEarlier(list, made);
+        ASSERT_EQ(list.size(), expected.size());
+        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].keyName, expected[i].keyName) << i;
+    }
 }
 
 TEST_F(TileTest, LaneRules) {
