@@ -135,8 +135,9 @@ TEST_F(HostileCharts, EveryReproductionIsRefusedOrPlayedWithinItsBounds) {
     for (const Hostile& c : cases) Expect(c, dir / c.file);
 }
 
-// A valid chart just under the size limit (a million tiles, 62 MB) is refused for its tiles as it
-// is read, rather than read for minutes; one of 100,000 tiles is inspected.
+// A valid chart just under the size limit (a million tiles, 62 MB; a third of it in the slower
+// sanitized build) is refused for its tiles as it is read, rather than read for minutes; one of
+// 100,000 tiles is inspected.
 TEST_F(HostileCharts, BigChartsAreReadInTimeLinearInTheirLength) {
     auto make = [&](std::size_t tiles, const std::string& name) {
         const auto path = scratch.path() / name;
@@ -155,7 +156,7 @@ TEST_F(HostileCharts, BigChartsAreReadInTimeLinearInTheirLength) {
         return path;
     };
     Expect({"a million tiles", 2, "track \"Tempo\" (PointData[1]), event 200000: more than 200000 events"},
-           make(1'000'000, "million.json"), false);
+           make(kSanitized ? 300'000 : 1'000'000, "million.json"), false);
     Expect({"a hundred thousand tiles", 0, ""}, make(100'000, "hundred_thousand.json"), false);
 }
 
