@@ -83,6 +83,14 @@ void BuildFirstScene() {
     engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
 }
 
+constexpr double kLongestWait = 1e9;  // seconds; a longer timeout (or infinity) never runs out
+
+std::chrono::steady_clock::time_point DeadlineAfter(double seconds) {
+    if (!(seconds < kLongestWait)) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 // Silence made as it is played: a run of hours holds no samples for it.
 class SilentStream final : public engine::AudioStream {
 public:
@@ -212,14 +220,14 @@ void Simulation::StartUp() {
 }
 
 std::string Simulation::AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio) {
-    using Clock = std::chrono::steady_clock;
-    const auto timeout = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeout));
-    const auto deadline = options_.timeout < 1e9 ? Clock::now() + timeout : Clock::time_point::max();
+    const auto deadline = DeadlineAfter(options_.timeout);
     std::string text;
     const bool address = IsAddress(chart);
     try {
         // A fetch that fails is not the chart's fault (FetchError); an unusable text is.
-        text = address ? FetchText(chart, std::chrono::duration_cast<std::chrono::milliseconds>(timeout), kMaxChartBytes)
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(std::min(options_.timeout, kLongestWait)));
+        text = address ? FetchText(chart, timeout, kMaxChartBytes)
                        : ReadChartFile(chart);  // missing, unreadable and oversized files are refused here
     } catch (const ChartError& e) {
         throw SimulationInputError(e.what());
@@ -285,11 +293,7 @@ GameController& Simulation::LoadSong(const std::string& musicId) {
     // The run on screen until the new scene replaces it is not the one being loaded.
     const GameController* previous = GameController::HasInstance() ? &GameController::Instance() : nullptr;
     // The chart's load gives up with the wait, even in the middle of a long text.
-    const auto deadline = options_.timeout < 1e9 ? std::chrono::steady_clock::now() +
-                                                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                           std::chrono::duration<double>(options_.timeout))
-                                                 : std::chrono::steady_clock::time_point::max();
-    LoadAssets::Instance().SetChartDeadline(deadline);
+    LoadAssets::Instance().SetChartDeadline(DeadlineAfter(options_.timeout));
     StartGame(musicId);
     try {
         WaitFor(
