@@ -402,7 +402,6 @@ private:
         }
         stack_.pop_back();
         switch (done.kind) {
-            case Kind::Root: rootDone_ = true; break;
             case Kind::Track: EndTrack(); break;
             case Kind::Event: EndEvent(); break;
             default: break;
@@ -584,7 +583,6 @@ private:
     std::size_t nextTrack_ = 0;
     EventFields event_;
     Capture capture_;
-    bool rootDone_ = false;
     bool sawPointData_ = false;
     bool pointData_ = false;  // "PointData" is an array (its tracks are in chart_)
     Json pointDataValue_;     // otherwise what it is, for the message
