@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "alloc_counter.h"
+#include "chart/chart_loader.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_catalog.h"
 #include "engine/assets/scene_loader.h"
@@ -77,7 +78,7 @@ struct Run {
         text << in.rdbuf();
         auto& global = lumo::GlobalManager::Instance();
         global.GameMusicId = "demo06";
-        global.MusicJson = std::make_shared<lumo::MusicJson>(lumo::ParseMusicJson(text.str(), chart));
+        global.MusicJson = lumo::LoadChartText(text.str(), chart);
         engine::LoadScene(std::string(lumo::Scene::Game));
         engine.Tick(kStep);
         gc = &lumo::GameController::Instance();

@@ -3,12 +3,14 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "engine/spline/spline.h"
 #include "shared/name_tables.h"
+#include "chart/chart_loader.h"
 #include "track/road_builder.h"
 
 namespace lumo::app {
@@ -52,15 +54,26 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many = 
     return many.empty() ? fmt::format("{} {}s", n, one) : fmt::format("{} {}", n, many);
 }
 
-void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector<std::string>& problems) {
+void CheckTrack(const TrackRule& rule, const MusicPointList& events, float runLength,
+                std::vector<std::string>& problems) {
     std::size_t outOfOrder = 0, firstOutOfOrder = 0;
     std::size_t endsEarly = 0, firstEndsEarly = 0;
+    std::size_t startsLate = 0, firstStartsLate = 0;
+    std::size_t endsLate = 0, firstEndsLate = 0;
     std::map<std::string, std::size_t> unknownTags;
     std::size_t shapeless = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const MusicPoint& p = events[i];
         if (i > 0 && p.startTime < events[i - 1].startTime && outOfOrder++ == 0) firstOutOfOrder = i;
         if (rule.lasts(p) && p.endTime < p.startTime && endsEarly++ == 0) firstEndsEarly = i;
+        // The run is over when the clock reaches the last road event's start: nothing later is met.
+        // An end past the run is named even where the tag has no use for it: it once sized the
+        // silence of a chart played without audio.
+        if (p.startTime > runLength) {
+            if (startsLate++ == 0) firstStartsLate = i;
+        } else if (p.endTime > runLength && endsLate++ == 0) {
+            firstEndsLate = i;
+        }
         bool known = false;
         for (std::string_view t : rule.tags) known = known || p.tag == t;
         if (known) continue;
@@ -85,6 +98,18 @@ void CheckTrack(const TrackRule& rule, const MusicPointList& events, std::vector
                                        endsEarly == 1 ? "it starts" : "they start", firstEndsEarly, p.startTime,
                                        p.endTime));
     }
+    if (startsLate > 0) {
+        const MusicPoint& p = events[firstStartsLate];
+        problems.push_back(fmt::format("track \"{}\": {} after the run ends at {} s (first: event {} at {} s)",
+                                       rule.title, Plural(startsLate, "event starts", "events start"), runLength,
+                                       firstStartsLate, p.startTime));
+    }
+    if (endsLate > 0) {
+        const MusicPoint& p = events[firstEndsLate];
+        problems.push_back(fmt::format("track \"{}\": {} after the run ends at {} s (first: event {}, endTime {} s)",
+                                       rule.title, Plural(endsLate, "event ends", "events end"), runLength,
+                                       firstEndsLate, p.endTime));
+    }
     for (const auto& [tag, n] : unknownTags) {
         problems.push_back(
             fmt::format("track \"{}\": unknown tag \"{}\" on {}", rule.title, tag, Plural(n, "event")));
@@ -105,11 +130,13 @@ constexpr float kPlayerSpeed = 100.0f;
 constexpr float kDriftLimit = 1.0f;       // road units
 constexpr float kShortestBank = 1.6f;     // seconds: two 0.8 s rolls
 
-// Builds the road as the game does and notes where it parts from the music.
-RoadReport BuildRoad(MusicPointList& road, std::vector<std::string>& problems) {
-    RoadBuilder builder(kPlayerSpeed);
+// The road the chart's load laid out, built as a run builds it (its rolls drawn), noting where it
+// parts from the music.
+RoadReport BuildRoad(const MusicPointList& road, const RoadLayout& layout, std::vector<std::string>& problems) {
+    RoadBuilder builder(layout);
+    builder.ResolveRolls();
     engine::Spline curve, endCurve;
-    builder.CuntRoadInform(road, curve);
+    builder.BuildRoadCurve(curve);
     builder.BuildEndRoad(endCurve);
     std::vector<engine::SplineSample> samples, endSamples;
     builder.RoadSampPoint(curve, endCurve, samples, endSamples);
@@ -149,10 +176,42 @@ RoadReport BuildRoad(MusicPointList& road, std::vector<std::string>& problems) {
 
 nlohmann::json Vec(const glm::vec3& v) { return {Decimal(v.x), Decimal(v.y), Decimal(v.z)}; }
 
-nlohmann::json RoadJson(const RoadReport& road) {
-    nlohmann::json events = nlohmann::json::array();
-    for (const RoadEventReport& e : road.events) {
-        events.push_back({
+// JSON written piece by piece: a report of a long road is never one document in memory (freeing a
+// large document allocates, which is where an exhausted process used to abort). The keys come in
+// the order a document would print them, so the text is the same.
+template <class List, class Item>
+void WriteArray(std::ostream& out, const List& list, Item item) {
+    out << '[';
+    bool first = true;
+    for (const auto& e : list) {
+        if (!first) out << ',';
+        first = false;
+        out << item(e).dump();
+    }
+    out << ']';
+}
+
+void WriteKey(std::ostream& out, std::string_view key, bool first = false) {
+    if (!first) out << ',';
+    out << nlohmann::json(key).dump() << ':';
+}
+
+void WriteRoadJson(const RoadReport& road, std::ostream& out) {
+    auto span = [](const TimeSpan& s) {
+        return nlohmann::json{{"startTime", Decimal(s.startTime)}, {"endTime", Decimal(s.endTime)}};
+    };
+    out << '{';
+    WriteKey(out, "breaks", true);
+    WriteArray(out, road.breaks, span);
+    WriteKey(out, "controlPoints");
+    WriteArray(out, road.controlPoints, [](const RoadSplinePoint& p) {
+        return nlohmann::json{{"Pos", Vec(p.Pos)}, {"Tan1", Vec(p.Tan1)}, {"Tan2", Vec(p.Tan2)}, {"Nor", Vec(p.Nor)}};
+    });
+    WriteKey(out, "endRoadSamples");
+    out << nlohmann::json(road.endRoadSamples).dump();
+    WriteKey(out, "events");
+    WriteArray(out, road.events, [](const RoadEventReport& e) {
+        return nlohmann::json{
             {"tag", e.tag},
             {"startTime", Decimal(e.startTime)},
             {"endTime", Decimal(e.endTime)},
@@ -163,38 +222,28 @@ nlohmann::json RoadJson(const RoadReport& road) {
             {"lengthAfter", Decimal(e.lengthAfter)},
             {"targetLength", Decimal(e.targetLength)},
             {"roadOffset", Decimal(e.roadOffset)},
-        });
-    }
-    nlohmann::json points = nlohmann::json::array();
-    for (const RoadSplinePoint& p : road.controlPoints)
-        points.push_back({{"Pos", Vec(p.Pos)}, {"Tan1", Vec(p.Tan1)}, {"Tan2", Vec(p.Tan2)}, {"Nor", Vec(p.Nor)}});
-    nlohmann::json percents = nlohmann::json::array();
-    for (const PercentPoint& p : road.percentPoints) percents.push_back({Decimal(p.Num), p.Type});
-    nlohmann::json pieces = nlohmann::json::array();
-    for (const auto& [from, to] : road.surfacePieces) pieces.push_back({Decimal(from), Decimal(to)});
-    auto spans = [](const std::vector<TimeSpan>& list) {
-        nlohmann::json out = nlohmann::json::array();
-        for (const TimeSpan& s : list)
-            out.push_back({{"startTime", Decimal(s.startTime)}, {"endTime", Decimal(s.endTime)}});
-        return out;
-    };
-    return {
-        {"events", events},
-        {"controlPoints", points},
-        {"length", Decimal(road.length)},
-        {"heading", road.heading},
-        {"percentPoints", percents},
-        {"surfacePieces", pieces},
-        {"samples", road.samples},
-        {"endRoadSamples", road.endRoadSamples},
-        {"jumps", spans(road.jumps)},
-        {"breaks", spans(road.breaks)},
-    };
+        };
+    });
+    WriteKey(out, "heading");
+    out << nlohmann::json(road.heading).dump();
+    WriteKey(out, "jumps");
+    WriteArray(out, road.jumps, span);
+    WriteKey(out, "length");
+    out << nlohmann::json(Decimal(road.length)).dump();
+    WriteKey(out, "percentPoints");
+    WriteArray(out, road.percentPoints, [](const PercentPoint& p) { return nlohmann::json{Decimal(p.Num), p.Type}; });
+    WriteKey(out, "samples");
+    out << nlohmann::json(road.samples).dump();
+    WriteKey(out, "surfacePieces");
+    WriteArray(out, road.surfacePieces,
+               [](const std::pair<float, float>& p) { return nlohmann::json{Decimal(p.first), Decimal(p.second)}; });
+    out << '}';
 }
 
 }  // namespace
 
-InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
+InspectReport InspectChart(const MusicJson& chart) {
+    if (!chart.road) throw std::logic_error("inspect: the chart was not loaded with its road");
     InspectReport report;
     std::map<std::string, std::vector<std::size_t>> seen;
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
@@ -204,15 +253,8 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
     }
 
     const ChartTracks tracks = SplitTracks(chart);
-    if (!tracks.Road->empty()) report.musicDurationTime = tracks.Road->back().startTime;
-    try {
-        report.road = BuildRoad(*tracks.Road, report.problems);
-    } catch (const RoadError& e) {
-        // The game refuses such a road at set-up; so does inspect, naming the event.
-        ChartError::Where where{std::string(sourceName), {}, std::string(MusicPointTag::Road), e.eventIndex(), {}};
-        if (auto it = seen.find(std::string(MusicPointTag::Road)); it != seen.end()) where.track = it->second.back();
-        throw ChartError(std::move(where), e.what());
-    }
+    report.musicDurationTime = chart.road->MusicTime;
+    report.road = BuildRoad(*tracks.Road, *chart.road, report.problems);
 
     const std::array<const MusicPointList*, 5> lists{tracks.Sence.get(), tracks.Tempo.get(), tracks.Road.get(),
                                                      tracks.Action.get(), tracks.Else.get()};
@@ -227,7 +269,7 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
             report.problems.push_back(fmt::format("track \"{}\" appears {} times; only the last (PointData[{}]) is used",
                                                   rule.title, it->second.size(), it->second.back()));
         }
-        CheckTrack(rule, *lists[k], report.problems);
+        CheckTrack(rule, *lists[k], report.musicDurationTime, report.problems);
     }
 
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
@@ -242,10 +284,7 @@ InspectReport InspectChart(MusicJson& chart, std::string_view sourceName) {
     return report;
 }
 
-InspectReport InspectChart(const std::filesystem::path& path) {
-    MusicJson chart = LoadMusicJsonFile(path);
-    return InspectChart(chart, path.string());
-}
+InspectReport InspectChart(const std::filesystem::path& path) { return InspectChart(*LoadChartFile(path)); }
 
 void PrintInspectText(const InspectReport& report, std::ostream& out) {
     out << "tracks:\n";
@@ -267,15 +306,18 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
     for (const std::string& p : report.problems) out << "  - " << p << "\n";
 }
 
-nlohmann::json InspectJson(const InspectReport& report) {
-    nlohmann::json tracks = nlohmann::json::array();
-    for (const TrackCount& t : report.trackCounts) tracks.push_back({{"title", t.title}, {"events", t.events}});
-    return {
-        {"tracks", tracks},
-        {"musicDurationTime", Decimal(report.musicDurationTime)},
-        {"road", RoadJson(report.road)},
-        {"problems", report.problems},
-    };
+void WriteInspectJson(const InspectReport& report, std::ostream& out) {
+    out << '{';
+    WriteKey(out, "musicDurationTime", true);
+    out << nlohmann::json(Decimal(report.musicDurationTime)).dump();
+    WriteKey(out, "problems");
+    WriteArray(out, report.problems, [](const std::string& p) { return nlohmann::json(p); });
+    WriteKey(out, "road");
+    WriteRoadJson(report.road, out);
+    WriteKey(out, "tracks");
+    WriteArray(out, report.trackCounts,
+               [](const TrackCount& t) { return nlohmann::json{{"title", t.title}, {"events", t.events}}; });
+    out << '}';
 }
 
 }  // namespace lumo::app

@@ -58,14 +58,14 @@ struct InspectReport {
     std::vector<std::string> problems;
 };
 
-// Loads and checks a chart file; a refused chart, and one whose road cannot be built, throw
-// ChartError.
+// Loads and checks a chart file (LoadChartFile); a refused chart throws ChartError.
 InspectReport InspectChart(const std::filesystem::path& path);
-// The same for a chart already parsed; `sourceName` names it in errors.
-InspectReport InspectChart(MusicJson& chart, std::string_view sourceName = "chart");
+// The same for a chart already loaded, with its road laid out.
+InspectReport InspectChart(const MusicJson& chart);
 
 void PrintInspectText(const InspectReport& report, std::ostream& out);
-// {"tracks": [{"title", "events"}...], "musicDurationTime", "road": {...}, "problems": [...]}
-nlohmann::json InspectJson(const InspectReport& report);
+// One JSON object, written as it goes: {"musicDurationTime", "problems": [...], "road": {...},
+// "tracks": [{"title", "events"}...]}.
+void WriteInspectJson(const InspectReport& report, std::ostream& out);
 
 }  // namespace lumo::app

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -91,10 +92,10 @@ void ApplyOptions(const AppOptions& options) {
 
 int RunInspect(const std::string& chart, double timeoutSeconds, bool json, std::ostream& out) {
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(timeoutSeconds));
-    MusicJson parsed = LoadChart(chart, timeout);
-    const InspectReport report = InspectChart(parsed, chart);
+    const InspectReport report = InspectChart(*LoadChart(chart, timeout));
     if (json) {
-        out << InspectJson(report).dump() << "\n";
+        WriteInspectJson(report, out);
+        out << "\n";
     } else {
         out << "chart: " << chart << "\n";
         PrintInspectText(report, out);
@@ -189,6 +190,13 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*dataDirOpt) options.dataDir = dataDir;
     if (*seedOpt) options.seed = seed;
 
+    // What the command is doing, for failures that carry no message of their own (out of memory).
+    std::string doing = "running the game";
+    if (*inspect) doing = "inspecting the chart " + chart;
+    else if (*serve) doing = "serving " + serveOptions.root;
+    else if (*profile) doing = "reading the stored profile";
+    else if (*simulate) doing = sim.chart ? "simulating the chart " + *sim.chart : "simulating a song";
+    else if (*play) doing = "playing in a window";
     try {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
@@ -224,8 +232,14 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     } catch (const std::invalid_argument& e) {
         err << "lumo: " << e.what() << "\n";
         return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "lumo: out of memory while " << doing << "\n";
+        return kExitFailure;
     } catch (const std::exception& e) {
         err << "lumo: " << e.what() << "\n";
+        return kExitFailure;
+    } catch (...) {
+        err << "lumo: an unknown failure while " << doing << "\n";
         return kExitFailure;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "chart/chart_loader.h"
 #include "engine/net/web_client.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/services.h"
@@ -60,9 +61,12 @@ std::string FetchText(const std::string& address, std::chrono::milliseconds time
     return response.text;
 }
 
-MusicJson LoadChart(const std::string& fileOrAddress, std::chrono::milliseconds timeout) {
-    if (!IsAddress(fileOrAddress)) return LoadMusicJsonFile(fileOrAddress);
-    return ParseMusicJson(FetchText(fileOrAddress, timeout, kMaxChartBytes), fileOrAddress);
+std::shared_ptr<const MusicJson> LoadChart(const std::string& fileOrAddress, std::chrono::milliseconds timeout) {
+    // The timeout covers the whole load: the fetch, and reading and laying out the chart.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string text =
+        IsAddress(fileOrAddress) ? FetchText(fileOrAddress, timeout, kMaxChartBytes) : ReadChartFile(fileOrAddress);
+    return LoadChartText(text, fileOrAddress, ChartLoadOptions{.deadline = deadline});
 }
 
 }  // namespace lumo::app

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ bool IsAddress(std::string_view text);
 std::string FetchText(const std::string& address, std::chrono::milliseconds timeout,
                       std::size_t maxBytes = 64u * 1024u * 1024u);
 
-// A chart from a file or an address; the address or path names it in errors. A chart that is
-// fetched but unusable throws ChartError, like a bad file.
-MusicJson LoadChart(const std::string& fileOrAddress, std::chrono::milliseconds timeout = kDefaultFetchTimeout);
+// A chart from a file or an address, loaded once with its road laid out (LoadChartText); the
+// address or path names it in errors. A chart that is fetched but unusable throws ChartError, like
+// a bad file; a load that outlasts `timeout` throws ChartTimeout.
+std::shared_ptr<const MusicJson> LoadChart(const std::string& fileOrAddress,
+                                           std::chrono::milliseconds timeout = kDefaultFetchTimeout);
 
 }  // namespace lumo::app

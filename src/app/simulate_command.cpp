@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include <fmt/format.h>
@@ -63,6 +64,8 @@ void PrintTable(const RunResult& r, std::ostream& out) {
 }  // namespace
 
 int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream& err) {
+    // Where the run is, for failures that carry no message of their own.
+    std::string doing = "starting the game";
     try {
         if (!options.song && !options.chart) throw SimulationInputError("give --song ID or --chart FILE");
         if (options.song && options.chart) throw SimulationInputError("give --song or --chart, not both");
@@ -76,11 +79,15 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
         if (options.chart) {
             std::optional<std::filesystem::path> audio;
             if (options.audio) audio = *options.audio;
+            doing = "loading the chart " + *options.chart;
             song = sim.AddChartSong(*options.chart, audio);
         } else {
             song = *options.song;
         }
+        const std::string what = options.chart ? "the chart " + *options.chart : "song \"" + song + "\"";
+        doing = "loading " + what;
         sim.LoadSong(song);
+        doing = "playing " + what;
         ProgressBar bar(out);
         RunResult result = sim.Play(*bot, revive, [&](const GameController& gc) {
             if (!options.json) bar.Update(gc);
@@ -101,6 +108,9 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
     } catch (const std::invalid_argument& e) {
         err << "lumo simulate: " << e.what() << "\n";
         return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "lumo simulate: out of memory while " << doing << "\n";
+        return kExitFailure;
     } catch (const std::exception& e) {
         err << "lumo simulate: " << e.what() << "\n";
         return kExitFailure;

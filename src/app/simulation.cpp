@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "chart/chart_loader.h"
 #include "engine/assets/asset_catalog.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
@@ -52,7 +53,6 @@
 #include "screens/game_load_panel.h"
 #include "screens/load_assets.h"
 #include "panels/panel_manager.h"
-#include "track/road_ctr.h"
 
 namespace lumo::app {
 
@@ -89,6 +89,31 @@ void BuildFirstScene() {
     counter->AddComponent<DiamondManager>();
     engine::DontDestroyOnLoad(counter);
     engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
+}
+
+constexpr double kLongestWait = 1e9;  // seconds; a longer timeout (or infinity) never runs out
+
+std::chrono::steady_clock::time_point DeadlineAfter(double seconds) {
+    if (!(seconds < kLongestWait)) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Silence made as it is played: a run of hours holds no samples for it.
+class SilentStream final : public engine::AudioStream {
+public:
+    void Read(std::int64_t, int count, float* out, bool) override {
+        std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(count), 0.0f);
+    }
+};
+
+std::shared_ptr<engine::AudioClip> SilenceFor(const std::string& id, float seconds) {
+    // As many frames as the same silence held at 1000 Hz and converted to the mixer's rate.
+    constexpr int kRate = 1000;
+    const auto held = static_cast<std::int64_t>(static_cast<std::size_t>(seconds * kRate));
+    const double ratio = static_cast<double>(kRate) / engine::kAudioSampleRate;
+    const auto frames = static_cast<std::int64_t>(std::llround(static_cast<double>(held) / ratio));
+    return std::make_shared<engine::AudioClip>(id, frames, std::make_unique<SilentStream>());
 }
 
 // The game's process services, made here in one place in the order of their layers: a service
@@ -219,24 +244,22 @@ void Simulation::StartUp() {
 }
 
 std::string Simulation::AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio) {
-    MusicJson parsed;
+    const auto deadline = DeadlineAfter(options_.timeout);
     std::string text;
     const bool address = IsAddress(chart);
-    if (address) {
-        const auto timeout =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(options_.timeout));
-        text = FetchText(chart, timeout);  // a fetch that fails is not the chart's fault: FetchError
-    }
     try {
-        if (!address) {
-            parsed = LoadMusicJsonFile(chart);  // missing, unreadable and oversized files are refused here
-            std::ifstream in(chart, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            parsed = ParseMusicJson(text, chart);
-        }
-        LoadAssets::CheckChartPlayable(text, chart);
-    } catch (const std::exception& e) {
+        // A fetch that fails is not the chart's fault (FetchError); an unusable text is.
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(std::min(options_.timeout, kLongestWait)));
+        text = address ? FetchText(chart, timeout, kMaxChartBytes)
+                       : ReadChartFile(chart);  // missing, unreadable and oversized files are refused here
+    } catch (const ChartError& e) {
+        throw SimulationInputError(e.what());
+    }
+    std::shared_ptr<const MusicJson> parsed;
+    try {
+        parsed = LoadChartText(text, chart, ChartLoadOptions{.deadline = deadline});
+    } catch (const ChartError& e) {
         throw SimulationInputError(e.what());
     }
     std::string name = chart;
@@ -255,13 +278,8 @@ std::string Simulation::AddChartSong(const std::string& chart, const std::option
             throw SimulationInputError(audio->string() + ": not usable audio: " + e.what());
         }
     } else {
-        float last = 0.0f;
-        for (const auto& track : parsed.PointData)
-            if (track.data)
-                for (const auto& p : *track.data) last = std::max({last, p.startTime, p.endTime});
-        constexpr int kRate = 1000;  // silence needs no detail
-        std::vector<float> silence(static_cast<std::size_t>((last + 2.0f) * kRate), 0.0f);
-        clip = engine::AudioClip::FromPcm(id, silence, 1, kRate);
+        // As long as the run and a little more; events past the run's end are never reached.
+        clip = SilenceFor(id, parsed->road->MusicTime + 2.0f);
     }
     MusicItem item;
     item.musicId = id;
@@ -278,6 +296,8 @@ std::string Simulation::AddChartSong(const std::string& chart, const std::option
         throw SimulationInputError(chart + ": " + e.what() + "; rename the chart file");
     }
     DownloadManager::Instance().KeepAudioClip(id, clip);
+    // The run takes this chart as loaded here, unless the text it fetches has changed since.
+    LoadAssets::Instance().KeepChart(id, text, parsed);
     return id;
 }
 
@@ -296,23 +316,27 @@ GameController& Simulation::LoadSong(const std::string& musicId) {
     loadFailure_.clear();
     // The run on screen until the new scene replaces it is not the one being loaded.
     const GameController* previous = GameController::HasInstance() ? &GameController::Instance() : nullptr;
+    // The chart's load gives up with the wait, even in the middle of a long text.
+    LoadAssets::Instance().SetChartDeadline(DeadlineAfter(options_.timeout));
     StartGame(musicId);
-    WaitFor(
-        [&] {
-            if (!loadFailure_.empty()) return true;
-            if (!GameController::HasInstance()) return false;
-            GameController& gc = GameController::Instance();
-            if (&gc == previous) return false;
-            if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty()) return true;
-            // Ready for a finger once the loading screen has gone from over it.
-            return gc.allowTouch() && !Panel(PanelName::GameLoadPanel);
-        },
-        "loading song \"" + musicId + "\"");
+    try {
+        WaitFor(
+            [&] {
+                if (!loadFailure_.empty()) return true;
+                if (!GameController::HasInstance()) return false;
+                GameController& gc = GameController::Instance();
+                if (&gc == previous) return false;
+                // Ready for a finger once the loading screen has gone from over it.
+                return gc.allowTouch() && !Panel(PanelName::GameLoadPanel);
+            },
+            "loading song \"" + musicId + "\"");
+    } catch (...) {
+        LoadAssets::Instance().SetChartDeadline(std::chrono::steady_clock::time_point::max());
+        throw;
+    }
+    LoadAssets::Instance().SetChartDeadline(std::chrono::steady_clock::time_point::max());
     if (!loadFailure_.empty()) throw SimulationInputError(loadFailure_);
-    GameController& gc = GameController::Instance();
-    if (const RoadCtr* road = gc.RoadCtr.get(); road && !road->buildError().empty())
-        throw SimulationInputError("song \"" + musicId + "\": " + road->buildError());
-    return gc;
+    return GameController::Instance();
 }
 
 GameController& Simulation::game() const {

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "chart/chart_loader.h"
 #include "engine/assets/asset.h"
 #include "engine/scene/engine.h"
 #include "engine/time/time.h"
@@ -145,11 +146,11 @@ void GameController::MarkPlayed() {
 void GameController::DataProcess() {
     auto& global = GlobalManager::Instance();
     if (!MusicClip) MusicClip = global.MusicClip;
-    std::shared_ptr<MusicJson> chart;
+    std::shared_ptr<const MusicJson> chart;
     if (!JsonFile.empty()) {
         if (!_sceneChart) {
             auto text = engine::LoadAssetNow<engine::TextAsset>(JsonFile);
-            _sceneChart = std::make_shared<MusicJson>(ParseMusicJson(text->text(), JsonFile));
+            _sceneChart = LoadChartText(text->text(), JsonFile);
         }
         chart = _sceneChart;
     } else {
@@ -163,6 +164,8 @@ void GameController::DataProcess() {
     RoadPointList = tracks.Road;
     _actionPointList = tracks.Action;
     _elsePointList = tracks.Else;
+    // The road was laid out once, when the chart was loaded.
+    if (auto* road = RoadCtr.get()) road->LaidOutRoad = chart->road;
 }
 
 void GameController::DataInit() {

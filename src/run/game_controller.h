@@ -176,7 +176,7 @@ private:
     engine::Weak<framework::MonoPool> _gameScorePool;
     engine::Weak<lumo::PlayerAimCtr> _playerPlayerAimCtr;
     std::shared_ptr<MusicPointList> _scenePointList, _tempoPointList, _elsePointList, _actionPointList;
-    std::shared_ptr<MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run
+    std::shared_ptr<const MusicJson> _sceneChart;  // the scene's own chart, kept alive with the run
     engine::Weak<engine::Node> _touchArea;
     engine::Weak<engine::ui::Image> _touchImage;
     engine::Weak<framework::PointerHandleEvent> _pointerHandleEvent;

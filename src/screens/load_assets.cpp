@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/spline/spline.h"
+#include "chart/chart_loader.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
 #include "music/sound_manager.h"
@@ -19,7 +19,6 @@
 #include "panels/fab_manager.h"
 #include "tables/all_tables.h"
 #include "tables/table_helper.h"
-#include "track/road_builder.h"
 
 namespace lumo {
 
@@ -156,8 +155,9 @@ engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress
         const std::string text =
             co_await DownloadManager::Instance().DownloadJSON(jsonAdress, "chart of song \"" + musicID + "\"", copy);
         const std::string name = "chart of song \"" + musicID + "\" (" + jsonAdress + ")";
-        CheckChartPlayable(text, name);
-        GlobalManager::Instance().MusicJson = std::make_shared<MusicJson>(ParseMusicJson(text, name));
+        GlobalManager::Instance().MusicJson = TakeKeptChart(musicID, text);
+        if (!GlobalManager::Instance().MusicJson)
+            GlobalManager::Instance().MusicJson = LoadChartText(text, name, ChartLoadOptions{.deadline = _chartDeadline});
         DownloadManager::Instance().KeepTextCopy(copy, jsonAdress, text);
     } catch (const std::exception& e) {
         Fail(batch, "LoadMusicJson", e.what());
@@ -166,20 +166,18 @@ engine::Task<void> LoadAssets::LoadMusicJson(Batch batch, std::string jsonAdress
     Report(batch, "音乐节奏点完成!");
 }
 
-void LoadAssets::CheckChartPlayable(std::string_view text, std::string_view sourceName) {
-    MusicJson chart = ParseMusicJson(text, sourceName);
-    ChartTracks tracks = SplitTracks(chart);
-    if (!tracks.Road || tracks.Road->empty())
-        throw ChartError(ChartError::Where{std::string(sourceName), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-                         "the chart has no \"Road\" track to build the road from");
-    MusicPointList road = *tracks.Road;
-    RoadBuilder builder(100.0f, [] { return 0.5f; });  // only whether it builds; the run draws its own
-    engine::Spline curve;
-    try {
-        builder.CuntRoadInform(road, curve);
-    } catch (const RoadError& e) {
-        throw ChartError(ChartError::Where{std::string(sourceName), std::nullopt, "Road", e.eventIndex(), std::nullopt}, e.what());
-    }
+void LoadAssets::KeepChart(std::string musicId, std::string_view text, std::shared_ptr<const MusicJson> chart) {
+    _kept = KeptChart{std::move(musicId), text.size(), std::hash<std::string_view>{}(text), std::move(chart)};
+}
+
+std::shared_ptr<const MusicJson> LoadAssets::TakeKeptChart(const std::string& musicId, std::string_view text) {
+    if (!_kept) return nullptr;
+    KeptChart kept = std::move(*_kept);
+    _kept.reset();
+    // The chart's lists are set up by the run that uses them, so a kept chart serves one load.
+    if (kept.musicId != musicId || kept.size != text.size() || kept.hash != std::hash<std::string_view>{}(text))
+        return nullptr;
+    return kept.chart;
 }
 
 }  // namespace lumo

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +14,7 @@
 namespace lumo {
 
 struct MusicItem;
+struct MusicJson;
 
 // Runs the loaders of start-up and of a run's loading screen, all at once, and reports the share
 // of them that has finished after each one does.
@@ -29,9 +34,11 @@ public:
     // end the batch: nothing more is reported and `failed` hears the reason once.
     void LoadGameRes(ProgressBack callback, FailBack failed = {});
 
-    // Throws ChartError when the chart cannot be played: unreadable, or a road that cannot be
-    // built from it. Checked on a copy, so the chart's own lists stay as read.
-    static void CheckChartPlayable(std::string_view text, std::string_view sourceName);
+    // A chart loaded already (a chart file handed to the tools) for the next load of song
+    // `musicId`: used instead of loading the fetched text again when that text is the same.
+    void KeepChart(std::string musicId, std::string_view text, std::shared_ptr<const MusicJson> chart);
+    // Charts loaded from now on give up at this moment (the tools' --timeout); max() for never.
+    void SetChartDeadline(std::chrono::steady_clock::time_point deadline) { _chartDeadline = deadline; }
 
     int allResNum() const { return _allResNum; }
     int okResNum() const { return _okResNum; }
@@ -56,6 +63,16 @@ private:
     engine::Task<void> LoadMusic(Batch batch, std::string musicAdress, std::string musicID);
     engine::Task<void> LoadMusicJson(Batch batch, std::string jsonAdress, std::string musicID);
 
+    std::shared_ptr<const MusicJson> TakeKeptChart(const std::string& musicId, std::string_view text);
+
+    struct KeptChart {
+        std::string musicId;
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        std::shared_ptr<const MusicJson> chart;
+    };
+    std::optional<KeptChart> _kept;
+    std::chrono::steady_clock::time_point _chartDeadline = std::chrono::steady_clock::time_point::max();
     int _allResNum = 0;
     int _okResNum = 0;
     int _batchId = 0;

@@ -30,7 +30,8 @@ public:
     bool MusicIsPlaying = false;
     bool IsGaming = false;
     std::shared_ptr<engine::AudioClip> MusicClip;
-    std::shared_ptr<::lumo::MusicJson> MusicJson;
+    // The chart of the next run as its load checked it and laid its road out (LoadChartText).
+    std::shared_ptr<const ::lumo::MusicJson> MusicJson;
     std::vector<std::string> TopMusicList;
     std::vector<std::string> UnlcokMusicList;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,9 +38,14 @@ struct MusicPointArray {
     std::shared_ptr<MusicPointList> data = std::make_shared<MusicPointList>();
 };
 
+struct RoadLayout;
+
 // A parsed chart: its tracks in file order.
 struct MusicJson {
     std::vector<MusicPointArray> PointData;
+    // The road its road track lays out, made once by the chart's load (LoadChartText); none for a
+    // chart that was only parsed.
+    std::shared_ptr<const RoadLayout> road;
 };
 
 // The five tracks a run reads, by exact title. A track missing from the chart is an empty list.
@@ -53,12 +59,17 @@ struct ChartTracks {
 
 // Walks the tracks in file order; a later track with the same title replaces an earlier one and
 // titles other than the five (in any other case, too) are skipped. The lists are the chart's own.
-ChartTracks SplitTracks(MusicJson& chart);
+ChartTracks SplitTracks(const MusicJson& chart);
+// The index in "PointData" of the track SplitTracks takes for `title`, if there is one.
+std::optional<std::size_t> TrackIndex(const MusicJson& chart, std::string_view title);
 
-// Limits on what a chart may be; anything beyond them is refused rather than half-loaded.
+// Limits on what a chart may be; anything beyond them is refused rather than half-loaded. Real
+// songs stay far below every one of them (the densest bundled chart has 370 events in 108 s).
 inline constexpr std::size_t kMaxChartBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxChartNesting = 64;
 inline constexpr float kMaxChartSeconds = 24.0f * 60.0f * 60.0f;
+inline constexpr std::size_t kMaxTrackEvents = 200'000;  // in one track
+inline constexpr std::size_t kMaxChartEvents = 500'000;  // in all tracks together
 
 // A chart that cannot be used. The message names the file and, where known, the track, the event
 // index (0-based within the track's "data") and the field.
@@ -82,14 +93,33 @@ private:
     std::string problem_;
 };
 
-// Parses a chart text. `sourceName` only names the chart in error messages. Missing fields take
-// the defaults of MusicPoint and unknown keys are ignored; wrong types, non-finite numbers,
-// negative or over-24-hour times, nesting beyond kMaxChartNesting, invalid UTF-8 and a chart
-// without road events throw ChartError.
-MusicJson ParseMusicJson(std::string_view text, std::string_view sourceName);
+// Loading a chart ran past its deadline (the tools' --timeout). Not the chart's fault as such.
+class ChartTimeout : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-// Reads and parses a chart file; a missing, unreadable or oversized file throws ChartError too.
-// An oversized file is refused before it is read.
-MusicJson LoadMusicJsonFile(const std::filesystem::path& path);
+struct ChartReadOptions {
+    // Reading gives up with ChartTimeout once this moment has passed.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// Parses a chart text in one pass, in time linear in its length. `sourceName` only names the chart
+// in error messages. Missing fields take the defaults of MusicPoint and unknown keys are ignored
+// (of a key given twice the last counts, as in any JSON reader); wrong types, non-finite numbers,
+// negative or over-24-hour times, nesting beyond kMaxChartNesting, more events than
+// kMaxTrackEvents or kMaxChartEvents, invalid UTF-8 and a chart without road events throw
+// ChartError.
+MusicJson ParseMusicJson(std::string_view text, std::string_view sourceName, const ChartReadOptions& options = {});
+
+// Reads a chart file whole; a missing, unreadable or oversized file throws ChartError. An
+// oversized file is refused before it is read.
+std::string ReadChartFile(const std::filesystem::path& path);
+
+// Reads and parses a chart file.
+MusicJson LoadMusicJsonFile(const std::filesystem::path& path, const ChartReadOptions& options = {});
+
+// How many chart texts this process has parsed, for tests that count the work of a load.
+std::uint64_t ParseMusicJsonCount();
 
 }  // namespace lumo

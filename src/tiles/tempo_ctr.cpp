@@ -1,6 +1,9 @@
 #include "tiles/tempo_ctr.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -53,6 +56,11 @@ void TempoCtr::Init(RunHandle run) {
     _colorNum = 0;
     _passedNum = 0;
     _cuntNum = 0;
+    _spawned.assign(_tempoPointSampleList.size(), 0);
+    _spawnFrom = 0;
+    _liveFrom = 0;
+    _sortedByTime = std::is_sorted(TempoPointList->begin(), TempoPointList->end(),
+                                   [](const MusicPoint& a, const MusicPoint& b) { return a.startTime < b.startTime; });
     CreatePool();
     CreateLongTempo();
     _isInit = true;
@@ -134,13 +142,7 @@ void TempoCtr::DealTempoPointList() {
         }
     }
     std::erase_if(list, [](const MusicPoint& p) { return p.tag == TempoTag::Tempo_n && p.longPress; });
-    list.reserve(list.size() + made.size());
-    for (MusicPoint& sub : made) {
-        // After the last earlier event, so it lands before any event of the same time.
-        std::size_t at = list.size();
-        while (at > 0 && !(list[at - 1].startTime < sub.startTime)) --at;
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(sub));
-    }
+    InsertAfterLastEarlier(list, std::move(made));
 
     const auto draw = [] { return engine::Random::Range(-1, 2); };
     int allScore = 0;
@@ -157,6 +159,38 @@ void TempoCtr::DealTempoPointList() {
         allScore += MaxScoreOf(p);
     }
     run->AddAllScore(allScore);
+}
+
+void TempoCtr::InsertAfterLastEarlier(MusicPointList& list, MusicPointList made) {
+    if (made.empty()) return;
+    // Inserting one by one into the list, each after the last event that starts earlier than it
+    // (found by scanning from the end), costs the list's length per event: hours for a long held
+    // tile before a long track. The same places, found in logarithmic time: the last event earlier
+    // than x is always one that starts earlier than everything after it (a "record"), and those
+    // records start later the further on they are, so the one wanted is the latest record before x.
+    std::list<MusicPoint> order(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    std::map<float, std::list<MusicPoint>::iterator> records;
+    float later = std::numeric_limits<float>::infinity();  // the earliest start after this point
+    for (auto it = order.end(); it != order.begin();) {
+        --it;
+        if (it->startTime < later) {
+            records.emplace(it->startTime, it);
+            later = it->startTime;
+        }
+    }
+    for (MusicPoint& sub : made) {
+        const float x = sub.startTime;
+        auto after = records.lower_bound(x);  // the first record not earlier than x
+        std::list<MusicPoint>::iterator at;
+        if (after == records.begin()) {
+            at = order.insert(order.begin(), std::move(sub));  // nothing is earlier: at the front
+        } else {
+            at = order.insert(std::next(std::prev(after)->second), std::move(sub));
+        }
+        // Everything after it starts at x or later; it is a record unless one of them starts at x.
+        if (after == records.end() || x < after->first) records.emplace(x, at);
+    }
+    list.assign(std::make_move_iterator(order.begin()), std::make_move_iterator(order.end()));
 }
 
 void TempoCtr::CreatePool() {
@@ -201,17 +235,39 @@ void TempoCtr::FixedUpdate() {
     const RunState* run = _run.get();
     if (!road || !road->isInit || !run || !run->runner()) return;
     CreateTempo();
+    RecycleLeftBehind();
 }
 
 void TempoCtr::CreateTempo() {
     const float now = _run->songTime();
     const MusicPointList& list = *TempoPointList;
-    for (std::size_t i = static_cast<std::size_t>(_passedNum); i < list.size(); ++i) {
+    // Trails are laid at set-up only, and a kind without a template never.
+    auto never = [&](std::size_t i) { return !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr; };
+    while (_spawnFrom < list.size() && (_spawned[_spawnFrom] || never(_spawnFrom))) ++_spawnFrom;
+    for (std::size_t i = _spawnFrom; i < list.size(); ++i) {
         const MusicPoint& p = list[i];
-        if (!(now > p.startTime - SpawnLead) || !_spawnable[i] || _tempoTransformList[i]) continue;
-        // Trails are laid at set-up only.
-        if (p.tag == TempoTag::Tempo_tr) continue;
+        if (!(now > p.startTime - SpawnLead)) {
+            if (_sortedByTime) break;
+            continue;
+        }
+        if (_spawned[i] || never(i)) continue;
         SpawnTempo(static_cast<int>(i));
+    }
+}
+
+void TempoCtr::RecycleLeftBehind() {
+    const float now = _run->songTime();
+    const MusicPointList& list = *TempoPointList;
+    const std::size_t end = std::min(_spawnFrom, list.size());
+    bool gone = true;  // every tile before i is off the road for good
+    for (std::size_t i = _liveFrom; i < end; ++i) {
+        if (_tempoTransformList[i]) {
+            const MusicPoint& p = list[i];
+            if (now > (p.longPress ? p.endTime : p.startTime) + LeftBehind) RecycleTempo(static_cast<int>(i));
+        }
+        const bool off = !_tempoTransformList[i] && (_spawned[i] || !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr);
+        if (gone && off) _liveFrom = i + 1;
+        gone = gone && off;
     }
 }
 
@@ -222,6 +278,7 @@ void TempoCtr::SpawnTempo(int i) {
     if (!object) throw std::logic_error("tiles: the pool for \"" + point.tag + "\" gave no scene object");
     engine::Node* tile = object->OwnerGameObject();
     _tempoTransformList[index] = tile;
+    _spawned[index] = 1;
     tile->SetParent(_game3D.get(), true);
     const engine::SplineSample& sample = _tempoPointSampleList[index];
     tile->SetPositionAndRotation(sample.position, sample.rotation);
@@ -235,6 +292,10 @@ void TempoCtr::SpawnTempo(int i) {
 }
 
 lumo::RoadCtr* TempoCtr::roadCtr() const { return _roadCtr.get(); }
+
+bool TempoCtr::spawned(int num) const {
+    return num >= 0 && static_cast<std::size_t>(num) < _spawned.size() && _spawned[static_cast<std::size_t>(num)];
+}
 
 bool TempoCtr::Holds(int num) const {
     return num >= 0 && static_cast<std::size_t>(num) < _tempoTransformList.size() &&

@@ -36,6 +36,10 @@ public:
     static constexpr float SpawnLead = 4.0f;       // tiles appear this long before their time
     static constexpr float RecycleDelay = 1.0f;    // a met tile leaves the road this long after
     static constexpr float ColorPeriod = 0.1f;
+    // A tile still on the road this long after its time (its end, for a held one) goes back to its
+    // pool: the runner passed it without touching it (under a jump it did not take, a trail never
+    // entered) and it stays unjudged.
+    static constexpr float LeftBehind = 2.0f;
 
     std::shared_ptr<MusicPointList> TempoPointList;
 
@@ -55,6 +59,9 @@ public:
     // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run's
     // AllScore. The run must be known first (Init does).
     void DealTempoPointList();
+    // Inserts `made` into `list` one by one, in order, each just after the last event of the list
+    // that starts earlier than it (before any of the same time), or at the front.
+    static void InsertAfterLastEarlier(MusicPointList& list, MusicPointList made);
     // The lane of a tile after one in `prevLane`, `gap` seconds later. `draw` yields -1, 0 or 1;
     // `cuntNum` counts tiles kept in the previous lane.
     static int NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, bool isFlash, int& cuntNum,
@@ -71,6 +78,8 @@ public:
     void FixedUpdate() override;
 
     int passedNum() const { return _passedNum; }
+    // Whether tile `num` has been put on the road in this run; a tile is put there once at most.
+    bool spawned(int num) const;
     int colorNum() const { return _colorNum; }
     int cuntNum() const { return _cuntNum; }
     bool isInit() const { return _isInit; }
@@ -84,6 +93,7 @@ private:
     void CreatePool();
     void CreateLongTempo();
     void CreateTempo();
+    void RecycleLeftBehind();
     void SpawnTempo(int i);
     bool Holds(int num) const;
     void CancelRecycle(std::size_t slot);
@@ -102,6 +112,13 @@ private:
     bool _isInit = false;
     // Per tile: its kind has a pool (tiles of an unknown kind are never shown).
     std::vector<char> _spawnable;
+    // Per tile: put on the road in this run. Spawning scans from the first tile not yet put
+    // there, not from the resolved count: tiles that are never resolved would hold the count
+    // back, and a scan from it would put tiles already recycled back on the road behind the runner.
+    std::vector<char> _spawned;
+    std::size_t _spawnFrom = 0;
+    std::size_t _liveFrom = 0;  // tiles below it are off the road for good
+    bool _sortedByTime = false;  // then a scan may stop at the first tile not yet due
     // Per slot: the pending recycle of a met tile. Cancelled whenever the slot is emptied, so a
     // recycle only ever finds the tile it was made for, even when the pool hands the same object
     // out again.

@@ -1,6 +1,8 @@
 #include "track/road_builder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -88,11 +90,48 @@ SplineSamplePoint BlendSamples(std::span<const engine::SplineSample> samples, fl
     return {engine::math::Lerp(sa.position, sb.position, f), engine::math::Lerp(sa.rotation, sb.rotation, f)};
 }
 
+namespace {
+std::atomic<std::uint64_t> buildCount{0};
+}  // namespace
+
 RoadBuilder::RoadBuilder(float playerSpeed, RandomSource random)
-    : _playerSpeed(playerSpeed), _random(random ? std::move(random) : RandomSource([] { return engine::Random::Value(); })) {}
+    : _random(random ? std::move(random) : RandomSource([] { return engine::Random::Value(); })) {
+    _layout.playerSpeed = playerSpeed;
+}
+
+RoadBuilder::RoadBuilder(RoadLayout layout, RandomSource random)
+    : _random(random ? std::move(random) : RandomSource([] { return engine::Random::Value(); })),
+      _layout(std::move(layout)) {
+    RoadOffset = _layout.RoadOffset;
+}
+
+std::uint64_t RoadBuilder::BuildCount() { return buildCount.load(std::memory_order_relaxed); }
+
+void RoadBuilder::CheckTrack(const MusicPointList& road) const {
+    if (road.empty()) throw RoadError("the road track has no events", std::nullopt);
+    if (road.size() > kMaxRoadEvents)
+        throw RoadError(fmt::format("the road track has {} events, more than the {} a chart may have", road.size(),
+                                    kMaxRoadEvents),
+                        kMaxRoadEvents);
+    // The road's length is song time, so it cannot go back in time.
+    for (std::size_t i = 1; i < road.size(); ++i)
+        if (road[i].startTime < road[i - 1].startTime)
+            throw RoadError(fmt::format("starts at {} s, before the road event ahead of it ({} s); road events must be "
+                                        "in time order",
+                                        road[i].startTime, road[i - 1].startTime),
+                            i, "startTime");
+    const MusicPoint& last = road.back();
+    if (!(last.startTime > 0.0f))
+        throw RoadError(fmt::format("the run length is 0 s: the last road event (\"{}\") starts at 0 s", last.tag),
+                        road.size() - 1, "startTime");
+    if (last.startTime > kMaxRunSeconds)
+        throw RoadError(fmt::format("the run would last {} s: the last road event starts after {} hours", last.startTime,
+                                    kMaxRunSeconds / 3600.0f),
+                        road.size() - 1, "startTime");
+}
 
 void RoadBuilder::ComputeDistances(MusicPointList& road) const {
-    const float s = _playerSpeed;
+    const float s = _layout.playerSpeed;
     const std::size_t n = road.size();
     for (std::size_t i = 0; i < n; ++i) {
         MusicPoint& p = road[i];
@@ -108,20 +147,27 @@ void RoadBuilder::ComputeDistances(MusicPointList& road) const {
 }
 
 void RoadBuilder::CuntRoadInform(MusicPointList& road, engine::Spline& roadCurve) {
-    if (road.empty()) throw RoadError("the road track has no events", std::nullopt);
-    _musicTime = road.back().startTime;
+    buildCount.fetch_add(1, std::memory_order_relaxed);
+    CheckTrack(road);
+    _layout.startOffset = RoadOffset;
+    _layout.MusicTime = road.back().startTime;
     ComputeDistances(road);
 
-    _straightDir = "Z";
+    _layout.straightDir = "Z";
     _lastRoadSplinePoint.reset();
-    _splinePointList.clear();
-    _playerJumpRoadPoint.clear();
-    _breakMusicPoints.clear();
-    _eventRecords.clear();
-    _eventRecords.reserve(road.size());
+    _layout.splinePointList.clear();
+    _layout.rolls.clear();
+    _layout.playerJumpRoadPoint.clear();
+    _layout.breakMusicPoints.clear();
+    _layout.eventRecords.clear();
+    _layout.eventRecords.reserve(road.size());
     roadCurve.SetPoints({});
     roadCurve.SetSampleRate(SplineRate);
 
+    // Past this the road has left the music behind (events that undo the length they ask for
+    // double the road each time), and what is laid along it would grow without bound.
+    const float maxLength =
+        kMaxRoadLengthFactor * _layout.MusicTime * _layout.playerSpeed + kRoadLengthSlackSeconds * _layout.playerSpeed;
     std::size_t measured = 0;
     for (std::size_t i = 0; i < road.size(); ++i) {
         MusicPoint& point = road[i];
@@ -130,30 +176,59 @@ void RoadBuilder::CuntRoadInform(MusicPointList& road, engine::Spline& roadCurve
         if (shape != Shape::None && shape != Shape::Straight && !_lastRoadSplinePoint)
             AddPoint({glm::vec3(0.0f), kForward, -kForward, kUp});
         RoadEventRecord record;
-        record.firstPoint = _splinePointList.size();
+        record.firstPoint = _layout.splinePointList.size();
+        Measured m;
         try {
             BuildEvent(point);
+            m = MeasureRoad(roadCurve, _layout.splinePointList, measured, record.firstPoint);
         } catch (RoadError& e) {
-            throw RoadError(e.what(), i);
+            throw RoadError(e.what(), i, e.field());
+        } catch (const std::invalid_argument& e) {
+            // A control point the curve cannot take (not a finite number).
+            throw RoadError(fmt::format("its road cannot be built: {}", e.what()), i);
         }
-        record.pointCount = _splinePointList.size() - record.firstPoint;
-
-        const Measured m = MeasureRoad(roadCurve, _splinePointList, measured, record.firstPoint);
-        measured = _splinePointList.size();
-        _roadLength = m.length;
-        RoadOffset = _targetLength - _roadLength;
+        record.pointCount = _layout.splinePointList.size() - record.firstPoint;
+        measured = _layout.splinePointList.size();
+        _layout.roadLength = m.length;
+        RoadOffset = _layout.targetLength - _layout.roadLength;
+        if (!(_layout.roadLength <= maxLength) || !std::isfinite(RoadOffset))
+            throw RoadError(fmt::format("the road is {} units long after it where the music asks for {} in all: its "
+                                        "times undo the road laid before them",
+                                        _layout.roadLength, _layout.MusicTime * _layout.playerSpeed),
+                            i);
 
         if (record.pointCount > 0) record.lengthAtStart = m.lengthAtEventStart;
-        record.lengthAfter = _roadLength;
-        record.targetLength = _targetLength;
+        record.lengthAfter = _layout.roadLength;
+        record.targetLength = _layout.targetLength;
         record.roadOffset = RoadOffset;
-        _eventRecords.push_back(record);
+        _layout.eventRecords.push_back(record);
     }
-    if (_splinePointList.empty())
+    if (_layout.splinePointList.empty())
         throw RoadError(fmt::format("the road track builds no road: none of its {} events has a road shape tag",
                                     road.size()),
                         std::nullopt);
+    _layout.RoadOffset = RoadOffset;
     ComputePercentPoints();
+}
+
+void RoadBuilder::ResolveRolls() {
+    for (const RollSpan& roll : _layout.rolls) {
+        const float step = _random() > 0.5f ? -90.0f : 90.0f;
+        for (int f = 0; f < 5; ++f)
+            _layout.splinePointList.at(roll.firstPoint + static_cast<std::size_t>(f)).Nor =
+                GetNorNum(kUp, roll.heading, static_cast<float>(f) * step);
+    }
+    _layout.rolls.clear();
+}
+
+void RoadBuilder::BuildRoadCurve(engine::Spline& roadCurve) const {
+    std::vector<engine::SplinePoint> points;
+    points.reserve(_layout.splinePointList.size());
+    for (const RoadSplinePoint& p : _layout.splinePointList) points.push_back(ToSplinePoint(p));
+    roadCurve.SetPoints({});
+    roadCurve.SetSampleRate(SplineRate);
+    roadCurve.SetPoints(points);
+    roadCurve.Rebuild();
 }
 
 RoadBuilder::Measured RoadBuilder::MeasureRoad(engine::Spline& curve, std::span<const RoadSplinePoint> points,
@@ -181,8 +256,8 @@ RoadBuilder::Measured RoadBuilder::MeasureRoad(engine::Spline& curve, std::span<
 void RoadBuilder::BuildEvent(MusicPoint& point) {
     switch (ShapeOf(point.tag)) {
         case Shape::Straight:
-            if (point.tag == RoadPointTag::Road_Jump) _playerJumpRoadPoint.push_back(point);
-            if (point.tag == RoadPointTag::Road_Break) _breakMusicPoints.push_back(point);
+            if (point.tag == RoadPointTag::Road_Jump) _layout.playerJumpRoadPoint.push_back(point);
+            if (point.tag == RoadPointTag::Road_Break) _layout.breakMusicPoints.push_back(point);
             Straight(point);
             break;
         case Shape::Wave: Wave(point); break;
@@ -197,17 +272,17 @@ void RoadBuilder::BuildEvent(MusicPoint& point) {
 }
 
 void RoadBuilder::AddPoint(const RoadSplinePoint& p) {
-    _splinePointList.push_back(p);
+    _layout.splinePointList.push_back(p);
     _lastRoadSplinePoint = p;
 }
 
 glm::vec3 RoadBuilder::StartPoint(const MusicPoint& point) {
-    return _lastRoadSplinePoint->Pos + HeadingVector(_straightDir) * (point.previousDis + RoadOffset);
+    return _lastRoadSplinePoint->Pos + HeadingVector(_layout.straightDir) * (point.previousDis + RoadOffset);
 }
 
 void RoadBuilder::Straight(const MusicPoint& point) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     glm::vec3 p0 = _lastRoadSplinePoint ? _lastRoadSplinePoint->Pos : glm::vec3(0.0f);
     p0 = p0 + h * RoadOffset;
     const int count = point.longPress ? 2 : 1;
@@ -230,8 +305,8 @@ void RoadBuilder::Straight(const MusicPoint& point) {
 }
 
 void RoadBuilder::Wave(const MusicPoint& point) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     const glm::vec3 p = StartPoint(point);
     const float d = point.nextDis * 0.25f;
     const float a = point.nextDis / 80.0f;
@@ -249,11 +324,13 @@ void RoadBuilder::Wave(const MusicPoint& point) {
 }
 
 void RoadBuilder::Roll(const MusicPoint& point) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     const glm::vec3 p = StartPoint(point);
     const float q = point.nextDis * 0.25f;
-    const float step = _random() > 0.5f ? -90.0f : 90.0f;
+    // Drawn now, or by the run that builds this layout's road (ResolveRolls), in the same order.
+    const float step = _drawRollsLater ? -90.0f : _random() > 0.5f ? -90.0f : 90.0f;
+    if (_drawRollsLater) _layout.rolls.push_back({_layout.splinePointList.size(), h});
     for (int f = 0; f < 5; ++f) {
         RoadSplinePoint rp;
         rp.Pos = p + h * q * static_cast<float>(f);
@@ -267,11 +344,11 @@ void RoadBuilder::Roll(const MusicPoint& point) {
 }
 
 void RoadBuilder::Loop(const MusicPoint& point) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     const glm::vec3 p = StartPoint(point);
-    const float r = (point.endTime - point.startTime) * _playerSpeed * 0.5f / kPi;
-    const glm::vec3 g = _straightDir == "Z" ? kRight : kBackward;
+    const float r = (point.endTime - point.startTime) * _layout.playerSpeed * 0.5f / kPi;
+    const glm::vec3 g = _layout.straightDir == "Z" ? kRight : kBackward;
     const float side = kLoopDrift / 4.0f;
     const float half = r / 2.0f;
 
@@ -300,10 +377,10 @@ void RoadBuilder::Loop(const MusicPoint& point) {
 }
 
 void RoadBuilder::Bank(const MusicPoint& point, Direction side) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     const glm::vec3 p = StartPoint(point);
-    const float b = kBankSeconds * _playerSpeed;
+    const float b = kBankSeconds * _layout.playerSpeed;
     const float m = point.nextDis - 2.0f * b;
     const float angle = side == Direction::Left ? -90.0f : 90.0f;
     const glm::vec3 tilted = GetNorNum(kUp, h, angle);
@@ -328,8 +405,8 @@ void RoadBuilder::Bank(const MusicPoint& point, Direction side) {
 }
 
 void RoadBuilder::Curve(const MusicPoint& point, Direction side) {
-    _targetLength = point.endTime * _playerSpeed;
-    const glm::vec3 h = HeadingVector(_straightDir);
+    _layout.targetLength = point.endTime * _layout.playerSpeed;
+    const glm::vec3 h = HeadingVector(_layout.straightDir);
     const float j = point.nextDis * 2.0f / kPi;
 
     RoadSplinePoint first;
@@ -341,11 +418,11 @@ void RoadBuilder::Curve(const MusicPoint& point, Direction side) {
 
     std::string next;
     if (side == Direction::Right) {
-        if (_straightDir == "Z") next = "X";
-        else if (_straightDir == "-X") next = "Z";
+        if (_layout.straightDir == "Z") next = "X";
+        else if (_layout.straightDir == "-X") next = "Z";
     } else {
-        if (_straightDir == "Z") next = "-X";
-        else if (_straightDir == "X") next = "Z";
+        if (_layout.straightDir == "Z") next = "-X";
+        else if (_layout.straightDir == "X") next = "Z";
     }
     if (next.empty()) throw RoadError(fmt::format("出现-Z方向{}{}", point.tag, point.startTime), std::nullopt);
 
@@ -357,34 +434,35 @@ void RoadBuilder::Curve(const MusicPoint& point, Direction side) {
     second.Tan2 = second.Pos - n * (j / 2.0f);
     second.Nor = kUp;
     AddPoint(second);
-    _straightDir = next;
+    _layout.straightDir = next;
 }
 
 void RoadBuilder::ComputePercentPoints() {
-    const float t = _musicTime;
+    const float t = _layout.MusicTime;
     auto fraction = [t](float time) { return t > 0.0f ? time / t : 0.0f; };
-    _percentPoints.clear();
-    _percentPoints.push_back({0.0f, std::string(PercentPointType::start)});
-    for (const MusicPoint& b : _breakMusicPoints) {
-        _percentPoints.push_back({fraction(b.startTime), std::string(PercentPointType::end)});
-        _percentPoints.push_back({fraction(b.endTime), std::string(PercentPointType::start)});
+    _layout.percentPoints.clear();
+    _layout.percentPoints.push_back({0.0f, std::string(PercentPointType::start)});
+    for (const MusicPoint& b : _layout.breakMusicPoints) {
+        _layout.percentPoints.push_back({fraction(b.startTime), std::string(PercentPointType::end)});
+        _layout.percentPoints.push_back({fraction(b.endTime), std::string(PercentPointType::start)});
     }
-    _percentPoints.push_back({1.0f, std::string(PercentPointType::end)});
+    _layout.percentPoints.push_back({1.0f, std::string(PercentPointType::end)});
 
-    // No surface piece may cover a quarter of the run or more.
+    // No surface piece may cover a quarter of the run or more. With the road events in time order
+    // (CheckTrack) every stretch lies within the run, so each gets four cuts at most.
     std::vector<float> cuts;
-    for (std::size_t j = 0; j + 1 < _percentPoints.size(); j += 2) {
-        const float c = _percentPoints[j].Num;
-        const float b = _percentPoints[j + 1].Num;
+    for (std::size_t j = 0; j + 1 < _layout.percentPoints.size(); j += 2) {
+        const float c = _layout.percentPoints[j].Num;
+        const float b = _layout.percentPoints[j + 1].Num;
         const int m = static_cast<int>((b - c) * 4.0f);
         for (int k = 1; k <= m; ++k) cuts.push_back(c + static_cast<float>(k) * (b - c) / static_cast<float>(m + 1));
     }
     for (float x : cuts) {
-        _percentPoints.push_back({x, std::string(PercentPointType::start)});
-        _percentPoints.push_back({x, std::string(PercentPointType::end)});
+        _layout.percentPoints.push_back({x, std::string(PercentPointType::start)});
+        _layout.percentPoints.push_back({x, std::string(PercentPointType::end)});
     }
     // At the same fraction a piece ends before the next one starts.
-    std::stable_sort(_percentPoints.begin(), _percentPoints.end(), [](const PercentPoint& a, const PercentPoint& b) {
+    std::stable_sort(_layout.percentPoints.begin(), _layout.percentPoints.end(), [](const PercentPoint& a, const PercentPoint& b) {
         if (a.Num != b.Num) return a.Num < b.Num;
         return a.Type == PercentPointType::end && b.Type != PercentPointType::end;
     });
@@ -392,15 +470,15 @@ void RoadBuilder::ComputePercentPoints() {
 
 std::vector<std::pair<float, float>> RoadBuilder::SurfacePieces() const {
     std::vector<std::pair<float, float>> pieces;
-    for (std::size_t k = 0; k + 1 < _percentPoints.size(); k += 2)
-        pieces.emplace_back(_percentPoints[k].Num, _percentPoints[k + 1].Num);
+    for (std::size_t k = 0; k + 1 < _layout.percentPoints.size(); k += 2)
+        pieces.emplace_back(_layout.percentPoints[k].Num, _layout.percentPoints[k + 1].Num);
     return pieces;
 }
 
 void RoadBuilder::BuildEndRoad(engine::Spline& endCurve) const {
-    const RoadSplinePoint q = _splinePointList.empty() ? RoadSplinePoint{glm::vec3(0.0f), kForward, -kForward, kUp}
-                                                       : _splinePointList.back();
-    const glm::vec3 e = q.Pos + HeadingVector(_straightDir) * kEndRoadLength;
+    const RoadSplinePoint q = _layout.splinePointList.empty() ? RoadSplinePoint{glm::vec3(0.0f), kForward, -kForward, kUp}
+                                                       : _layout.splinePointList.back();
+    const glm::vec3 e = q.Pos + HeadingVector(_layout.straightDir) * kEndRoadLength;
     const RoadSplinePoint end{e, e + kForward, e - kForward, kUp};
     const engine::SplinePoint points[2] = {ToSplinePoint(q), ToSplinePoint(end)};
     endCurve.SetPoints(points);
@@ -411,8 +489,8 @@ void RoadBuilder::BuildEndRoad(engine::Spline& endCurve) const {
 void RoadBuilder::RoadSampPoint(const engine::Spline& roadCurve, const engine::Spline& endCurve,
                                 std::vector<engine::SplineSample>& roadSamples,
                                 std::vector<engine::SplineSample>& endSamples) const {
-    SampleEvenly(roadCurve, _musicTime / kSampleStep, roadSamples);
-    SampleEvenly(endCurve, static_cast<float>(endCurve.Length()) / _playerSpeed / kSampleStep, endSamples);
+    SampleEvenly(roadCurve, _layout.MusicTime / kSampleStep, roadSamples);
+    SampleEvenly(endCurve, static_cast<float>(endCurve.Length()) / _layout.playerSpeed / kSampleStep, endSamples);
 }
 
 }  // namespace lumo

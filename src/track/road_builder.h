@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -14,30 +15,10 @@
 
 #include "engine/spline/spline.h"
 #include "shared/music_json.h"
+#include "shared/road_layout.h"
 #include "shared/name_tables.h"
 
 namespace lumo {
-
-// One control point of the road curve, in world coordinates.
-struct RoadSplinePoint {
-    glm::vec3 Pos{0.0f};
-    glm::vec3 Tan1{0.0f};  // outgoing handle, as a position
-    glm::vec3 Tan2{0.0f};  // incoming handle, as a position
-    glm::vec3 Nor{0.0f, 1.0f, 0.0f};
-
-    bool operator==(const RoadSplinePoint&) const = default;
-};
-
-// A bound of a road surface piece: a fraction of the run and whether a piece starts or ends there.
-struct PercentPoint {
-    float Num = 0.0f;
-    std::string Type;
-};
-
-struct PercentPointType {
-    static constexpr std::string_view start = "start";
-    static constexpr std::string_view end = "end";
-};
 
 // Where the runner is on the road: what the runner's per-step query returns.
 struct SplineSamplePoint {
@@ -45,25 +26,19 @@ struct SplineSamplePoint {
     glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A road track that cannot be built. `eventIndex` is the road event at fault, when there is one.
+// A road track that cannot be built. `eventIndex` is the road event at fault (its index in the
+// track), when there is one.
 class RoadError : public std::runtime_error {
 public:
-    RoadError(std::string message, std::optional<std::size_t> eventIndex)
-        : std::runtime_error(std::move(message)), eventIndex_(eventIndex) {}
+    RoadError(std::string message, std::optional<std::size_t> eventIndex, std::optional<std::string> field = {})
+        : std::runtime_error(std::move(message)), eventIndex_(eventIndex), field_(std::move(field)) {}
     const std::optional<std::size_t>& eventIndex() const { return eventIndex_; }
+    // The event's field at fault, when one is.
+    const std::optional<std::string>& field() const { return field_; }
 
 private:
     std::optional<std::size_t> eventIndex_;
-};
-
-// What one road event did to the curve.
-struct RoadEventRecord {
-    std::size_t firstPoint = 0;  // index of the event's first control point
-    std::size_t pointCount = 0;
-    std::optional<float> lengthAtStart;  // curve length up to its first point; none without points
-    float lengthAfter = 0.0f;            // curve length once the event is built
-    float targetLength = 0.0f;
-    float roadOffset = 0.0f;  // correction carried to the next event
+    std::optional<std::string> field_;
 };
 
 // `startVec` turned about the unit axis `nor` by `rotateNum` degrees (+90 about forward: up -> left).
@@ -78,6 +53,14 @@ engine::SplinePoint ToSplinePoint(const RoadSplinePoint& p);
 // Allocates nothing. An empty list gives the origin.
 SplineSamplePoint BlendSamples(std::span<const engine::SplineSample> samples, float musicPercent);
 
+// Limits on the road a chart may ask for; a road track past them is refused (RoadError) before
+// it costs memory or time. Real songs stay far below them.
+inline constexpr std::size_t kMaxRoadEvents = 20'000;
+inline constexpr float kMaxRunSeconds = 3.0f * 60.0f * 60.0f;  // the start of the last road event
+// The curve may be longer than the music asks for (loops, drifts) by this factor and slack.
+inline constexpr float kMaxRoadLengthFactor = 2.0f;
+inline constexpr float kRoadLengthSlackSeconds = 100.0f;
+
 // Lays out the road of a chart's road track: event distances, the control points of every
 // segment, the length correction that keeps the road in step with song time, the bounds of the
 // surface pieces, the end road and the sample lists. Knows nothing of scenes, so tools can run it.
@@ -89,6 +72,9 @@ public:
 
     // Without a source, draws come from engine::Random.
     explicit RoadBuilder(float playerSpeed = 100.0f, RandomSource random = {});
+    // A builder holding a road laid out before (by the chart's load); its rolls are drawn by
+    // ResolveRolls.
+    explicit RoadBuilder(RoadLayout layout, RandomSource random = {});
     virtual ~RoadBuilder() = default;
     RoadBuilder(const RoadBuilder&) = delete;
     RoadBuilder& operator=(const RoadBuilder&) = delete;
@@ -98,9 +84,24 @@ public:
     float RoadOffset = 0.0f;
 
     // Builds the road of `roadPoints` into `roadCurve` (its points are replaced) and writes
-    // previousDis and nextDis into the events. Throws RoadError for a track that builds no road
-    // or a curve that would head along -Z.
+    // previousDis and nextDis into the events. Throws RoadError naming the event for a track that
+    // builds no road, is out of time order, is over kMaxRoadEvents, has a run length that is not
+    // positive or over kMaxRunSeconds, a road that outgrows its music (longer than
+    // kMaxRoadLengthFactor times the run plus kRoadLengthSlackSeconds), or a curve that would head
+    // along -Z.
     void CuntRoadInform(MusicPointList& roadPoints, engine::Spline& roadCurve);
+
+    // Rolls are laid out facing one side and drawn later by ResolveRolls, so that the layout can
+    // be made once for a chart and each run draws its own sides when its road is built.
+    void DrawRollsLater(bool later) { _drawRollsLater = later; }
+    // Draws the side of every roll still open, in track order, and turns its points.
+    void ResolveRolls();
+    // The control points into a curve of their own (its points are replaced).
+    void BuildRoadCurve(engine::Spline& roadCurve) const;
+    const RoadLayout& layout() const { return _layout; }
+
+    // How many road tracks this process has laid out, for tests that count the work of a load.
+    static std::uint64_t BuildCount();
 
     // The run-out road: from the last control point 1000 units on along the heading.
     void BuildEndRoad(engine::Spline& endCurve) const;
@@ -110,18 +111,18 @@ public:
                        std::vector<engine::SplineSample>& roadSamples,
                        std::vector<engine::SplineSample>& endSamples) const;
 
-    float playerSpeed() const { return _playerSpeed; }
-    float MusicTime() const { return _musicTime; }
-    const std::vector<RoadSplinePoint>& splinePointList() const { return _splinePointList; }
-    const std::vector<PercentPoint>& percentPoints() const { return _percentPoints; }
+    float playerSpeed() const { return _layout.playerSpeed; }
+    float MusicTime() const { return _layout.MusicTime; }
+    const std::vector<RoadSplinePoint>& splinePointList() const { return _layout.splinePointList; }
+    const std::vector<PercentPoint>& percentPoints() const { return _layout.percentPoints; }
     // Consecutive pairs of percent points: the clip range of each road surface piece.
     std::vector<std::pair<float, float>> SurfacePieces() const;
-    const std::vector<MusicPoint>& playerJumpRoadPoint() const { return _playerJumpRoadPoint; }
-    const std::vector<MusicPoint>& breakMusicPoints() const { return _breakMusicPoints; }
-    const std::vector<RoadEventRecord>& eventRecords() const { return _eventRecords; }
-    const std::string& straightDir() const { return _straightDir; }
-    float roadLength() const { return _roadLength; }
-    float targetLength() const { return _targetLength; }
+    const std::vector<MusicPoint>& playerJumpRoadPoint() const { return _layout.playerJumpRoadPoint; }
+    const std::vector<MusicPoint>& breakMusicPoints() const { return _layout.breakMusicPoints; }
+    const std::vector<RoadEventRecord>& eventRecords() const { return _layout.eventRecords; }
+    const std::string& straightDir() const { return _layout.straightDir; }
+    float roadLength() const { return _layout.roadLength; }
+    float targetLength() const { return _layout.targetLength; }
 
 protected:
     struct Measured {
@@ -135,6 +136,7 @@ protected:
                                  std::size_t measuredCount, std::size_t eventFirst);
 
 private:
+    void CheckTrack(const MusicPointList& roadPoints) const;
     void ComputeDistances(MusicPointList& roadPoints) const;
     void BuildEvent(MusicPoint& point);
     void ComputePercentPoints();
@@ -148,18 +150,10 @@ private:
     void Bank(const MusicPoint& point, Direction side);
     void Curve(const MusicPoint& point, Direction side);
 
-    float _playerSpeed;
     RandomSource _random;
-    float _musicTime = 0.0f;
-    std::vector<RoadSplinePoint> _splinePointList;
+    RoadLayout _layout;
     std::optional<RoadSplinePoint> _lastRoadSplinePoint;
-    std::vector<MusicPoint> _playerJumpRoadPoint;
-    std::vector<MusicPoint> _breakMusicPoints;
-    std::vector<PercentPoint> _percentPoints;
-    std::vector<RoadEventRecord> _eventRecords;
-    std::string _straightDir = "Z";
-    float _roadLength = 0.0f;
-    float _targetLength = 0.0f;
+    bool _drawRollsLater = false;
 };
 
 }  // namespace lumo

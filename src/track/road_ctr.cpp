@@ -226,16 +226,30 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
         return;
     }
 
-    _builder = std::make_unique<RoadBuilder>(PlayerSpeed());
-    _builder->RoadOffset = RoadOffset;
-    try {
-        _builder->CuntRoadInform(*RoadPointList, _roadSplineComputer->spline());
-    } catch (const RoadError& e) {
-        // A chart the road cannot follow: the run is not set up, and the game says why.
-        _buildError = e.what();
-        if (e.eventIndex()) spdlog::error("road: event {}: {}", *e.eventIndex(), _buildError);
-        else spdlog::error("road: {}", _buildError);
-        return;
+    const RoadLayout* laidOut = LaidOutRoad.get();
+    if (laidOut && (laidOut->playerSpeed != PlayerSpeed() || laidOut->startOffset != RoadOffset)) {
+        spdlog::warn("road: the chart was laid out at speed {} from offset {}, the scene asks for {} from {}; laid "
+                     "out again",
+                     laidOut->playerSpeed, laidOut->startOffset, PlayerSpeed(), RoadOffset);
+        laidOut = nullptr;
+    }
+    if (laidOut) {
+        // The layout is the chart's; this run draws its rolls' sides, as a build here would.
+        _builder = std::make_unique<RoadBuilder>(*laidOut);
+        _builder->ResolveRolls();
+        _builder->BuildRoadCurve(_roadSplineComputer->spline());
+    } else {
+        _builder = std::make_unique<RoadBuilder>(PlayerSpeed());
+        _builder->RoadOffset = RoadOffset;
+        try {
+            _builder->CuntRoadInform(*RoadPointList, _roadSplineComputer->spline());
+        } catch (const RoadError& e) {
+            // A chart the road cannot follow: the run is not set up, and the game says why.
+            _buildError = e.what();
+            if (e.eventIndex()) spdlog::error("road: event {}: {}", *e.eventIndex(), _buildError);
+            else spdlog::error("road: {}", _buildError);
+            return;
+        }
     }
     RoadOffset = _builder->RoadOffset;
     _builder->BuildEndRoad(_endroadSpline->spline());
@@ -297,13 +311,13 @@ std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPointL
 }
 
 std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPoint& musicPoint) const {
-    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / 0.1f);
+    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / TrailSampleStep);
     std::vector<engine::SplineSample> samples;
     if (n <= 0) return samples;
     samples.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         samples.push_back(
-            RoadAt(PercentOf(musicPoint.startTime + static_cast<float>(k) * 0.1f)));
+            RoadAt(PercentOf(musicPoint.startTime + static_cast<float>(k) * TrailSampleStep)));
     return samples;
 }
 

@@ -27,19 +27,24 @@ public:
     LUMO_COMPONENT(RoadCtr)
 
     static constexpr int SplineRate = RoadBuilder::SplineRate;
+    static constexpr float TrailSampleStep = 0.1f;  // song seconds between samples along a trail
 
     engine::AnimationCurve JumpCurve;  // jump height factor over the jump's elapsed fraction
     float MusicTime = 0.0f;            // run length: start of the last road event
     std::shared_ptr<MusicPointList> RoadPointList;
+    // The road the chart's load laid out for RoadPointList, handed over with it; without one (or
+    // for another speed or starting offset) Init lays the road out itself.
+    std::shared_ptr<const RoadLayout> LaidOutRoad;
     std::vector<engine::SplineSample> EndRoadSplineSampleList;
     bool isInit = false;
     float RoadOffset = 0.0f;
 
     void Fields(engine::FieldVisitor& v) override;
 
-    // Builds the road for RoadPointList, or on a replay keeps the first build, and runs `callback`
-    // once the road is ready: 0.1 s of fixed steps after a first build, at once on a replay. A road
-    // track that cannot be built is logged as an error and `callback` never runs.
+    // Builds the road for RoadPointList from LaidOutRoad (drawing the rolls' sides), or on a replay
+    // keeps the first build, and runs `callback` once the road is ready: 0.1 s of fixed steps after
+    // a first build, at once on a replay. A road track that cannot be built (only when it was not
+    // laid out by the chart's load) is logged as an error and `callback` never runs.
     void Init(RunHandle run, std::function<void()> callback);
     // Shows or hides the road surface pieces (start and end road included; edges, pipe, ramps
     // and lines stay as they are).
@@ -66,7 +71,8 @@ public:
     std::string_view GetJumpRoadType(int jumpTimes) const;
     bool CheckJumpRoadPos(int jumpTimes, float localPosX) const;
 
-    // The message of a road that could not be built; empty otherwise.
+    // The message of a road that could not be built; empty otherwise. A chart's load refuses such
+    // a road first, so only a road track handed over without its layout can get here.
     const std::string& buildError() const { return _buildError; }
     const RoadBuilder* builder() const { return _builder.get(); }
     const std::vector<engine::SplineSample>& roadSplineSampleList() const { return _roadSplineSampleList; }

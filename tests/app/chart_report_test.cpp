@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
+#include "chart/chart_loader.h"
 #include "test_support.h"
 
 namespace lumo::app {
@@ -98,8 +99,7 @@ TEST(Inspect, CountsOfProblemEventsReadAsEnglish) {
             {"tag": "Tempo_tr", "startTime": 5, "endTime": 4},
             {"tag": "Tempo_tr", "startTime": 3, "endTime": 2},
             {"tag": "Tempo_n", "startTime": 2, "endTime": 2}]}]})";
-    MusicJson chart = ParseMusicJson(text, "two.json");
-    const InspectReport report = InspectChart(chart, "two.json");
+    const InspectReport report = InspectChart(*LoadChartText(text, "two.json"));
     EXPECT_THAT(report.problems, ::testing::IsSupersetOf({
                                      HasSubstr("track \"Tempo\": 2 events start before the ones ahead of them"),
                                      HasSubstr("track \"Tempo\": 2 events end before they start"),
@@ -114,6 +114,22 @@ TEST(Inspect, ShortBanksAndUnheldGaps) {
     EXPECT_THAT(report.problems[2], HasSubstr("road event 3 (\"Road_Reset\" at 5 s)"));
     EXPECT_THAT(report.problems[2], HasSubstr("drift apart by 50 units (0.5 s)"))
         << "a gap that is not held pushes the road on by its length";
+}
+
+// The run ends when its clock reaches the last road event's start; anything later is named.
+TEST(Inspect, EventsPastTheEndOfTheRun) {
+    const std::string chart = R"({"PointData": [
+        {"title": "Road", "data": [{"tag": "Road_Reset", "startTime": 0}, {"tag": "Road_Reset", "startTime": 10, "endTime": 10}]},
+        {"title": "Tempo", "data": [{"tag": "Tempo_n", "startTime": 1, "endTime": 86400},
+                                    {"tag": "Tempo_p", "startTime": 9, "endTime": 12},
+                                    {"tag": "Tempo_p", "startTime": 11, "endTime": 11}]},
+        {"title": "Sence", "data": [{"tag": "Sence_Tra", "startTime": 8, "endTime": 10}]},
+        {"title": "Action", "data": []}, {"title": "Else", "data": []}]})";
+    const InspectReport report = InspectChart(*LoadChartText(chart, "late.json"));
+    EXPECT_THAT(report.problems,
+                ::testing::UnorderedElementsAre(
+                    "track \"Tempo\": 1 event starts after the run ends at 10 s (first: event 2 at 11 s)",
+                    "track \"Tempo\": 2 events end after the run ends at 10 s (first: event 0, endTime 86400 s)"));
 }
 
 TEST(Inspect, ExitCodes) {

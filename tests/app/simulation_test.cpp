@@ -1,5 +1,6 @@
 #include "app/simulation.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,9 @@
 #include "engine/ui/text.h"
 #include "music/download_manager.h"
 #include "screens/load_assets.h"
+#include "tiles/tempo_base.h"
+#include "tiles/tempo_ctr.h"
+#include "track/road_builder.h"
 #include "panels/panel_manager.h"
 
 namespace lumo::app {
@@ -189,6 +193,37 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     EXPECT_GE(second.score, second.allScore * 95 / 100);
 }
 
+// A start of a run reads its chart once and lays its road out once, from the catalogue or from a
+// chart file; a replay does neither again.
+TEST_F(SimulationTest, EachStartParsesTheChartOnceAndLaysItsRoadOutOnce) {
+    struct Counts {
+        std::uint64_t parses = ParseMusicJsonCount();
+        std::uint64_t builds = RoadBuilder::BuildCount();
+    };
+    auto bot = MakeBot("perfect");
+    const Counts before;
+    Load("demo02", 3);
+    const RunResult first = Sim().Play(*bot, ReviveChoice::Never);
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(ParseMusicJsonCount() - before.parses, 1u);
+    EXPECT_EQ(RoadBuilder::BuildCount() - before.builds, 1u);
+
+    Sim().Click(Sim().Panel("SettlementPanel")->Find("bottomArea/retryBtn"));
+    ASSERT_TRUE(Sim().game().IsRePlay);
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
+    EXPECT_EQ(ParseMusicJsonCount() - before.parses, 1u) << "a replay reads nothing again";
+    EXPECT_EQ(RoadBuilder::BuildCount() - before.builds, 1u);
+
+    const auto copy = data_->path() / "counted.json";
+    std::filesystem::copy_file(std::string(LUMO_FIXTURES) + "/charts/valid.json", copy);
+    const Counts file;
+    const std::string id = Sim().AddChartSong(copy.string(), std::nullopt);
+    Load(id, 3);
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
+    EXPECT_EQ(ParseMusicJsonCount() - file.parses, 1u) << "the run takes the chart the file was checked as";
+    EXPECT_EQ(RoadBuilder::BuildCount() - file.builds, 1u);
+}
+
 TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNamingTheFile) {
     const std::string id = Sim().AddChartSong(std::string(LUMO_FIXTURES) + "/charts/valid.json", std::nullopt);
     EXPECT_EQ(id, "valid");
@@ -211,6 +246,22 @@ TEST_F(SimulationTest, AChartFileIsPlayedAsAFreeSongAndABrokenOneIsRefusedNaming
         EXPECT_NE(std::string(e.what()).find("broken.json"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Sim().LoadSong("no-such-song"), SimulationInputError);
+}
+
+// A chart without audio is played over silence as long as its run, however late its events end;
+// the silence is made as it plays.
+TEST_F(SimulationTest, TheSilenceOfAChartLastsItsRun) {
+    const auto path = data_->path() / "late_tile.json";
+    std::ofstream(path) << R"({"PointData":[{"title":"Road","data":[{"tag":"Road_Reset","startTime":0,"endTime":0},)"
+                           R"({"tag":"Road_Reset","startTime":10,"endTime":10}]},)"
+                           R"({"title":"Tempo","data":[{"tag":"Tempo_n","startTime":1,"endTime":86400}]}]})";
+    Load(Sim().AddChartSong(path.string(), std::nullopt), 2);
+    const auto& clip = GlobalManager::Instance().MusicClip;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(clip->length(), 12.0f, 0.01f);
+    EXPECT_TRUE(clip->streamed());
+    auto bot = MakeBot("perfect");
+    EXPECT_TRUE(Sim().Play(*bot, ReviveChoice::Never).finished);
 }
 
 TEST_F(SimulationTest, APerfectRunnerRidesAHeldTrailAndIsPaidAlongIt) {
@@ -243,6 +294,60 @@ TEST_F(SimulationTest, APerfectRunnerRidesAHeldTrailAndIsPaidAlongIt) {
         EXPECT_GE(with.score - without.score, 200) << "run " << run << ": " << without.score << " then " << with.score;
         EXPECT_EQ(with.tilesMissed, 0) << "run " << run;
     }
+}
+
+// Every tile of a long run is judged exactly once and none lingers behind the runner, even when
+// tiles that are never resolved (trails that are not held) keep the resolved count behind.
+TEST_F(SimulationTest, EveryTileOfALongChartIsJudgedExactlyOnce) {
+    constexpr float kSeconds = 90.0f;
+    nlohmann::json tempo = nlohmann::json::array();
+    for (float t : {1.0f, 20.0f, 50.0f}) tempo.push_back({{"tag", "Tempo_tr"}, {"startTime", t}, {"endTime", t + 0.5f}});
+    for (int k = 0; 2.0f + 0.5f * static_cast<float>(k) < kSeconds - 2.0f; ++k) {
+        const float t = 2.0f + 0.5f * static_cast<float>(k);
+        tempo.push_back({{"tag", k % 7 == 3 ? "Tempo_p" : "Tempo_n"}, {"startTime", t}, {"endTime", t}});
+    }
+    std::sort(tempo.begin(), tempo.end(),
+              [](const nlohmann::json& a, const nlohmann::json& b) { return a["startTime"] < b["startTime"]; });
+    const nlohmann::json chart = {
+        {"PointData",
+         {{{"title", "Road"},
+           {"data",
+            {{{"tag", "Road_Reset"}, {"startTime", 0}, {"endTime", 0}},
+             {{"tag", "Road_Reset"}, {"startTime", kSeconds}, {"endTime", kSeconds}}}}},
+          {{"title", "Tempo"}, {"data", tempo}}}}};
+    const auto path = data_->path() / "long_run.json";
+    std::ofstream(path) << chart.dump();
+    Load(Sim().AddChartSong(path.string(), std::nullopt), 3);
+
+    const auto& list = *Sim().game().tempoPointList();
+    std::vector<int> judged(list.size(), 0);
+    std::vector<char> wasJudged(list.size(), 0);
+    float worstLinger = 0.0f;
+    auto bot = MakeBot("perfect");
+    const RunResult r = Sim().Play(*bot, ReviveChoice::Never, [&](const GameController& gc) {
+        const TempoCtr* tiles = gc.tempoCtr();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const engine::Node* tile = tiles->TileAt(static_cast<int>(i));
+            const auto* base = tile ? tile->GetComponent<TempoBase>() : nullptr;
+            if (!base) continue;
+            const bool now = base->HasGet || base->IsMiss;
+            if (now && !wasJudged[i]) ++judged[i];
+            wasJudged[i] = now;  // a tile put back on the road starts unjudged
+            worstLinger = std::max(worstLinger, gc.MusicCurrentTime - list[i].startTime);
+        }
+    });
+    ASSERT_TRUE(r.finished);
+    std::size_t tiles = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].tag == "Tempo_tr") {
+            EXPECT_EQ(judged[i], 0) << "a trail that is not held is never laid";
+            continue;
+        }
+        ++tiles;
+        EXPECT_EQ(judged[i], 1) << "tile " << i << " at " << list[i].startTime << " s";
+    }
+    EXPECT_EQ(r.tilesMet + r.tilesMissed, static_cast<int>(tiles));
+    EXPECT_LE(worstLinger, TempoCtr::LeftBehind + 0.1f) << "a tile stayed on the road behind the runner";
 }
 
 TEST_F(SimulationTest, TheGameLoadersReportDoneOnlyWhenAllFourAreInPlace) {

@@ -1,13 +1,19 @@
 #include "shared/music_json.h"
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <functional>
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "dom_chart_reader.h"
 #include "test_support.h"
 
 namespace lumo {
@@ -160,6 +166,123 @@ TEST(MusicJson, RefusesFilesItCannotUse) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+// What a reading gave: the chart's tracks and events, or the message of its refusal.
+std::string Outcome(const std::function<MusicJson()>& read) {
+    try {
+        const MusicJson chart = read();
+        std::string out = "accepted";
+        for (const MusicPointArray& t : chart.PointData) {
+            out += "\n" + t.title + ":";
+            for (const MusicPoint& p : *t.data)
+                out += fmt::format(" [{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}]", p.keyName, p.logoId, p.tag, p.longPress,
+                                   p.startTime, p.endTime, p.previousDis, p.nextDis, p.roadNum, p.longTempo_n, p.score);
+        }
+        return out;
+    } catch (const ChartError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+void ExpectSameAsTheDocumentReader(const std::string& text) {
+    const std::string expected = Outcome([&] { return test::DomParseMusicJson(text, "c.json"); });
+    const std::string got = Outcome([&] { return ParseMusicJson(text, "c.json"); });
+    EXPECT_EQ(got, expected) << "chart: " << text.substr(0, 400);
+}
+
+// The one-pass reader refuses and accepts what reading the whole document first did, with the same
+// message: which problem comes first, the last of two equal keys, a title after its events.
+TEST(MusicJson, ReadsAsTheWholeDocumentReaderDid) {
+    const std::string ev = R"({"tag": "Road_Reset", "startTime": 1})";
+    const std::vector<std::string> texts = {
+        R"({"PointData": [{"data": [)" + ev + R"(], "title": "Road"}]})",
+        R"({"PointData": [{"data": [{"startTime": "x"}], "title": "Road"}]})",
+        R"({"PointData": [{"data": [{"startTime": "x"}]}]})",
+        R"({"PointData": [{"data": [{"startTime": "x"}], "title": 4}]})",
+        R"({"PointData": [{"title": "Road", "data": [{"startTime": "x", "startTime": 2}]}]})",
+        R"({"PointData": [{"title": "Road", "data": [{"startTime": 2, "startTime": [1, {"b": 2, "a": 1}]}]}]})",
+        R"({"PointData": [{"title": "Road", "data": [{"x": [[[{}]]], "tag": null, "score": 1e3}]}]})",
+        R"({"PointData": [{"title": "Road", "data": {"b": [1, 2, 3], "a": "long enough to be cut off here"}}]})",
+        R"({"PointData": [{"title": "Road", "data": [7]}], "PointData": [{"title": "Road", "data": [)" + ev + "]}]}",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(]}], "PointData": 3})",
+        R"({"PointData": [{"title": "Road", "data": [7], "data": [)" + ev + "]}]}",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(], "data": null}]})",
+        R"({"PointData": [{"title": "Road", "title": "Tempo", "data": [)" + ev + "]}]}",
+        R"({"PointData": [{"title": "Road", "data": [{"startTime": "x"}]}, 5, {"title": 1}]})",
+        R"({"PointData": [5, {"title": "Road", "data": [{"startTime": "x"}]}]})",
+        R"({"PointData": [{"title": "Road", "data": [{"startTime": "x"}]}], "y": [)",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(]}]} trailing)",
+        R"([1, 2, {"PointData": []}])",
+        R"("just text")",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(, {"startTime": 1e400}]}]})",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(, {"roadNum": -2147483648, "score": 2147483648}]}]})",
+        R"({"PointData": [{"title": "Road", "data": [)" + ev + R"(, {"roadNum": 3.0, "score": -0.0}]}]})",
+        R"({"Other": [[[[[[[[[[]]]]]]]]]], "PointData": [{"title": "Road", "data": [)" + ev + "]}]}",
+        "{\"PointData\": [{\"title\": \"Road\", \"data\": [{\"tag\": \"R\\u00e9\\n\"}]}]}",
+    };
+    for (const std::string& text : texts) ExpectSameAsTheDocumentReader(text);
+
+    // Deep but within the bound, and one level past it, inside values the chart does not use.
+    for (int levels : {kMaxChartNesting - 2, kMaxChartNesting - 1, kMaxChartNesting}) {
+        SCOPED_TRACE(levels);
+        const std::string deep = std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+        ExpectSameAsTheDocumentReader(R"({"PointData": [{"title": "Road", "data": [{"x": )" + deep + R"(, "tag": "Road_Reset"}]}]})");
+    }
+}
+
+// Charts changed at random, by their values and by their bytes, read both ways.
+TEST(MusicJson, MutatedChartsReadAsTheWholeDocumentReaderDid) {
+    std::ifstream in(kCharts / "valid.json");
+    const nlohmann::ordered_json base = nlohmann::ordered_json::parse(in);
+    std::mt19937 rng(20261225);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const std::vector<nlohmann::ordered_json> values = {
+        nullptr, true, false, 0, -1, 3, 2147483648LL, 1.5, -0.5, 1e39, 86401, "", "Road_Reset", "x",
+        nlohmann::ordered_json::array(), nlohmann::ordered_json::array({1, "a"}), nlohmann::ordered_json::object(),
+        nlohmann::ordered_json{{"tag", "Road_Reset"}, {"startTime", 2}}};
+    for (int round = 0; round < 1500; ++round) {
+        nlohmann::ordered_json chart = base;
+        for (int change = 0, n = 1 + static_cast<int>(pick(3)); change < n; ++change) {
+            // A random value somewhere in the chart is replaced, removed or given a twin.
+            std::vector<nlohmann::ordered_json*> nodes{&chart};
+            for (std::size_t k = 0; k < nodes.size(); ++k)
+                for (auto& child : *nodes[k])
+                    if (child.is_structured()) nodes.push_back(&child);
+            nlohmann::ordered_json& node = *nodes[pick(nodes.size())];
+            if (node.empty()) continue;
+            const std::size_t at = pick(node.size());
+            const int what = static_cast<int>(pick(3));
+            if (node.is_object()) {
+                auto it = std::next(node.begin(), static_cast<std::ptrdiff_t>(at));
+                if (what == 0) node.erase(it);
+                else it.value() = values[pick(values.size())];
+            } else if (what == 0) {
+                node.erase(at);
+            } else if (what == 1) {
+                node[at] = values[pick(values.size())];
+            } else {
+                node.insert(node.begin() + static_cast<std::ptrdiff_t>(at), node[at]);
+            }
+        }
+        std::string text = round % 2 ? chart.dump() : nlohmann::json(chart).dump();  // keys as written, or sorted
+        if (round % 5 == 0 && !text.empty()) {
+            // A few bytes changed, cut or repeated.
+            const std::string alphabet = "{}[]\",:0123456789.-eEtrufalsn \\x";
+            for (int k = 0, n = 1 + static_cast<int>(pick(3)); k < n; ++k) {
+                const std::size_t at = pick(text.size());
+                switch (pick(3)) {
+                    case 0: text[at] = alphabet[pick(alphabet.size())]; break;
+                    case 1: text.erase(at, pick(8)); break;
+                    default: text.insert(at, text.substr(at, pick(20))); break;
+                }
+                if (text.empty()) break;
+            }
+        }
+        SCOPED_TRACE(round);
+        ExpectSameAsTheDocumentReader(text);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

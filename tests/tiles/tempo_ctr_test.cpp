@@ -1,8 +1,11 @@
 #include "tiles/tempo_ctr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <deque>
+#include <random>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -61,6 +64,38 @@ TEST_F(TileTest, SubTilesLandAfterTheLastEarlierEventAndBeforeEqualTimes) {
     // The scan runs from the end: in an unsorted track a sub-tile goes after the last earlier event.
     Start({Ev("Tempo_p", 2.0f), Ev("Tempo_f", 0.5f), Ev("Tempo_n", 1.0f, 1.15f, true)});
     EXPECT_EQ(StartTimes(list()), (std::vector<float>{2.0f, 0.5f, 1.0f, 1.075f}));
+}
+
+// Sub-tiles land where inserting them one by one, each scanned for from the end of the list,
+// puts them: in lists out of time order and with equal times too.
+TEST(TileInsertion, SubTilesLandWhereOneByOneInsertionPutsThem) {
+    auto reference = [](MusicPointList list, const MusicPointList& made) {
+        for (const MusicPoint& sub : made) {
+            std::size_t at = list.size();
+            while (at > 0 && !(list[at - 1].startTime < sub.startTime)) --at;
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), sub);
+        }
+        return list;
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int n = std::uniform_int_distribution<int>(0, 30)(rng);
+        const int m = std::uniform_int_distribution<int>(1, 30)(rng);
+        const bool sorted = round % 3 == 0;
+        auto time = [&] { return static_cast<float>(std::uniform_int_distribution<int>(0, 12)(rng)) * 0.5f; };
+        MusicPointList list, made;
+        for (int i = 0; i < n; ++i) list.push_back(Ev("Tempo_p", time()));
+        if (sorted)
+            std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+        for (int i = 0; i < m; ++i) made.push_back(Ev("Tempo_n", time()));
+        for (std::size_t i = 0; i < list.size(); ++i) list[i].keyName = "base" + std::to_string(i);
+        for (std::size_t i = 0; i < made.size(); ++i) made[i].keyName = "made" + std::to_string(i);
+        const MusicPointList expected = reference(list, made);
+        TempoCtr::InsertAfterLastEarlier(list, made);
+        ASSERT_EQ(list.size(), expected.size());
+        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].keyName, expected[i].keyName) << i;
+    }
 }
 
 TEST_F(TileTest, LaneRules) {
@@ -171,13 +206,63 @@ TEST_F(TileTest, SpawnsFourSecondsAheadFromTheResolvedCountWithoutStopping) {
     Step();
     EXPECT_NE(tiles->TileAt(4), nullptr);
 
-    // Resolved tiles are no longer scanned: with two counted, index 0 is never looked at.
+    // The resolved count does not decide what is scanned: with two counted, index 0 still comes
+    // on the road when its time is near.
     tiles->MissTempo();
     tiles->MissTempo();
     gc->MusicCurrentTime = 5.5f;
     Step();
-    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_NE(tiles->TileAt(0), nullptr);
     EXPECT_EQ(tiles->passedNum(), 2);
+}
+
+// A trail that is not held is never laid and never resolved, so the resolved count stays one
+// behind the tiles already judged: a scan from the count would put a met tile, once recycled,
+// back on the road behind the runner, unjudged, and do so for every tile after it.
+TEST_F(TileTest, ATileIsPutOnTheRoadOnceWhateverTheResolvedCount) {
+    Start({Ev("Tempo_tr", 0.5f, 1.0f), Ev("Tempo_p", 1.0f), Ev("Tempo_p", 1.5f), Ev("Tempo_p", 2.0f)});
+    Step();
+    for (int i = 1; i <= 3; ++i) ASSERT_NE(tiles->TileAt(i), nullptr) << i;
+    EXPECT_FALSE(tiles->spawned(0));
+    EXPECT_TRUE(tiles->spawned(1));
+    for (int i = 1; i <= 3; ++i) tiles->GetTempo(i);
+    EXPECT_EQ(tiles->passedNum(), 3);
+    gc->MusicCurrentTime = 2.2f;
+    Step(60);  // the met tiles go back to their pools after a second
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(tiles->TileAt(i), nullptr) << "tile " << i << " came back on the road";
+        EXPECT_TRUE(tiles->spawned(i));
+    }
+    EXPECT_EQ(tiles->passedNum(), 3);
+
+    // A replay puts every tile on the road again, once.
+    Start(list());
+    Step();
+    EXPECT_NE(tiles->TileAt(1), nullptr);
+}
+
+// Tiles the runner never touches (over a jump it did not take, a held trail never entered) leave
+// the road two seconds after their time, or their end, without being judged.
+TEST_F(TileTest, TilesPassedWithoutContactLeaveTheRoadUnjudged) {
+    Start({Ev("Tempo_p", 1.0f), Ev("Tempo_tr", 1.0f, 3.0f, true), Ev("Tempo_p", 6.0f)});
+    Step();
+    engine::Node* passed = tiles->TileAt(0);
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(tiles->TileAt(1), nullptr);
+    gc->MusicCurrentTime = 2.9f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), passed) << "not yet two seconds behind";
+    gc->MusicCurrentTime = 3.1f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(0), nullptr);
+    EXPECT_FALSE(passed->activeSelf()) << "back in its pool";
+    EXPECT_NE(tiles->TileAt(1), nullptr) << "the trail lasts until 3 s";
+    gc->MusicCurrentTime = 5.1f;
+    Step();
+    EXPECT_EQ(tiles->TileAt(1), nullptr);
+    EXPECT_NE(tiles->TileAt(2), nullptr);
+    EXPECT_EQ(tiles->passedNum(), 0) << "nothing was judged";
+    EXPECT_EQ(gc->tilesMissed(), 0);
 }
 
 TEST_F(TileTest, NothingSpawnsWithoutARunner) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/chart_report.h"
+#include "chart/chart_loader.h"
 #include "content/random.h"
 #include "shared/music_json.h"
 #include "shared/name_tables.h"
@@ -144,8 +145,7 @@ struct Trouble {
 std::vector<Trouble> RoadTrouble(const std::vector<Event>& road) {
     nlohmann::ordered_json root;
     root["PointData"] = nlohmann::ordered_json::array({TrackJson(std::string(MusicPointTag::Road), road, "road")});
-    MusicJson chart = ParseMusicJson(root.dump(), "road");
-    const app::InspectReport report = app::InspectChart(chart, "road");
+    const app::InspectReport report = app::InspectChart(*LoadChartText(root.dump(), "road"));
     std::vector<Trouble> bad;
     for (std::size_t i = 0; i < report.road.events.size(); ++i) {
         const app::RoadEventReport& e = report.road.events[i];
@@ -322,8 +322,7 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
         TrackJson(std::string(MusicPointTag::Else), switches, "else"),
     });
 
-    MusicJson parsed = ParseMusicJson(root.dump(), recipe.id);
-    const app::InspectReport report = app::InspectChart(parsed, recipe.id);
+    const app::InspectReport report = app::InspectChart(*LoadChartText(root.dump(), recipe.id));
     if (!report.problems.empty())
         throw std::runtime_error("chart of " + recipe.id + " inspects with problems, first: " + report.problems.front());
     return root;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 
 #include <spdlog/spdlog.h>
@@ -18,14 +19,28 @@ constexpr double kMaxFrameForFixed = 0.25;
 
 // The engine stops from destructors: a hook that fails is logged, and the rest still go.
 template <class F>
-void Guarded(F&& f) {
+bool Guarded(F&& f) {
+    // Logging allocates too; out of memory, a line that cannot be written is dropped.
+    auto log = [](const char* what) {
+        try {
+            spdlog::error("{} while the engine stopped", what);
+        } catch (...) {
+        }
+    };
     try {
         f();
+    } catch (const std::bad_alloc&) {
+        log("out of memory");
+        return false;
     } catch (const std::exception& e) {
-        spdlog::error("a component failed while the engine stopped: {}", e.what());
+        try {
+            spdlog::error("a component failed while the engine stopped: {}", e.what());
+        } catch (...) {
+        }
     } catch (...) {
-        spdlog::error("a component failed while the engine stopped");
+        log("a component failed");
     }
+    return true;
 }
 }  // namespace
 
@@ -70,9 +85,18 @@ void Engine::Stop() {
     // reaches another as it goes finds it in place.
     SwitchOffRoots(*scene_);
     SwitchOffRoots(*persistent_);
+    // The order of the hooks is worked out in lists, which a process out of memory (an engine
+    // unwound by std::bad_alloc) cannot make: then what is left is freed without its hooks, with
+    // the scenes, rather than the process aborting here.
+    bool memory = true;
     for (Scene* scene : {scene_.get(), persistent_.get()})
-        for (int round = 0; round < 64 && scene->rootCount() > 0; ++round) Guarded([&] { scene->Clear(); });
-    for (int round = 0; round < 64 && !destroyQueue_.empty(); ++round) Guarded([&] { FlushDestroys(); });
+        for (int round = 0; memory && round < 64 && scene->rootCount() > 0; ++round)
+            memory = Guarded([&] { scene->Clear(); });
+    for (int round = 0; memory && round < 64 && !destroyQueue_.empty(); ++round) memory = Guarded([&] { FlushDestroys(); });
+    if (!memory) {
+        destroyQueue_.clear();
+        destroyRun_.clear();
+    }
     // Tasks still waiting for a frame are resumed with EngineStopped so they unwind properly; work
     // posted for the next frame is dropped unrun, which tells its owners (the web client resumes its
     // waiters the same way). A task that keeps waiting regardless is given a few rounds, then its
