@@ -99,21 +99,13 @@ std::chrono::steady_clock::time_point DeadlineAfter(double seconds) {
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Silence made as it is played: a run of hours holds no samples for it.
-class SilentStream final : public engine::AudioStream {
-public:
-    void Read(std::int64_t, int count, float* out, bool) override {
-        std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(count), 0.0f);
-    }
-};
-
+// As long as `seconds`, made as it plays: a run of hours holds no samples for it.
 std::shared_ptr<engine::AudioClip> SilenceFor(const std::string& id, float seconds) {
     // As many frames as the same silence held at 1000 Hz and converted to the mixer's rate.
     constexpr int kRate = 1000;
     const auto held = static_cast<std::int64_t>(static_cast<std::size_t>(seconds * kRate));
     const double ratio = static_cast<double>(kRate) / engine::kAudioSampleRate;
-    const auto frames = static_cast<std::int64_t>(std::llround(static_cast<double>(held) / ratio));
-    return std::make_shared<engine::AudioClip>(id, frames, std::make_unique<SilentStream>());
+    return engine::AudioClip::Silence(id, static_cast<std::int64_t>(std::llround(static_cast<double>(held) / ratio)));
 }
 
 // The game's process services, made here in one place in the order of their layers: a service
