@@ -184,7 +184,7 @@ TEST_F(AudioMixTest, VolumeMuteAndOneShotsShapeTheMix) {
 
 // A clip streamed from its bytes plays as the same clip held whole: every operation a run and the
 // menus use gives the same output, times and spectrum, including a seek into a chunk not decoded
-// yet, a loop over the end back to the first chunk and a replay from 0.
+// yet, a loop over the end back to the first chunk, a replay from 0 and the end of the clip.
 TEST_F(AudioMixTest, AStreamedClipPlaysAsTheSameClipHeldWhole) {
     const int frames = kAudioSampleRate * 3 / 2;  // four and a bit decoder chunks
     std::vector<float> pcm;
@@ -225,6 +225,11 @@ TEST_F(AudioMixTest, AStreamedClipPlaysAsTheSameClipHeldWhole) {
         c->GetSpectrumData(t.spectrum, 0);
         c->Stop();
         take(100);
+        c->SetLoop(false);
+        c->SetTime(1.45f);
+        c->Play();
+        take(6000);  // to the end, where it stops and rewinds
+        t.times.push_back(c->isPlaying() ? 1.0f : 0.0f);
         eng().DestroyImmediate(c->node());
         return t;
     };
@@ -237,6 +242,7 @@ TEST_F(AudioMixTest, AStreamedClipPlaysAsTheSameClipHeldWhole) {
     for (std::size_t i = 0; i < whole.out.size(); ++i) ASSERT_EQ(streamed.out[i], whole.out[i]) << "sample " << i;
     EXPECT_EQ(streamed.spectrum, whole.spectrum);
     EXPECT_GT(*std::max_element(whole.spectrum.begin(), whole.spectrum.end()), 0.4f) << "the sine was heard";
+    EXPECT_EQ(whole.times.back(), 0.0f) << "the clip ended";
 }
 
 TEST_F(AudioMixTest, OneShotKeepsTheChannelPlayingUntilItEnds) {
