@@ -249,7 +249,8 @@ std::string ScriptRunner::Step(const ScriptStep& step) {
         return {};
     }
     if (v == "bot") {
-        sim_.SetAutopilot(a[0] == "none" ? nullptr : std::shared_ptr<Bot>(MakeBot(a[0])));
+        // As `simulate --bot`: "none" still gives each run its starting tap, and never steers.
+        sim_.SetAutopilot(std::shared_ptr<Bot>(MakeBot(a[0])));
         return {};
     }
     if (v == "screenshot") {
