@@ -20,6 +20,7 @@
 #include "app/bots/bot.h"
 #include "app/simulation.h"
 #include "app/ui_script.h"
+#include "app/process_stats.h"
 #include "app/hud_look.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/sdl_audio_device.h"
@@ -55,15 +56,6 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Peak resident memory of the process in kilobytes (Linux), 0 where it cannot be read.
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
@@ -204,7 +196,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
 
     try {
         if (steps) {
-            ScriptRunner runner(sim, *options.script, out, [&](const std::string& file) {
+            ScriptRunner runner(sim, *options.script, out, /*window=*/true, [&](const std::string& file) {
                 const std::filesystem::path path(file);
                 if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
                 pendingShot = file;
@@ -260,7 +252,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
                            result.mainThreadCpuSeconds * 1000.0 / result.frames,
                            result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
                            static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames,
-                           static_cast<double>(PeakResidentKb()) / 1024.0, result.songSeconds, result.score);
+                           PeakResidentMb(), result.songSeconds, result.score);
     if (report) *report = result;
     return code;
 }

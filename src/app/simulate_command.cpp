@@ -70,7 +70,7 @@ int RunScriptHeadless(const SimulateOptions& options, std::ostream& out, std::os
     try {
         const auto steps = ReadScript(*options.script);
         Simulation sim({.realtime = options.realtime, .timeout = options.timeout});
-        ScriptRunner runner(sim, *options.script, out);
+        ScriptRunner runner(sim, *options.script, out, /*window=*/false);
         const int code = runner.Run(steps);
         if (const auto at = sim.homeInteractiveSeconds())
             out << fmt::format("lumo: home tab interactive {:.3f} s after the process started\n", *at);

@@ -56,7 +56,7 @@
 #include "screens/home_panel.h"
 #include "screens/home_ui_manager.h"
 #include "app/play.h"
-#include "app/process_clock.h"
+#include "app/process_stats.h"
 #include "engine/time/time.h"
 #include "screens/load_assets.h"
 #include "panels/panel_manager.h"

@@ -14,6 +14,7 @@
 #include "app/bots/bot.h"
 #include "app/play.h"
 #include "app/simulation.h"
+#include "app/process_stats.h"
 #include "engine/input/back_key.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
@@ -206,25 +207,29 @@ std::string NodePath(const engine::Node* node) {
     return path;
 }
 
-ScriptRunner::ScriptRunner(Simulation& sim, std::string file, std::ostream& out, Screenshot screenshot)
-    : sim_(sim), file_(std::move(file)), out_(out), screenshot_(std::move(screenshot)) {}
+ScriptRunner::ScriptRunner(Simulation& sim, std::string file, std::ostream& out, bool window, Screenshot screenshot)
+    : sim_(sim), file_(std::move(file)), out_(out), window_(window), screenshot_(std::move(screenshot)) {}
 
 int ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
+    int code = 0;
     for (const ScriptStep& step : steps) {
         if (sim_.stopped()) {
             out_ << fmt::format("{}:{}: \"{}\": the game stopped first (the window was closed)\n", file_, step.line,
                                 step.text);
-            return 1;
+            code = 1;
+            break;
         }
         out_ << fmt::format("  {:>3}  {}\n", step.line, step.text) << std::flush;
         const std::string found = Step(step);
         if (!found.empty()) {
             out_ << fmt::format("{}:{}: \"{}\" did not hold: {}\n", file_, step.line, step.text, found);
-            return 1;
+            code = 1;
+            break;
         }
     }
-    out_ << fmt::format("{}: all {} steps held\n", file_, steps.size());
-    return 0;
+    if (code == 0) out_ << fmt::format("{}: all {} steps held\n", file_, steps.size());
+    out_ << fmt::format("lumo: resident memory {:.0f} MB at the end (peak {:.0f} MB)\n", ResidentMb(), PeakResidentMb());
+    return code;
 }
 
 std::string ScriptRunner::Step(const ScriptStep& step) {
@@ -301,7 +306,17 @@ std::string ScriptRunner::Drag(const std::string& path, float dx, float dy, doub
 
 void ScriptRunner::Wait(double seconds) {
     const double start = engine::Time::unscaledTime();
-    while (!sim_.stopped() && engine::Time::unscaledTime() - start < seconds) sim_.Tick();
+    const auto wallStart = std::chrono::steady_clock::now();
+    int frames = 0;
+    while (!sim_.stopped() && engine::Time::unscaledTime() - start < seconds) {
+        sim_.Tick();
+        ++frames;
+    }
+    if (window_ && seconds >= 1.0) {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        out_ << fmt::format("       {} frames in {:.2f} s: {:.1f} frames per second\n", frames, wall,
+                            wall > 0.0 ? frames / wall : 0.0);
+    }
 }
 
 std::string ScriptRunner::WaitFor(const std::string& path, double timeout) {

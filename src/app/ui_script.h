@@ -52,9 +52,10 @@ public:
     // Writes the current frame to a PNG; empty where there is no window (the step is skipped).
     using Screenshot = std::function<void(const std::string& file)>;
 
-    ScriptRunner(Simulation& sim, std::string file, std::ostream& out, Screenshot screenshot = {});
+    // `window`: the game draws in a window (waits of a second or more then print the frame rate).
+    ScriptRunner(Simulation& sim, std::string file, std::ostream& out, bool window, Screenshot screenshot = {});
     // 0 when every step held; 1 when one did not, after printing the line, the step and what was
-    // found instead.
+    // found instead. Either way ends with the process's resident memory.
     int Run(const std::vector<ScriptStep>& steps);
 
 private:
@@ -70,6 +71,7 @@ private:
     Simulation& sim_;
     std::string file_;
     std::ostream& out_;
+    bool window_;
     Screenshot screenshot_;
 };
 

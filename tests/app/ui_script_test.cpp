@@ -90,7 +90,7 @@ protected:
     }
     int Run(const std::string& text) {
         out_.str("");
-        ScriptRunner runner(*sim_, "t.ui", out_);
+        ScriptRunner runner(*sim_, "t.ui", out_, false);
         return runner.Run(ParseScript(text, "t.ui"));
     }
     storage_test::TempFolder data_;

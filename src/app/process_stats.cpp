@@ -1,6 +1,7 @@
-#include "app/process_clock.h"
+#include "app/process_stats.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +33,16 @@ bool StartSinceBoot(double& seconds) {
     return true;
 }
 
+// A "VmRSS:"-style line of /proc/self/status, in megabytes.
+double StatusMb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::atof(line.c_str() + prefix.size()) / 1024.0;
+    return 0.0;
+}
+
 bool Uptime(double& seconds) {
     std::ifstream uptime("/proc/uptime");
     return static_cast<bool>(uptime >> seconds);
@@ -44,5 +55,9 @@ double ProcessSeconds() {
     if (StartSinceBoot(start) && Uptime(now) && now >= start) return now - start;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - kStaticStart).count();
 }
+
+double ResidentMb() { return StatusMb("VmRSS"); }
+
+double PeakResidentMb() { return StatusMb("VmHWM"); }
 
 }  // namespace lumo::app
