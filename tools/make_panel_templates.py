@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the run's screen templates (assets/templates/PanelFab) and the interface pieces they use
-(assets/templates/UIFab), laid out for the 1080 x 1920 reference canvas.
+"""Writes the screen templates (assets/templates/PanelFab: the run's screens and the home screen's
+panels) and the interface pieces they use (assets/templates/UIFab), laid out for the 1080 x 1920
+reference canvas. tools/make_scenes.py builds the first and the home scene from the same pieces.
 
 Run from the repository root: tools/make_panel_templates.py
 """
@@ -191,6 +192,77 @@ def tips():
         label("text", "No video is available right now", (0, 0), (680, 100), 40)])
 
 
+# ---- the home screen's panels -----------------------------------------------------------------
+# Text keys of the Language table the home screens show.
+KEY_HOME, KEY_SONGS, KEY_SKINS, KEY_PLAY, KEY_CHANGE, KEY_NOT_YET = 1001032, 1001033, 1001034, 1001035, 1001036, 1001037
+
+
+def translate(key):
+    return {"type": "Translate", "fields": {"TranslateId": key}}
+
+
+def raw_image(color=WHITE, circular=False):
+    return {"type": "RawImage", "fields": {"color": color, "raycastTarget": False, "circular": circular}}
+
+
+def translated(name, key, pos, size=(600, 90), font=48, color=WHITE):
+    return node(name, [rect(pos, size), text("", font, color), translate(key)])
+
+
+def home_background():
+    # The stage's picture is square (the render texture's shape): it fills the portrait screen's
+    # height and is cropped at the sides.
+    return node("HomeBackground", [stretch(), {"type": "HomeBackground"}], [
+        node("bg", [stretch(), image([0.07, 0.02, 0.12, 1], raycast=False)]),
+        node("3DTexture", [rect((0, 0), (1920, 1920)), raw_image()]),
+    ])
+
+
+def tab_button(name, key, x):
+    return node(name, [rect((x, 0), (340, 200)), image([1, 1, 1, 0]), button()], [
+        node("bg", [rect((0, 0), (300, 184)), image([0.44, 0.41, 0.87, 0.45], raycast=False)]),
+        node("logoImg", [rect((0, 28), (84, 84)), image(WHITE, raycast=False)]),
+        node("logo_huiImg", [rect((0, 28), (84, 84)), image([0.45, 0.43, 0.55, 1], raycast=False)]),
+        translated("text", key, (0, -52), (320, 60), 36),
+    ])
+
+
+def home_bottom():
+    bar = node("Bottom", [rect((0, 0), (0, 220), (0, 0), (1, 0)), image([0.08, 0.03, 0.16, 0.92])], [
+        tab_button("skinBtn", KEY_SKINS, -360),
+        tab_button("homeBtn", KEY_HOME, 0),
+        tab_button("musicBtn", KEY_SONGS, 360),
+    ])
+    bar["components"][0]["fields"]["pivot"] = [0.5, 0]
+    return node("HomeBottom", [stretch(), {"type": "HomeBottom"}], [bar])
+
+
+def home_panel():
+    record = node("cdBg", [rect((0, 560), (520, 520)), image([0.1, 0.05, 0.18, 1], raycast=False)], [
+        node("Mask", [rect((0, 0), (380, 380))], [
+            node("cdImg", [rect((0, 0), (380, 380)), raw_image(circular=True)]),
+        ]),
+    ])
+    inform = node("SongInform", [stretch()], [
+        record,
+        label("songNameText", "", (0, 240), (900, 90), 60),
+        node("singerNameText", [rect((0, 165), (900, 60)), text("", 40, [0.8, 0.78, 0.95, 1])]),
+    ], active=False)
+    play = node("playBtn", [rect((-110, 20), (400, 140)), image(PURPLE), button()],
+                [translated("text", KEY_PLAY, (0, 0), (380, 120), 52)])
+    change = node("changeBtn", [rect((215, 20), (210, 140)), image([0.3, 0.3, 0.35, 1]), button()],
+                  [translated("text", KEY_CHANGE, (0, 0), (200, 120), 34)])
+    return node("HomePanel", [stretch(), {"type": "HomePanel"}], [inform, play, change])
+
+
+def empty_tab_panel():
+    # Shown under a tab's own panel name while that screen is not in the build.
+    return node("EmptyTabPanel", [stretch(), {"type": "EmptyTabPanel"}], [
+        translated("title", KEY_SONGS, (0, 300), (900, 120), 72),
+        translated("note", KEY_NOT_YET, (0, 140), (900, 200), 40, [0.8, 0.78, 0.95, 1]),
+    ])
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
@@ -201,6 +273,9 @@ def main():
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)
+    for tree in (home_background(), home_bottom(), home_panel()):
+        write("PanelFab", tree)
+    write("UIFab", empty_tab_panel())
 
 
 if __name__ == "__main__":

@@ -112,6 +112,43 @@ TEST_F(WindowPlay, AnUnknownSongIsRefusedByName) {
     }
 }
 
+// The home tab in the window: its stage, drawn by the stage camera into the render texture, shows
+// behind the interface. Reached as a player does from a first launch: the run paused, then home.
+TEST_F(WindowPlay, TheHomeTabShowsTheStageItsCameraDrewIntoTheTexture) {
+    const auto shot = data_.path() / "home.png";
+    const auto script = data_.path() / "home.ui";
+    std::ofstream(script) << "waitfor GameController/Game_2D/finger 60\nbot none\nwait 3\nkey escape\n"
+                             "waitfor GameSettingPanel/backBord/homeBtn 10\nwait 0.6\n"
+                             "tap GameSettingPanel/backBord/homeBtn\nwaitfor HomePanel/SongInform 30\nwait 1\n"
+                             "screenshot " << shot.string() << "\n";
+    lumo::app::PlayOptions options;
+    options.script = script.string();
+    std::ostringstream out;
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = engine::Texture::Decode(bytes, "home", shot.string());
+    ASSERT_EQ(picture->width(), 540);
+    ASSERT_EQ(picture->height(), 960);
+    // The stage's neon: the magenta halo behind the runner and the cyan ring of its floor, in the
+    // part of the screen between the play button and the tab bar, where no interface is drawn.
+    int magenta = 0, cyan = 0, light = 0;
+    for (int y = 560; y < 840; y += 2)
+        for (int x = 0; x < 540; x += 2) {
+            const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+            if (p[0] > 150 && p[2] > 150 && p[1] < 90) ++magenta;
+            if (p[1] > 150 && p[2] > 150 && p[0] < 120) ++cyan;
+            if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;  // the runner
+        }
+    EXPECT_GT(magenta, 30) << "no halo: the stage is not drawn";
+    EXPECT_GT(cyan, 30) << "no floor ring";
+    EXPECT_GT(light, 200) << "no runner on the stage";
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowPlayContext, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Gles" : "DesktopGl"; });
 

@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
@@ -89,7 +90,9 @@ void Collect(const Node* node, std::vector<Item>& items) {
     if (!node->activeInHierarchy()) return;
     for (std::size_t i = 0; i < node->componentCount(); ++i) {
         const auto* g = dynamic_cast<const Graphic*>(node->component(i));
-        if (!g || !g->enabled() || (!dynamic_cast<const Image*>(g) && !dynamic_cast<const Text*>(g))) continue;
+        if (!g || !g->enabled() ||
+            (!dynamic_cast<const Image*>(g) && !dynamic_cast<const Text*>(g) && !dynamic_cast<const RawImage*>(g)))
+            continue;
         const Canvas* canvas = g->canvas();
         if (!canvas || !canvas->enabled() || !g->rectTransform()) continue;
         const Canvas* root = canvas->rootCanvas();
@@ -132,6 +135,40 @@ void CanvasDrawList::AddScene(const Scene& scene) {
             AddImage(*image, quads_);
         else if (const auto* text = dynamic_cast<const Text*>(item.graphic))
             AddText(*text, quads_);
+        else if (const auto* raw = dynamic_cast<const RawImage*>(item.graphic))
+            AddRawImage(*raw, quads_);
+    }
+}
+
+void CanvasDrawList::AddRawImage(const RawImage& image, std::vector<CanvasQuad>& out) const {
+    Placement at;
+    const float alpha = image.effectiveAlpha();
+    if (alpha <= 0.0f || !PlacementOf(image, at)) return;
+    const glm::vec4 color(glm::vec3(image.color), alpha);
+    const glm::vec4 r = image.uvRect;  // from the texture's top-left
+    // A fraction of the rect (from its bottom-left, y up) to the texture's uv (v down from the top).
+    auto uvAt = [&r](glm::vec2 f) { return glm::vec2(r.x + f.x * r.z, r.y + (1.0f - f.y) * r.w); };
+    if (!image.circular) {
+        CanvasQuad q = BoxQuad(at, glm::vec2(0.0f), glm::vec2(1.0f), color, image.texture);
+        const std::array<glm::vec2, 4> f = {glm::vec2{0, 1}, glm::vec2{1, 1}, glm::vec2{1, 0}, glm::vec2{0, 0}};
+        for (std::size_t i = 0; i < 4; ++i) q.uvs[i] = uvAt(f[i]);
+        out.push_back(q);
+        return;
+    }
+    // The disc inside the rect as a fan of triangles; the picture turns under a still outline.
+    const double turn = static_cast<double>(image.turnDegrees()) * std::numbers::pi / 180.0;
+    const glm::vec2 centre{0.5f};
+    auto rim = [](double a) { return glm::vec2(0.5 + 0.5 * std::cos(a), 0.5 + 0.5 * std::sin(a)); };
+    auto picture = [&](double a) { return glm::vec2(0.5 + 0.5 * std::cos(a - turn), 0.5 + 0.5 * std::sin(a - turn)); };
+    for (int i = 0; i < RawImage::kCircleSegments; ++i) {
+        const double a0 = 2.0 * std::numbers::pi * i / RawImage::kCircleSegments;
+        const double a1 = 2.0 * std::numbers::pi * (i + 1) / RawImage::kCircleSegments;
+        CanvasQuad q;
+        q.corners = {at.AtFraction(centre), at.AtFraction(rim(a0)), at.AtFraction(rim(a1)), at.AtFraction(rim(a1))};
+        q.uvs = {uvAt(centre), uvAt(picture(a0)), uvAt(picture(a1)), uvAt(picture(a1))};
+        q.color = color;
+        q.texture = image.texture;
+        out.push_back(q);
     }
 }
 

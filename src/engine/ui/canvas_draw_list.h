@@ -19,6 +19,7 @@ namespace engine::ui {
 
 class FontLibrary;
 class Image;
+class RawImage;
 class Text;
 
 // One textured, coloured quad of the interface in screen pixels (origin top-left, y down).
@@ -34,7 +35,7 @@ struct CanvasQuad {
     bool IsAxisAligned() const;
 };
 
-// Builds, each frame, what the interface draws: every active enabled Image and Text under an
+// Builds, each frame, what the interface draws: every active enabled Image, Text and RawImage under an
 // enabled canvas, canvases in sorting order and elements in hierarchy order within them. Colours
 // carry the canvas groups' alpha; the element's node scale (a pressed button) scales its quads
 // about its pivot. Fully transparent elements add nothing.
@@ -60,6 +61,7 @@ public:
     // One element's quads, appended to `out`.
     void AddImage(const Image& image, std::vector<CanvasQuad>& out) const;
     void AddText(const Text& text, std::vector<CanvasQuad>& out) const;
+    void AddRawImage(const RawImage& image, std::vector<CanvasQuad>& out) const;
 
 private:
     FontLibrary& fonts() const;

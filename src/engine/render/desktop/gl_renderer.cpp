@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/pattern_textures.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
@@ -295,6 +296,8 @@ GlRenderer::GlRenderer(bool gles) : gles_(gles) {
     glGenVertexArrays(1, &emptyVao_);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, white, true);
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    blackTexture_ = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, black, true);
 
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
@@ -319,7 +322,9 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ebo);
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [key, t] : targets_) FreeTarget(t);
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &blackTexture_);
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
@@ -411,6 +416,11 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const DrawItem& item) {
 
 unsigned GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return whiteTexture_;
+    if (texture->renderTarget()) {
+        // What its camera drew this frame; black until a camera has drawn into it.
+        auto it = targets_.find(texture.get());
+        return it != targets_.end() && it->second.source.lock() == texture ? it->second.color : blackTexture_;
+    }
     GpuTexture& g = textures_[texture.get()];
     g.usedFrame = frame_;
     const bool same = g.id != 0 && g.source.lock() == texture && g.version == texture->version();
@@ -429,6 +439,10 @@ void GlRenderer::Run() {
     Engine& engine = Engine::Instance();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
     for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_);
+    glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
+    glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
+    // Cameras with a target texture first, so the interface can show what they drew this frame.
+    DrawTargets(scenes);
 
     Camera* camera = Camera::main();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
@@ -438,37 +452,96 @@ void GlRenderer::Run() {
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
-    glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
 
-    if (camera && camera->node()) {
-        const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-        const glm::mat4 view = camera->View();
-        const glm::mat4 viewProj = camera->Projection(aspect) * view;
-        const glm::vec3 eye = camera->node()->position();
-        queue_.Collect(scenes, view);
-        // The sky's own tint when the scene has a sky, else the camera's background colour.
-        const Material* sky = queue_.sky();
-        const glm::vec3 skyTop = sky && sky->HasColor("_Tint") ? glm::vec3(sky->GetColor("_Tint"))
-                                                                : glm::vec3(camera->background);
-        DrawSky(viewProj, skyTop);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_BLEND);
-        DrawItems(queue_.opaque(), viewProj, eye, skyTop);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        DrawItems(queue_.transparent(), viewProj, eye, skyTop);
-        DrawParticles(viewProj, view);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-    }
+    if (camera && camera->node() && !camera->targetTexture)
+        DrawCamera(*camera, static_cast<float>(width_) / static_cast<float>(height_), scenes);
     Bloom();
     Composite();
     DrawUi();
     Evict();
+}
+
+void GlRenderer::DrawCamera(const Camera& camera, float aspect, std::span<const Scene* const> scenes) {
+    const glm::mat4 view = camera.View();
+    const glm::mat4 viewProj = camera.Projection(aspect) * view;
+    const glm::vec3 eye = camera.node()->position();
+    queue_.Collect(scenes, view);
+    // The sky's own tint when the scene has a sky, else the camera's background colour.
+    const Material* sky = queue_.sky();
+    const glm::vec3 skyTop = sky && sky->HasColor("_Tint") ? glm::vec3(sky->GetColor("_Tint"))
+                                                            : glm::vec3(camera.background);
+    const float fogFar = std::min(camera.farClip, 900.0f);
+    DrawSky(viewProj, skyTop);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    DrawItems(queue_.opaque(), viewProj, eye, skyTop, fogFar);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawItems(queue_.transparent(), viewProj, eye, skyTop, fogFar);
+    DrawParticles(viewProj, view);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+GlRenderer::GpuTarget& GlRenderer::TargetFor(const RenderTexture& target) {
+    GpuTarget& g = targets_[target.texture().get()];
+    g.usedFrame = frame_;
+    if (g.fbo && g.source.lock() == target.texture()) return g;
+    FreeTarget(g);
+    g.source = target.texture();
+    g.width = target.width();
+    g.height = target.height();
+    glGenFramebuffers(1, &g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    g.color = MakeTexture(g.width, g.height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, false);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.color, 0);
+    // The depth buffer of the bits asked for; a render texture without one draws without depth.
+    g.hasDepth = target.depth() > 0;
+    if (g.hasDepth) {
+        const GLenum format = target.depth() == 16   ? GL_DEPTH_COMPONENT16
+                              : target.depth() == 24 ? GL_DEPTH_COMPONENT24
+                                                     : GL_DEPTH_COMPONENT32F;
+        glGenRenderbuffers(1, &g.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, g.width, g.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("render texture \"" + target.name() + "\": the GL driver cannot draw into " +
+                                 std::to_string(g.width) + " x " + std::to_string(g.height) + " with a " +
+                                 std::to_string(target.depth()) + "-bit depth buffer");
+    return g;
+}
+
+void GlRenderer::FreeTarget(GpuTarget& g) {
+    if (g.fbo) glDeleteFramebuffers(1, &g.fbo);
+    if (g.color) glDeleteTextures(1, &g.color);
+    if (g.depth) glDeleteRenderbuffers(1, &g.depth);
+    g.fbo = g.color = g.depth = 0;
+}
+
+void GlRenderer::DrawTargets(std::span<const Scene* const> scenes) {
+    cameras_.clear();
+    for (const Scene* s : scenes)
+        for (std::size_t i = 0; i < s->rootCount(); ++i) s->rootNode(i)->GetComponentsInChildren(cameras_);
+    for (Camera* camera : cameras_) {
+        if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+        const RenderTexture& target = *camera->targetTexture;
+        GpuTarget& g = TargetFor(target);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glViewport(0, 0, g.width, g.height);
+        const GLenum first[1] = {GL_COLOR_ATTACHMENT0};
+        glDrawBuffers(1, first);  // the bright parts the shaders also write have nowhere to go: no bloom here
+        glDepthMask(GL_TRUE);
+        const glm::vec4& bg = camera->background;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | (g.hasDepth ? GL_DEPTH_BUFFER_BIT : 0));
+        DrawCamera(*camera, static_cast<float>(g.width) / static_cast<float>(g.height), scenes);
+        ++stats_.targets;
+    }
 }
 
 void GlRenderer::DrawSky(const glm::mat4& viewProj, const glm::vec3& top) {
@@ -487,7 +560,7 @@ void GlRenderer::DrawSky(const glm::mat4& viewProj, const glm::vec3& top) {
 }
 
 void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& viewProj, const glm::vec3& eye,
-                           const glm::vec3& skyTop) {
+                           const glm::vec3& skyTop, float fogFar) {
     if (items.empty()) return;
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(Loc(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -495,8 +568,7 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& 
     const glm::vec3 horizon = Horizon(skyTop);
     glUniform3fv(Loc(meshProgram_, "uSkyTop"), 1, glm::value_ptr(skyTop));
     glUniform3fv(Loc(meshProgram_, "uHorizon"), 1, glm::value_ptr(horizon));
-    const Camera* camera = Camera::main();
-    glUniform1f(Loc(meshProgram_, "uFogFar"), camera ? std::min(camera->farClip, 900.0f) : 900.0f);
+    glUniform1f(Loc(meshProgram_, "uFogFar"), fogFar);
     glUniform1i(Loc(meshProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     const GLint model = Loc(meshProgram_, "uModel"), color = Loc(meshProgram_, "uColor"),
@@ -634,6 +706,8 @@ void GlRenderer::DrawUi() {
     std::size_t start = 0;
     while (start < quads.size()) {
         const Texture* tex = quads[start].texture.get();
+        // A render target's rows run bottom to top, as GL drew them; quads count v from the top.
+        const bool drawnUpward = tex && tex->renderTarget();
         std::size_t end = start;
         uiVerts_.clear();
         while (end < quads.size() && quads[end].texture.get() == tex) {
@@ -647,8 +721,8 @@ void GlRenderer::DrawUi() {
                            : std::array<glm::vec2, 4>{q.uvMin, glm::vec2(q.uvMax.x, q.uvMin.y), q.uvMax,
                                                       glm::vec2(q.uvMin.x, q.uvMax.y)};
             for (const int i : {0, 1, 2, 0, 2, 3})
-                uiVerts_.insert(uiVerts_.end(), {pos[i].x, pos[i].y, uv[i].x, uv[i].y, q.color.r, q.color.g,
-                                                 q.color.b, q.color.a});
+                uiVerts_.insert(uiVerts_.end(), {pos[i].x, pos[i].y, uv[i].x, drawnUpward ? 1.0f - uv[i].y : uv[i].y,
+                                                 q.color.r, q.color.g, q.color.b, q.color.a});
             ++end;
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(quads[start].texture));
@@ -680,6 +754,15 @@ void GlRenderer::Evict() {
         if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {
             glDeleteTextures(1, &it->second.id);
             it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A render texture's buffers go with it, or when no camera has drawn into it for a while.
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {
+            FreeTarget(it->second);
+            it = targets_.erase(it);
         } else {
             ++it;
         }
