@@ -93,6 +93,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (options.screenshot && !(options.screenshotAt >= 0.0))
         throw std::invalid_argument("--screenshot-at must be 0 or more seconds of song time");
     if (options.frames && *options.frames <= 0) throw std::invalid_argument("--frames must be 1 or more");
+    if (options.screenshotPanel && !options.screenshot)
+        throw std::invalid_argument("--screenshot-panel needs --screenshot");
     std::unique_ptr<Bot> bot = options.bot ? MakeBot(*options.bot) : nullptr;
 
     auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
@@ -139,6 +141,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     const double threadStart = ThreadCpuSeconds();
     auto last = start;
     std::optional<Clock::time_point> loadedAt;  // the song's run was ready for its first touch
+    std::optional<Clock::time_point> panelAt;   // the screenshot's screen opened
+    std::optional<Clock::time_point> resultsAt;  // the results screen opened
     int code = 0;
     sim.SetFrameDriver([&] {
         const auto polled = input.Poll();
@@ -154,11 +158,29 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         meshes += renderer.stats().meshes;
         particles += renderer.stats().particles;
 
+        if (options.screenshotPanel && loadedAt) {
+            if (!sim.Panel(*options.screenshotPanel)) panelAt.reset();
+            else if (!panelAt) panelAt = now;
+            if (!resultsAt && sim.Panel(PanelName::SettlementPanel)) resultsAt = now;
+            if (panelAt && std::chrono::duration<double>(now - *panelAt).count() >= options.screenshotAt) {
+                renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
+                out << fmt::format("lumo: screenshot of {} written to {}\n", *options.screenshotPanel,
+                                   *options.screenshot);
+                result.screenshotWritten = true;
+                return false;
+            }
+            if (!panelAt && resultsAt &&
+                std::chrono::duration<double>(now - *resultsAt).count() > options.screenshotAt + kScreenshotGrace) {
+                out << fmt::format("lumo: the run never showed {}\n", *options.screenshotPanel);
+                code = 1;
+                return false;
+            }
+        }
         if (GameController::HasInstance()) {
             const GameController& gc = GameController::Instance();
             result.score = gc.Score;
             result.songSeconds = gc.MusicCurrentTime;
-            if (options.screenshot && gc.MusicCurrentTime >= options.screenshotAt) {
+            if (options.screenshot && !options.screenshotPanel && gc.MusicCurrentTime >= options.screenshotAt) {
                 renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
                 out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
                                    *options.screenshot);
@@ -167,7 +189,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             }
         }
         window->Swap();
-        if (options.screenshot && loadedAt &&
+        if (options.screenshot && !options.screenshotPanel && loadedAt &&
             std::chrono::duration<double>(now - *loadedAt).count() > options.screenshotAt + kScreenshotGrace) {
             out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s)\n",
                                options.screenshotAt, result.songSeconds);
@@ -185,7 +207,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         loadedAt = Clock::now();
         result.song = song;
         if (bot) {
-            sim.Play(*bot, ReviveChoice::Diamonds);
+            sim.Play(*bot, options.screenshotPanel ? ReviveChoice::Never : ReviveChoice::Diamonds);
         } else if (options.screenshot || options.frames) {
             // Nobody at the mouse: a tap starts the run. One that lands while the loading screen
             // is still leaving is taken by it, so tap again after a moment.

@@ -159,6 +159,7 @@ TEST(PlayCommand, BadOptionsAreRefusedWithTheirName) {
         {{"--frames", "0"}, "--frames"},
         {{"--screenshot-at", "2"}, "--screenshot"},
         {{"--screenshot", "x.png", "--screenshot-at", "-1"}, "--screenshot-at"},
+        {{"--screenshot-panel", "RevivalPanel"}, "--screenshot"},
     };
     storage_test::TempFolder data;
     for (const auto& c : cases) {
