@@ -7,6 +7,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -29,23 +30,44 @@ struct Placement {
 
 glm::vec2 UvOf(glm::vec2 fraction) { return {fraction.x, 1.0f - fraction.y}; }
 
+// What an element's quads share: where it is, its colour and picture, and its shape (without
+// the corners' places).
+struct Look {
+    Placement at;
+    glm::vec4 color{1.0f};
+    std::shared_ptr<const Texture> texture;
+    QuadShape shape;
+};
+
 // A quad over fractions given top-left, top-right, bottom-right, bottom-left.
-CanvasQuad FractionQuad(const Placement& at, const std::array<glm::vec2, 4>& f, glm::vec4 color,
-                        const std::shared_ptr<const Texture>& texture) {
+CanvasQuad FractionQuad(const Look& look, const std::array<glm::vec2, 4>& f) {
     CanvasQuad q;
+    const glm::vec2 size = look.at.frame.rect.size();
     for (std::size_t i = 0; i < 4; ++i) {
-        q.corners[i] = at.AtFraction(f[i]);
+        q.corners[i] = look.at.AtFraction(f[i]);
         q.uvs[i] = UvOf(f[i]);
     }
-    q.color = color;
-    q.texture = texture;
+    q.color = look.color;
+    q.texture = look.texture;
+    q.shape = look.shape;
+    if (q.shape.shaped())
+        for (std::size_t i = 0; i < 4; ++i) q.shape.local[i] = (f[i] - 0.5f) * size;
     return q;
 }
 
-CanvasQuad BoxQuad(const Placement& at, glm::vec2 lo, glm::vec2 hi, glm::vec4 color,
-                   const std::shared_ptr<const Texture>& texture) {
-    return FractionQuad(at, {glm::vec2{lo.x, hi.y}, glm::vec2{hi.x, hi.y}, glm::vec2{hi.x, lo.y}, glm::vec2{lo.x, lo.y}},
-                        color, texture);
+// A box of the rect from fraction lo to hi. A shaped one grows past the rect's own edges (not
+// past a fill's cut) by the halo's reach and the antialiased edge.
+CanvasQuad BoxQuad(const Look& look, glm::vec2 lo, glm::vec2 hi) {
+    if (look.shape.shaped()) {
+        const glm::vec2 size = look.at.frame.rect.size();
+        const float units = look.shape.glow + 2.0f / std::max(look.at.root->scaleFactor(), 1e-3f);
+        const glm::vec2 m = glm::vec2(units) / size;
+        if (lo.x <= 0.0f) lo.x = -m.x;
+        if (lo.y <= 0.0f) lo.y = -m.y;
+        if (hi.x >= 1.0f) hi.x = 1.0f + m.x;
+        if (hi.y >= 1.0f) hi.y = 1.0f + m.y;
+    }
+    return FractionQuad(look, {glm::vec2{lo.x, hi.y}, glm::vec2{hi.x, hi.y}, glm::vec2{hi.x, lo.y}, glm::vec2{lo.x, lo.y}});
 }
 
 // The rect's boundary point in the direction `angle` from its centre, as a fraction.
@@ -56,8 +78,7 @@ glm::vec2 BoundaryAt(double angle) {
 }
 
 // A pie slice of the rect: triangles fanned from the centre over the swept boundary.
-void RadialFill(const Placement& at, float amount, int origin, bool clockwise, glm::vec4 color,
-                const std::shared_ptr<const Texture>& texture, std::vector<CanvasQuad>& out) {
+void RadialFill(const Look& look, float amount, int origin, bool clockwise, std::vector<CanvasQuad>& out) {
     constexpr double kPi = std::numbers::pi;
     static constexpr double kStart[4] = {-kPi / 2, 0.0, kPi / 2, kPi};  // bottom, right, top, left
     const double start = kStart[origin];
@@ -76,7 +97,7 @@ void RadialFill(const Placement& at, float amount, int origin, bool clockwise, g
     for (std::size_t i = 0; i + 1 < along.size(); ++i) {
         const glm::vec2 a = BoundaryAt(start + dir * along[i]);
         const glm::vec2 b = BoundaryAt(start + dir * along[i + 1]);
-        out.push_back(FractionQuad(at, {centre, a, b, b}, color, texture));
+        out.push_back(FractionQuad(look, {centre, a, b, b}));
     }
 }
 
@@ -136,30 +157,43 @@ void CanvasDrawList::AddScene(const Scene& scene) {
 }
 
 void CanvasDrawList::AddImage(const Image& image, std::vector<CanvasQuad>& out) const {
-    Placement at;
+    Look look;
+    if (!image.Shows() || !PlacementOf(image, look.at)) return;
     const float alpha = image.effectiveAlpha();
-    if (alpha <= 0.0f || !PlacementOf(image, at)) return;
-    const glm::vec4 color(glm::vec3(image.color), alpha);
-    const std::shared_ptr<const Texture> texture =
-        image.sprite.empty() || !sprites_ ? nullptr : sprites_(image.sprite);
+    const float groupAlpha = CanvasGroup::AlphaFor(image.node());
+    look.color = glm::vec4(glm::vec3(image.color), alpha);
+    look.texture = image.texture ? image.texture
+                   : image.sprite.empty() || !sprites_ ? nullptr
+                                                       : sprites_(image.sprite);
+    if (image.shape != ShapeKind::Rectangle) {
+        QuadShape& s = look.shape;
+        s.kind = image.shape;
+        s.halfSize = look.at.frame.rect.size() * 0.5f;
+        s.radius = image.cornerRadius;
+        s.outline = image.outlineWidth;
+        s.glow = image.glowSize;
+        s.outlineColor = glm::vec4(glm::vec3(image.outlineColor), image.outlineColor.a * groupAlpha);
+        s.glowColor = glm::vec4(glm::vec3(image.glowColor), image.glowColor.a * groupAlpha);
+        s.bottomTint = image.gradientColor;
+    }
 
     std::vector<CanvasQuad> plain;
     const float fill = image.fillAmount();
     if (image.type != ImageType::Filled) {
-        plain.push_back(BoxQuad(at, glm::vec2(0.0f), glm::vec2(1.0f), color, texture));
+        plain.push_back(BoxQuad(look, glm::vec2(0.0f), glm::vec2(1.0f)));
     } else if (fill > 0.0f) {
         const bool fromFar = image.fillOrigin == 1;  // right, or top
         switch (image.fillMethod) {
             case FillMethod::Horizontal:
-                plain.push_back(fromFar ? BoxQuad(at, {1.0f - fill, 0.0f}, {1.0f, 1.0f}, color, texture)
-                                        : BoxQuad(at, {0.0f, 0.0f}, {fill, 1.0f}, color, texture));
+                plain.push_back(fromFar ? BoxQuad(look, {1.0f - fill, 0.0f}, {1.0f, 1.0f})
+                                        : BoxQuad(look, {0.0f, 0.0f}, {fill, 1.0f}));
                 break;
             case FillMethod::Vertical:
-                plain.push_back(fromFar ? BoxQuad(at, {0.0f, 1.0f - fill}, {1.0f, 1.0f}, color, texture)
-                                        : BoxQuad(at, {0.0f, 0.0f}, {1.0f, fill}, color, texture));
+                plain.push_back(fromFar ? BoxQuad(look, {0.0f, 1.0f - fill}, {1.0f, 1.0f})
+                                        : BoxQuad(look, {0.0f, 0.0f}, {1.0f, fill}));
                 break;
             case FillMethod::Radial360:
-                RadialFill(at, fill, std::clamp(image.fillOrigin, 0, 3), image.fillClockwise, color, texture, plain);
+                RadialFill(look, fill, std::clamp(image.fillOrigin, 0, 3), image.fillClockwise, plain);
                 break;
         }
     }
