@@ -166,9 +166,8 @@ def music_bar():
     bar = node("musicBar", [rect((0, 0), (960, 200)), {"type": "CanvasGroup"},
                             {"type": "SongBar", "fields": {"StyleImageList": ["ui/cd_easy", "ui/cd_normal", "ui/cd_hard"]}}], [
         node("bg", [stretch(), image([0.44, 0.41, 0.87, 1 / 3]), button()]),
-        node("cdBg", [rect((-380, 0), (170, 170)), image(raycast=False)], [
-            node("CDImg", [rect((0, 0), (120, 120)), image(raycast=False)]),
-        ]),
+        node("cdBg", [rect((-380, 0), (170, 170)), image(raycast=False)]),
+        node("CDImg", [rect((-380, 0), (120, 120)), image(raycast=False)]),
         label("songText", "", (0, 35), (460, 70), 44),
         label("singerText", "", (0, -10), (460, 50), 32),
         stars,
