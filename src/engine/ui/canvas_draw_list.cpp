@@ -205,25 +205,40 @@ void CanvasDrawList::AddImage(const Image& image, std::vector<CanvasQuad>& out) 
 void CanvasDrawList::AddText(const Text& text, std::vector<CanvasQuad>& out) const {
     Placement at;
     const float alpha = text.effectiveAlpha();
-    if (alpha <= 0.0f || text.text.empty() || !PlacementOf(text, at)) return;
+    const std::string drawn = DrawnString(text);
+    if (alpha <= 0.0f || drawn.empty() || !PlacementOf(text, at)) return;
     FontLibrary& lib = fonts();
     if (lib.empty()) return;  // the missing fonts were logged when the library opened
     // Glyphs are rasterised at the screen's pixel size for the canvas scale; the node's own scale
     // (a press) only scales the quads, so a tween does not fill the atlas with sizes.
     const float perUnit = at.root->scaleFactor();
-    TextLayoutSettings s;
-    s.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * perUnit)));
-    s.box = at.frame.rect.size() * perUnit;
-    s.alignment = text.alignment;
-    s.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
-    s.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
-    s.lineSpacing = text.lineSpacing;
-    const TextLayout layout = LayOutText(lib, text.text, s);
+    TextLayoutSettings s = LayoutSettingsFor(text, lib, at.frame.rect.size() * perUnit, perUnit);
+    if (!text.icon.empty() && s.face < 0) return;  // the icon font is missing (logged when it was looked for)
+    // A label shrunk to fit before is set at the size found then, without searching again.
+    Text::FitMemo& memo = text.fitMemo;
+    const bool remembered = s.minPixelSize > 0 && memo.text == drawn && memo.box == s.box &&
+                            memo.pixelSize == s.pixelSize && memo.minPixelSize == s.minPixelSize;
+    if (remembered) {
+        s.pixelSize = memo.fitted;
+        s.minPixelSize = 0;
+    }
+    TextLayout layout = LayOutText(lib, drawn, s);
+    if (s.minPixelSize > 0) memo = {drawn, s.box, s.pixelSize, s.minPixelSize, layout.pixelSize};
 
     std::vector<std::pair<glm::vec2, const AtlasGlyph*>> placed;
     placed.reserve(layout.glyphs.size());
     for (const PlacedGlyph& g : layout.glyphs)
-        if (const AtlasGlyph* a = lib.Glyph(g.face, g.glyphId, s.pixelSize)) placed.emplace_back(g.pen, a);
+        if (const AtlasGlyph* a = lib.Glyph(g.face, g.glyphId, layout.pixelSize)) placed.emplace_back(g.pen, a);
+    if (!text.icon.empty() && placed.size() == 1) {
+        // An icon's picture, not its advance, is centred (or aligned) in the box.
+        const AtlasGlyph* a = placed[0].second;
+        const int column = static_cast<int>(text.alignment) % 3, row = static_cast<int>(text.alignment) / 3;
+        const glm::vec2 size(a->size);
+        const glm::vec2 free = s.box - size;
+        const glm::vec2 topLeft = glm::round(glm::vec2(column == 0 ? 0.0f : column == 1 ? free.x * 0.5f : free.x,
+                                                       row == 0 ? 0.0f : row == 1 ? free.y * 0.5f : free.y));
+        placed[0].first = topLeft - glm::vec2(a->bearing.x, -a->bearing.y);
+    }
     // Taken after rasterising: the atlas may have grown into a new texture meanwhile.
     const std::shared_ptr<const Texture> atlas = lib.atlas();
     const glm::vec2 atlasSize(atlas->width(), atlas->height());
