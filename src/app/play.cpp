@@ -158,7 +158,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         meshes += renderer.stats().meshes;
         particles += renderer.stats().particles;
 
-        if (options.screenshotPanel && loadedAt) {
+        if (options.screenshotPanel && PanelManager::HasInstance() && PanelManager::Instance().IsInitialized()) {
             if (!sim.Panel(*options.screenshotPanel)) panelAt.reset();
             else if (!panelAt) panelAt = now;
             if (!resultsAt && sim.Panel(PanelName::SettlementPanel)) resultsAt = now;
