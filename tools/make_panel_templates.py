@@ -143,7 +143,7 @@ def btn(name, caption, pos, size=(360, 140), style="primary", key=None, glyph=No
     if glyph and (caption or key):
         g = round(h * 0.42)
         parts.append(icon("icon", glyph, (-w / 2 + h * 0.5, 0), g, text_color))
-        parts.append(label("text", caption, (h * 0.22, 0), (w - h * 1.0, h * 0.7), font, key, text_color))
+        parts.append(label("text", caption, (h * 0.22 + 10, 0), (w - h - 20, h * 0.7), font, key, text_color))
     elif glyph:
         parts.append(icon("icon", glyph, (0, 0), round(min(w, h) * 0.5), text_color))
     else:
@@ -151,8 +151,9 @@ def btn(name, caption, pos, size=(360, 140), style="primary", key=None, glyph=No
     return node(name, [rect(pos, size), image(style), button()], parts + list(children), active=active)
 
 
-def dimmer():
-    return node("BackGround", [stretch(), image("dim")])
+def dimmer(color=CLEAR):
+    # Screens that pop in fade it in themselves; the others keep the colour given here.
+    return node("BackGround", [stretch(), image("dim", color=color)])
 
 
 def blocker():
@@ -177,7 +178,7 @@ def revival_panel():
         label("text", "200", (62, 0), (160, 100), 60, align=3),
     ])
     return node("RevivalPanel", [stretch(), {"type": "RevivalPanel"}], [
-        dimmer(),
+        dimmer([0.02, 0, 0.06, 0.55]),
         node("board", [rect((0, 0), (860, 1120)), image("panel", raycast=False)]),
         label("title", "Revive?", (0, 430), (760, 120), 76, K_REVIVE),
         node("ring", [rect((0, 180), (300, 300)), image("icon", raycast=False, color=[0.06, 0.02, 0.16, 0.9],
@@ -203,7 +204,7 @@ def setting_panel():
         node("bar", [rect((0, 10), (440, 18)), image("track", raycast=False)], [
             node("sensitivityBtn", [rect((0, 0), (72, 72)), image("knob"), {"type": "PointerHandleEvent"}]),
         ]),
-        btn("sensitivityResetBtn", "Reset", (0, -95), (300, 80), "ghost", K_RESET, "undo", 34, text_color=CYAN),
+        btn("sensitivityResetBtn", "Reset", (0, -95), (340, 80), "ghost", K_RESET, "undo", 34, text_color=CYAN),
     ])
     window = node("backBord", [rect((0, 0), (900, 1080)), image("panel")], [
         icon("icon", "cog", (0, 420), 70, CYAN),
@@ -274,17 +275,17 @@ def settlement_panel():
 
 
 def add_diamond_panel():
-    window = node("Panel", [rect((0, 0), (900, 920)), image("panel")], [
-        label("title", "More diamonds", (0, 340), (700, 110), 64, K_MORE_DIAMONDS),
-        node("diamondBg", [rect((0, 0), (800, 500))], [
-            node("halo", [rect((0, 150), (200, 200)), image("icon", raycast=False, glowSize=60)]),
-            icon("diamond", "diamond", (0, 150), 110, CYAN),
-            node("bg2", [rect((0, -110), (700, 280)), image("track", raycast=False, cornerRadius=48)], [
+    window = node("Panel", [rect((0, 0), (900, 800)), image("panel")], [
+        label("title", "More diamonds", (0, 295), (700, 110), 64, K_MORE_DIAMONDS),
+        node("diamondBg", [rect((0, -20), (800, 500))], [
+            node("halo", [rect((0, 135), (200, 200)), image("icon", raycast=False, glowSize=60)]),
+            icon("diamond", "diamond", (0, 135), 110, CYAN),
+            node("bg2", [rect((0, -145), (700, 280)), image("track", raycast=False, cornerRadius=48)], [
                 label("reward", "+300", (0, 60), (400, 100), 64, color=CYAN),
                 btn("videoBtn", "Watch a video", (0, -60), (520, 130), "primary", K_WATCH_VIDEO, "video-camera", 40),
             ]),
         ]),
-        btn("closeBtn", "", (400, 410), (110, 110), "icon", glyph="times", text_color=CYAN),
+        btn("closeBtn", "", (400, 350), (110, 110), "icon", glyph="times", text_color=CYAN),
     ])
     back = node("BackGround", [stretch(), image("dim"), button()])
     return node("AddDiamondPanel", [stretch(), {"type": "AddDiamondPanel"}], [back, window, blocker()])
@@ -308,14 +309,14 @@ def music_bar():
         label("songText", "", (-30, 34), (440, 64), 42, align=3),
         label("singerText", "", (-30, -8), (440, 46), 30, color=SOFT_WHITE, align=3),
         stars,
-        node("hot", [rect((-305, 58), (84, 46)), image("badge", raycast=False, color=MAGENTA,
+        node("mask", [stretch(), image("row", raycast=False, color=[0, 0, 0, 0.45], gradientColor=[1, 1, 1, 1],
+                                       outlineWidth=0, glowSize=0)], active=False),
+        node("hot", [rect((-300, 58), (96, 50)), image("badge", raycast=False, color=MAGENTA,
                                                       gradientColor=[1, 0.5, 0.3, 1], glowColor=rgb("ff01fe", 0.5))],
-             [icon("icon", "fire", (0, 0), 34)], active=False),
+             [icon("icon", "fire", (0, 0), 42)], active=False),
         node("lockImg", [rect((280, 0), (70, 70)), image("icon", raycast=False, outlineColor=YELLOW,
                                                         glowColor=rgb("feff00", 0.4), glowSize=16)],
              [icon("icon", "lock", (0, 0), 36, YELLOW)], active=False),
-        node("mask", [stretch(), image("row", raycast=False, color=[0, 0, 0, 0.45], gradientColor=[1, 1, 1, 1],
-                                       outlineWidth=0, glowSize=0)], active=False),
         node("likeBtn", [rect((280, 0), (80, 80)), image("dim"), button()],
              [icon("Image", "heart-o", (0, 0), 48, MAGENTA)]),
         btn("startBtn", "Play", (395, 0), (150, 90), "primary", K_PLAY, font=34),
