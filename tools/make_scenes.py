@@ -24,12 +24,12 @@ def canvas(name, order, children):
 
 
 def load_panel():
-    bar = node("progressBar", [rect((0, -600), (800, 40)), image([1, 1, 1, 0.25], raycast=False)], [
-        node("bar", [stretch(), image(PURPLE, raycast=False, fill=0)]),
+    bar = node("progressBar", [rect((0, -600), (800, 40)), image("dim", color=[1, 1, 1, 0.25], raycast=False)], [
+        node("bar", [stretch(), image("dim", color=PURPLE, raycast=False, fill=0)]),
         label("progressText", "0%", (0, -70), (300, 80), 44),
     ])
     # Opaque and hit: nothing under it is touched while the game starts.
-    return node("LoadPanel", [stretch(), image([0.07, 0.01, 0.12, 1]), {"type": "LoadPanel"}], [
+    return node("LoadPanel", [stretch(), image("dim", color=[0.07, 0.01, 0.12, 1]), {"type": "LoadPanel"}], [
         label("logo", "LUMO", (0, 200), (900, 240), 170),
         node("loadingText", [rect((0, -500), (800, 80)), text("", 44, [0.8, 0.78, 0.95, 1]), translate(KEY_LOADING)]),
         bar,
@@ -45,16 +45,16 @@ def panel_canvas():
 
 
 def diamond_counter():
-    bg = node("diamondBg", [stretch(), image([0, 0, 0, 0.45], raycast=False)], [
-        node("diamond", [rect((-110, 0), (70, 70)), image([0.0, 1.0, 1.0, 1], raycast=False)]),
+    bg = node("diamondBg", [stretch(), image("dim", color=[0, 0, 0, 0.45], raycast=False)], [
+        node("diamond", [rect((-110, 0), (70, 70)), image("dim", color=[0.0, 1.0, 1.0, 1], raycast=False)]),
         label("numText", "0", (15, 0), (170, 70), 44),
-        node("addVBtn", [rect((125, 0), (70, 70)), image(PURPLE), button()], [label("text", "+", (0, 0), (70, 70), 56)]),
+        node("addVBtn", [rect((125, 0), (70, 70)), image("dim", color=PURPLE), button()], [label("text", "+", (0, 0), (70, 70), 56)]),
     ])
     return node("DiamondManager", [rect((-200, -150), (320, 90), (1, 1), (1, 1)), {"type": "DiamondManager"}], [bg])
 
 
 def top_panel():
-    status = node("topStatus", [rect((0, 0), (0, 90), (0, 1), (1, 1)), image([0.04, 0.01, 0.08, 0.85], raycast=False)],
+    status = node("topStatus", [rect((0, 0), (0, 90), (0, 1), (1, 1)), image("dim", color=[0.04, 0.01, 0.08, 0.85], raycast=False)],
                   active=False)
     status["components"][0]["fields"]["pivot"] = [0.5, 1]
     # Above the screens' canvas: the counter shows over the results screen it is paid on.
