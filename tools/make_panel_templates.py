@@ -28,7 +28,6 @@ YELLOW = rgb("feff00")
 MAGENTA = rgb("ff01fe")
 WHITE = [1, 1, 1, 1]
 SOFT_WHITE = [0.86, 0.86, 1, 0.8]
-PURPLE = [0.44, 0.41, 0.87, 1]
 CLEAR = [0, 0, 0, 0]
 
 RECT, ROUNDED, ELLIPSE, STAR = 0, 1, 2, 3
@@ -91,6 +90,8 @@ def stretch():
 
 
 def image(style="dim", raycast=True, sprite="", fill=None, **overrides):
+    if not isinstance(style, str) or style not in STYLES:
+        raise ValueError(f"image() takes a style of STYLES, not {style!r}: screens have no colours of their own")
     fields = dict(STYLES[style])
     fields.update(overrides)
     fields.update({"raycastTarget": raycast, "sprite": sprite})
@@ -238,7 +239,8 @@ def settlement_panel():
     # The record note pops in over the score; its badge and its words scale together.
     record = node("recordText", [rect((0, -112), (300, 64)), image("badge", raycast=False),
                                  text("New record!", 34, NIGHT), translate(K_NEW_RECORD)], active=False)
-    top = node("topArea", [rect((0, -470), (1080, 900), (0.5, 1), (0.5, 1))], [
+    # Pushed down far enough that the diamond counter, shown over this screen, clears a long title.
+    top = node("topArea", [rect((0, -520), (1080, 900), (0.5, 1), (0.5, 1))], [
         label("songText", "", (0, 345), (900, 100), 62),
         node("hardImg", [rect((0, 265), (220, 60)), image("badge", raycast=False, color=WHITE,
                                                          gradientColor=[1, 1, 1, 1], glowSize=16,
@@ -348,6 +350,7 @@ def tips():
 # ---- the home screen's panels -----------------------------------------------------------------
 # Text keys of the Language table the home screens show.
 KEY_HOME, KEY_SONGS, KEY_SKINS, KEY_PLAY, KEY_CHANGE, KEY_NOT_YET = 1001032, 1001033, 1001034, 1001035, 1001036, 1001037
+DIM_ICON = [0.55, 0.52, 0.7, 0.85]  # a tab's icon while another tab is chosen
 
 
 def raw_image(color=WHITE, circular=False):
@@ -355,60 +358,77 @@ def raw_image(color=WHITE, circular=False):
 
 
 def translated(name, key, pos, size=(600, 90), font=48, color=WHITE):
-    return node(name, [rect(pos, size), text("", font, color), translate(key)])
+    return label(name, "", pos, size, font, key, color)
 
 
 def home_background():
     # The stage's picture is square (the render texture's shape): it fills the portrait screen's
-    # height and is cropped at the sides.
+    # height and is cropped at the sides. The backdrop shows on the song tab, which hides it.
     return node("HomeBackground", [stretch(), {"type": "HomeBackground"}], [
-        node("bg", [stretch(), image("dim", color=[0.07, 0.02, 0.12, 1], raycast=False)]),
+        node("bg", [stretch(), image("backdrop", raycast=False, color=NIGHT[:3] + [1])]),
         node("3DTexture", [rect((0, 0), (1920, 1920)), raw_image()]),
     ])
 
 
-def tab_button(name, key, x):
-    return node(name, [rect((x, 0), (340, 200)), image("dim", color=[1, 1, 1, 0]), button()], [
-        node("bg", [rect((0, 0), (300, 184)), image("dim", color=[0.44, 0.41, 0.87, 0.45], raycast=False)]),
-        node("logoImg", [rect((0, 28), (84, 84)), image("dim", color=WHITE, raycast=False)]),
-        node("logo_huiImg", [rect((0, 28), (84, 84)), image("dim", color=[0.45, 0.43, 0.55, 1], raycast=False)]),
-        translated("text", key, (0, -52), (320, 60), 36),
+def tab_button(name, key, glyph, x):
+    # The chosen tab shows its lit card ("bg"), its icon ("logoImg") and its name; the others only
+    # their dimmed icon ("logo_huiImg"), a little lower where the name would be.
+    return node(name, [rect((x, 20), (340, 200)), image("dim"), button()], [
+        node("bg", [rect((0, 0), (300, 176)), image("row", raycast=False, cornerRadius=48)]),
+        icon("logoImg", glyph, (0, 30), 80, CYAN),
+        icon("logo_huiImg", glyph, (0, 0), 80, DIM_ICON),
+        translated("text", key, (0, -50), (280, 56), 36),
     ])
 
 
 def home_bottom():
-    bar = node("Bottom", [rect((0, 0), (0, 220), (0, 0), (1, 0)), image("dim", color=[0.08, 0.03, 0.16, 0.92])], [
-        tab_button("skinBtn", KEY_SKINS, -360),
-        tab_button("homeBtn", KEY_HOME, 0),
-        tab_button("musicBtn", KEY_SONGS, 360),
+    # A card along the bottom edge whose lower corners and rim run off the screen.
+    bar = node("Bottom", [rect((0, -40), (0, 260), (0, 0), (1, 0)), image("panel", cornerRadius=64, glowSize=40)], [
+        tab_button("skinBtn", KEY_SKINS, "user", -360),
+        tab_button("homeBtn", KEY_HOME, "home", 0),
+        tab_button("musicBtn", KEY_SONGS, "music", 360),
     ])
     bar["components"][0]["fields"]["pivot"] = [0.5, 0]
     return node("HomeBottom", [stretch(), {"type": "HomeBottom"}], [bar])
 
 
 def home_panel():
-    record = node("cdBg", [rect((0, 560), (520, 520)), image("dim", color=[0.1, 0.05, 0.18, 1], raycast=False)], [
-        node("Mask", [rect((0, 0), (380, 380))], [
-            node("cdImg", [rect((0, 0), (380, 380)), raw_image(circular=True)]),
+    # The record: a vinyl disc with the song's cover on it as a turning label, a rim round the
+    # cover and the spindle hole in the middle.
+    record = node("cdBg", [rect((0, 530), (500, 500)), image("disc", raycast=False, sprite="ui/cd_hard",
+                                                            glowSize=40, outlineWidth=4)], [
+        node("Mask", [rect((0, 0), (316, 316))], [
+            node("cdImg", [rect((0, 0), (316, 316)), raw_image(circular=True)]),
         ]),
+        node("coverRim", [rect((0, 0), (320, 320)), image("disc", raycast=False, color=CLEAR, outlineWidth=5,
+                                                          outlineColor=rgb("01ffff", 0.7), glowSize=18,
+                                                          glowColor=rgb("01ffff", 0.35))]),
+        node("spindle", [rect((0, 0), (44, 44)), image("icon", raycast=False, color=NIGHT, glowSize=0,
+                                                       outlineWidth=3, outlineColor=[1, 1, 1, 0.5])]),
     ])
     inform = node("SongInform", [stretch()], [
         record,
-        label("songNameText", "", (0, 240), (900, 90), 60),
-        node("singerNameText", [rect((0, 165), (900, 60)), text("", 40, [0.8, 0.78, 0.95, 1])]),
+        label("songNameText", "", (0, 230), (900, 96), 64),
+        label("singerNameText", "", (0, 150), (900, 60), 40, color=SOFT_WHITE),
     ], active=False)
-    play = node("playBtn", [rect((-110, 20), (400, 140)), image("dim", color=PURPLE), button()],
-                [translated("text", KEY_PLAY, (0, 0), (380, 120), 52)])
-    change = node("changeBtn", [rect((215, 20), (210, 140)), image("dim", color=[0.3, 0.3, 0.35, 1]), button()],
-                  [translated("text", KEY_CHANGE, (0, 0), (200, 120), 34)])
+    play = btn("playBtn", "Play", (-170, 10), (400, 150), "primary", KEY_PLAY, "play", 52)
+    # The caption gets most of the width: "Change" is long in several languages.
+    change = node("changeBtn", [rect((210, 10), (320, 150)), image("secondary"), button()], [
+        icon("icon", "step-forward", (-106, 0), 54, WHITE),
+        label("text", "Change", (38, 0), (200, 100), 42, KEY_CHANGE),
+    ])
     return node("HomePanel", [stretch(), {"type": "HomePanel"}], [inform, play, change])
 
 
 def empty_tab_panel():
     # Shown under a tab's own panel name while that screen is not in the build.
     return node("EmptyTabPanel", [stretch(), {"type": "EmptyTabPanel"}], [
-        translated("title", KEY_SONGS, (0, 300), (900, 120), 72),
-        translated("note", KEY_NOT_YET, (0, 140), (900, 200), 40, [0.8, 0.78, 0.95, 1]),
+        node("card", [rect((0, 200), (860, 700)), image("panel", raycast=False)], [
+            node("ring", [rect((0, 170), (200, 200)), image("icon", raycast=False, outlineWidth=6, glowSize=50)]),
+            icon("icon", "clock-o", (0, 170), 100, CYAN),
+        ]),
+        translated("title", KEY_SONGS, (0, 170), (760, 110), 72),
+        translated("note", KEY_NOT_YET, (0, 20), (720, 180), 40, SOFT_WHITE),
     ])
 
 
