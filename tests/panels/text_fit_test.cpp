@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct CodeSetLabel {
 const CodeSetLabel kCodeSetLabels[] = {
     {"GameSettingPanel", "backBord/vibration/vibrationText", {1001025, 1001026}},  // vibration on, off
     {"Tips", "text", {1001027, 1001029, 1001030, 1001031}},                     // the tips start-up shows
+    {"EmptyTabPanel", "title", {1001033, 1001034}},                              // the tab it stands in for
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -83,14 +85,54 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
     ASSERT_FALSE(fonts.empty());
 
     std::vector<bool> found(std::size(kCodeSetLabels), false);
+    std::map<std::string, int> keyedLabels;  // by tree
     // The reference canvas at its own size and at half of it (the window's default), where hinting
     // makes small text a little wider.
     for (const glm::vec2 screen : {glm::vec2(1080, 1920), glm::vec2(540, 960)}) {
         engine::ui::Screen::SetSize(screen);
+        // Every Text of one tree (a template on its canvas, or a root node of the first scene,
+        // which brings canvases of its own) under the name it is reported by.
+        const auto checkTree = [&](const engine::Node* root, const engine::Node* top, const std::string& treeName) {
+            std::vector<engine::Node*> nodes;
+            Collect(const_cast<engine::Node*>(root), nodes);
+            for (engine::Node* n : nodes) {
+                const auto* label = n->GetComponent<engine::ui::Text>();
+                if (!label || !label->icon.empty()) continue;
+                const std::string path = PathOf(n, top);
+                if (!label->canvas()) {
+                    ADD_FAILURE() << treeName << "/" << path << " is under no canvas";
+                    continue;
+                }
+                std::vector<int> keys;
+                if (const auto* t = n->GetComponent<framework::Translate>()) keys.push_back(t->TranslateId);
+                for (std::size_t c = 0; c < std::size(kCodeSetLabels); ++c)
+                    if (treeName == kCodeSetLabels[c].templateName && path == kCodeSetLabels[c].path) {
+                        keys = kCodeSetLabels[c].keys;
+                        found[c] = true;
+                    }
+                const float perUnit = label->canvas()->rootCanvas()->scaleFactor();
+                const glm::vec2 box = n->GetComponent<engine::ui::RectTransform>()->rect().size() * perUnit;
+                if (!keys.empty()) ++keyedLabels[treeName];
+                for (const int key : keys)
+                    for (int l = 0; l < framework::kLanguageTypeCount; ++l) {
+                        const auto it = tables[l].find(key);
+                        if (it == tables[l].end()) {
+                            ADD_FAILURE() << "key " << key << " has no " << languages[l] << " text (" << treeName
+                                          << "/" << path << ")";
+                            continue;
+                        }
+                        const auto settings = engine::ui::LayoutSettingsFor(*label, fonts, box, perUnit);
+                        const auto layout = engine::ui::LayOutText(fonts, it->second, settings);
+                        EXPECT_TRUE(layout.fits)
+                            << "key " << key << " in " << languages[l] << " does not fit " << treeName << "/" << path
+                            << " (" << box.x << " x " << box.y << " px at " << screen.x << " x " << screen.y
+                            << ", size " << layout.pixelSize << "): \"" << it->second << "\"";
+                    }
+            }
+        };
         for (const char* folder : {"PanelFab", "UIFab"}) {
             for (const auto& file : fs::directory_iterator(assets / "templates" / folder)) {
                 if (file.path().extension() != ".json") continue;
-                const std::string templateName = file.path().stem().string();
                 // The template on a layer that covers the canvas, as the panel manager places it.
                 nlohmann::json canvas = {
                     {"name", "PanelCanvas"},
@@ -102,41 +144,18 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
                           {"fields", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}}}}}},
                        {"children", {nlohmann::json::parse(ReadFile(file.path()))}}}}}};
                 const auto root = engine::NodeFromJson(canvas, file.path().string());
-                const engine::Node* templ = root->child(0)->child(0);
-                const float perUnit = root->GetComponent<engine::ui::Canvas>()->scaleFactor();
-                std::vector<engine::Node*> nodes;
-                Collect(root.get(), nodes);
-                for (engine::Node* n : nodes) {
-                    const auto* label = n->GetComponent<engine::ui::Text>();
-                    if (!label || !label->icon.empty()) continue;
-                    const std::string path = PathOf(n, templ);
-                    std::vector<int> keys;
-                    if (const auto* t = n->GetComponent<framework::Translate>()) keys.push_back(t->TranslateId);
-                    for (std::size_t c = 0; c < std::size(kCodeSetLabels); ++c)
-                        if (templateName == kCodeSetLabels[c].templateName && path == kCodeSetLabels[c].path) {
-                            keys = kCodeSetLabels[c].keys;
-                            found[c] = true;
-                        }
-                    const glm::vec2 box = n->GetComponent<engine::ui::RectTransform>()->rect().size() * perUnit;
-                    for (const int key : keys)
-                        for (int l = 0; l < framework::kLanguageTypeCount; ++l) {
-                            const auto it = tables[l].find(key);
-                            if (it == tables[l].end()) {
-                                ADD_FAILURE() << "key " << key << " has no " << languages[l] << " text (" << templateName
-                                              << "/" << path << ")";
-                                continue;
-                            }
-                            const auto settings = engine::ui::LayoutSettingsFor(*label, fonts, box, perUnit); 
-                            const auto layout = engine::ui::LayOutText(fonts, it->second, settings);
-                            EXPECT_TRUE(layout.fits)
-                                << "key " << key << " in " << languages[l] << " does not fit " << templateName << "/"
-                                << path << " (" << box.x << " x " << box.y << " px at " << screen.x << " x "
-                                << screen.y << ", size " << layout.pixelSize << "): \"" << it->second << "\"";
-                        }
-                }
+                checkTree(root.get(), root->child(0)->child(0), file.path().stem().string());
             }
         }
+        // The first scene's own screens: the start-up loading screen and the top bar.
+        const fs::path firstScene = assets / "scenes" / "Load.json";
+        const nlohmann::json scene = nlohmann::json::parse(ReadFile(firstScene));
+        for (const auto& entry : scene.at("nodes")) {
+            const auto root = engine::NodeFromJson(entry, firstScene.string());
+            checkTree(root.get(), root.get(), "Load/" + root->name());
+        }
     }
+    EXPECT_GT(keyedLabels["Load/PanelCanvas"], 0) << "the start-up screen's loading text escaped the check";
     // A label the code fills that was moved or renamed would escape the check.
     for (std::size_t c = 0; c < std::size(kCodeSetLabels); ++c)
         EXPECT_TRUE(found[c]) << kCodeSetLabels[c].templateName << "/" << kCodeSetLabels[c].path << " is gone";
