@@ -9,8 +9,8 @@ Run from the repository root: tools/make_scenes.py
 import json
 import pathlib
 
-from make_panel_templates import (PURPLE, UI_LAYER, WHITE, button, image, label, node, rect, stretch, text,
-                                  translate)
+from make_panel_templates import (CYAN, NIGHT, SOFT_WHITE, UI_LAYER, btn, icon, image, label, node, rect, rgb,
+                                  stretch)
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 KEY_LOADING = 1001028
@@ -24,14 +24,20 @@ def canvas(name, order, children):
 
 
 def load_panel():
-    bar = node("progressBar", [rect((0, -600), (800, 40)), image([1, 1, 1, 0.25], raycast=False)], [
-        node("bar", [stretch(), image(PURPLE, raycast=False, fill=0)]),
-        label("progressText", "0%", (0, -70), (300, 80), 44),
+    bar = node("progressBar", [rect((0, -600), (800, 36)), image("track", raycast=False)], [
+        node("bar", [stretch(), image("fill", raycast=False, fill=0)]),
+        label("progressText", "0%", (0, -80), (300, 80), 44, color=CYAN),
     ])
     # Opaque and hit: nothing under it is touched while the game starts.
-    return node("LoadPanel", [stretch(), image([0.07, 0.01, 0.12, 1]), {"type": "LoadPanel"}], [
-        label("logo", "LUMO", (0, 200), (900, 240), 170),
-        node("loadingText", [rect((0, -500), (800, 80)), text("", 44, [0.8, 0.78, 0.95, 1]), translate(KEY_LOADING)]),
+    return node("LoadPanel", [stretch(), image("backdrop", color=NIGHT[:3] + [1]), {"type": "LoadPanel"}], [
+        node("halo", [rect((0, 420), (420, 420)), image("icon", raycast=False, outlineWidth=10, glowSize=90,
+                                                        outlineColor=rgb("ff01fe"), glowColor=rgb("ff01fe", 0.5))]),
+        node("ring", [rect((0, 420), (300, 300)), image("icon", raycast=False, color=[0, 0, 0, 0], outlineWidth=4,
+                                                        glowSize=30)]),
+        icon("icon", "music", (0, 420), 150, CYAN),
+        label("logo", "LUMO", (0, 60), (900, 240), 180),
+        node("line", [rect((0, -70), (420, 8)), image("fill", raycast=False)]),
+        label("loadingText", "", (0, -500), (800, 80), 44, KEY_LOADING, SOFT_WHITE),
         bar,
     ])
 
@@ -45,17 +51,24 @@ def panel_canvas():
 
 
 def diamond_counter():
-    bg = node("diamondBg", [stretch(), image([0, 0, 0, 0.45], raycast=False)], [
-        node("diamond", [rect((-110, 0), (70, 70)), image([0.0, 1.0, 1.0, 1], raycast=False)]),
-        label("numText", "0", (15, 0), (170, 70), 44),
-        node("addVBtn", [rect((125, 0), (70, 70)), image(PURPLE), button()], [label("text", "+", (0, 0), (70, 70), 56)]),
+    # A dark pill with the diamond, the balance and a round plus button at its right end. The
+    # diamond is also the picture of the diamonds that fly to and from the counter.
+    bg = node("diamondBg", [stretch(), image("secondary", raycast=False, glowSize=16, outlineWidth=3)], [
+        icon("diamond", "diamond", (-108, 0), 56, CYAN),
+        label("numText", "0", (4, 0), (150, 64), 44),
+        btn("addVBtn", "", (118, 0), (78, 78), "primary", glyph="plus"),
     ])
-    return node("DiamondManager", [rect((-200, -150), (320, 90), (1, 1), (1, 1)), {"type": "DiamondManager"}], [bg])
+    return node("DiamondManager", [rect((-190, -66), (330, 96), (1, 1), (1, 1)), {"type": "DiamondManager"}], [bg])
 
 
 def top_panel():
-    status = node("topStatus", [rect((0, 0), (0, 90), (0, 1), (1, 1)), image([0.04, 0.01, 0.08, 0.85], raycast=False)],
-                  active=False)
+    # The strip along the top edge with a glowing line under it; the counter sits in it.
+    status = node("topStatus", [rect((0, 0), (0, 132), (0, 1), (1, 1)),
+                                image("backdrop", raycast=False, color=NIGHT[:3] + [0.92])], [
+        node("line", [rect((0, 0), (0, 4), (0, 0), (1, 0)), image("fill", raycast=False, glowSize=14,
+                                                                  color=rgb("ff01fe", 0.8),
+                                                                  glowColor=rgb("ff01fe", 0.45))]),
+    ], active=False)
     status["components"][0]["fields"]["pivot"] = [0.5, 1]
     # Above the screens' canvas: the counter shows over the results screen it is paid on.
     return {"name": "TopPanel", "layer": UI_LAYER, "components": [{"type": "TopPanel"}],

@@ -192,6 +192,11 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
         ->needs(shotOpt)
         ->check(FiniteIn(0.0, kMaxTimeoutSeconds, "a song time in seconds"));
+    std::string shotPanel;
+    auto* shotPanelOpt =
+        play->add_option("--screenshot-panel", shotPanel,
+                         "take the screenshot --screenshot-at seconds after this screen opens (RevivalPanel, SettlementPanel...)")
+            ->needs(shotOpt);
     auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")
                           ->check(WholeIn(1, std::numeric_limits<int>::max(), "a whole number of frames"));
     play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
@@ -225,6 +230,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*songOpt) playOptions.song = song;
         if (*botOpt) playOptions.bot = bot;
         if (*shotOpt) playOptions.screenshot = screenshot;
+        if (*shotPanelOpt) playOptions.screenshotPanel = shotPanel;
         if (*framesOpt) playOptions.frames = frames;
         if (*playScriptOpt) playOptions.script = playScript;
         // The game's commands need the content server's address: one from the environment is

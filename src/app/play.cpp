@@ -88,6 +88,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (options.screenshot && !(options.screenshotAt >= 0.0))
         throw std::invalid_argument("--screenshot-at must be 0 or more seconds of song time");
     if (options.frames && *options.frames <= 0) throw std::invalid_argument("--frames must be 1 or more");
+    if (options.screenshotPanel && !options.screenshot)
+        throw std::invalid_argument("--screenshot-panel needs --screenshot");
     if (options.script && options.song) throw std::invalid_argument("give --script or --song, not both");
     std::shared_ptr<Bot> bot = options.bot ? std::shared_ptr<Bot>(MakeBot(*options.bot)) : nullptr;
     // A script is read whole before the window opens: one that cannot be read is bad input.
@@ -137,8 +139,10 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     const double cpuStart = CpuSeconds();
     const double threadStart = ThreadCpuSeconds();
     auto last = start;
-    std::optional<Clock::time_point> loadedAt;  // a run came up
-    std::optional<std::string> pendingShot;     // a script's screenshot, taken once the frame is drawn
+    std::optional<Clock::time_point> loadedAt;   // a run came up
+    std::optional<Clock::time_point> panelAt;    // the screenshot's screen opened
+    std::optional<Clock::time_point> resultsAt;  // the results screen opened
+    std::optional<std::string> pendingShot;      // a script's screenshot, taken once the frame is drawn
     std::string shotFailure;
     int code = 0;
     sim.SetFrameDriver([&] {
@@ -163,12 +167,30 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         meshes += renderer.stats().meshes;
         particles += renderer.stats().particles;
 
+        if (options.screenshotPanel && PanelManager::HasInstance() && PanelManager::Instance().IsInitialized()) {
+            if (!sim.Panel(*options.screenshotPanel)) panelAt.reset();
+            else if (!panelAt) panelAt = now;
+            if (!resultsAt && sim.Panel(PanelName::SettlementPanel)) resultsAt = now;
+            if (panelAt && std::chrono::duration<double>(now - *panelAt).count() >= options.screenshotAt) {
+                renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
+                out << fmt::format("lumo: screenshot of {} written to {}\n", *options.screenshotPanel,
+                                   *options.screenshot);
+                result.screenshotWritten = true;
+                return false;
+            }
+            if (!panelAt && resultsAt &&
+                std::chrono::duration<double>(now - *resultsAt).count() > options.screenshotAt + kScreenshotGrace) {
+                out << fmt::format("lumo: the run never showed {}\n", *options.screenshotPanel);
+                code = 1;
+                return false;
+            }
+        }
         if (GameController::HasInstance()) {
             if (!loadedAt) loadedAt = now;
             const GameController& gc = GameController::Instance();
             result.score = gc.Score;
             result.songSeconds = gc.MusicCurrentTime;
-            if (options.screenshot && gc.MusicCurrentTime >= options.screenshotAt) {
+            if (options.screenshot && !options.screenshotPanel && gc.MusicCurrentTime >= options.screenshotAt) {
                 renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
                 out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
                                    *options.screenshot);
@@ -177,14 +199,14 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             }
         }
         window->Swap();
-        if (options.screenshot && !loadedAt && !options.script &&
+        if (options.screenshot && !loadedAt && !panelAt && !options.script &&
             std::chrono::duration<double>(now - start).count() > options.screenshotAt + 2.0 * kScreenshotGrace) {
             out << "lumo: no run came up to take the screenshot in (a later start goes to the home screen: give "
                    "--song or a --script)\n";
             code = 1;
             return false;
         }
-        if (options.screenshot && loadedAt &&
+        if (options.screenshot && !options.screenshotPanel && loadedAt &&
             std::chrono::duration<double>(now - *loadedAt).count() > options.screenshotAt + kScreenshotGrace) {
             out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s)\n",
                                options.screenshotAt, result.songSeconds);
@@ -216,7 +238,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             loadedAt = Clock::now();
             result.song = song;
             if (bot) {
-                sim.Play(*bot, ReviveChoice::Diamonds);
+                sim.Play(*bot, options.screenshotPanel ? ReviveChoice::Never : ReviveChoice::Diamonds);
             } else if (options.screenshot || options.frames) {
                 // Nobody at the mouse: a tap starts the run. One that lands while the loading screen
                 // is still leaving is taken by it, so tap again after a moment.

@@ -11,7 +11,10 @@ struct PlayOptions {
     std::optional<std::string> script;  // a UI script driving the game from its first frame
     std::optional<std::string> bot;   // "perfect" or "lazy"; without one the mouse steers
     std::optional<std::string> screenshot;  // PNG path
-    double screenshotAt = 3.0;              // song seconds
+    double screenshotAt = 3.0;              // song seconds; with screenshotPanel, real seconds after it opens
+    // The screenshot shows this screen (a panel name, "RevivalPanel", "SettlementPanel"):
+    // taken screenshotAt seconds after it opened; revival offers are left to run out meanwhile.
+    std::optional<std::string> screenshotPanel;
     std::optional<int> frames;              // stop after this many frames
     std::string size = "540x960";
     bool fullscreen = false;

@@ -71,8 +71,9 @@ const engine::Node* FindRoot(const engine::Scene& scene, std::string_view name) 
     return nullptr;
 }
 
+// Its own words, else the first words under it: an icon (a Text drawing one glyph) is no text.
 const engine::ui::Text* TextOf(const engine::Node* node) {
-    if (auto* t = node->GetComponent<engine::ui::Text>()) return t;
+    if (auto* t = node->GetComponent<engine::ui::Text>(); t && t->icon.empty()) return t;
     for (std::size_t i = 0; i < node->childCount(); ++i)
         if (const auto* t = TextOf(node->child(i))) return t;
     return nullptr;

@@ -337,6 +337,7 @@ TEST_F(FrontDoorTest, TheTopBarOutlivesEverySceneLoad) {
     ASSERT_TRUE(TopPanel::HasInstance());
     EXPECT_EQ(&TopPanel::Instance(), top);
     EXPECT_FALSE(top->CanvasTransform->Find("DiamondManager/diamondBg")->activeSelf()) << "hidden for the run";
+    EXPECT_FALSE(top->_topStatusTransform->activeSelf()) << "the home screen's status bar would lie over the run";
 }
 
 }  // namespace

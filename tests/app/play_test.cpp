@@ -96,6 +96,53 @@ TEST_F(WindowPlay, ThePerfectBotScoresOnABundledSong) {
     ExpectNightRoad(shot);
 }
 
+// The revival offer in the window: its price button is a pill and its board a rounded, glowing
+// card, drawn from their distance fields (540 x 960: half a reference unit a pixel).
+TEST_F(WindowPlay, TheRevivalOfferIsDrawnWithRoundedShapes) {
+    const auto shot = data_.path() / "revival.png";
+    lumo::app::PlayOptions options;
+    options.song = "demo06";  // the lazy bot crashes into its first barrier soonest
+    options.bot = "lazy";
+    options.screenshot = shot.string();
+    options.screenshotPanel = "RevivalPanel";
+    options.screenshotAt = 1.0;
+    std::ostringstream out;
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
+    ASSERT_EQ(picture->width(), 540);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+    // The price button: 300 x 75 pixels about (270, 545), magenta. Inside its left end and below
+    // its top edge it is lit; the corners of its rectangle lie outside the rounding.
+    const Rgb middle = at(200, 545), leftEnd = at(126, 545), topEdge = at(270, 510);
+    for (const Rgb c : {middle, leftEnd, topEdge}) {
+        EXPECT_GT(c.r, 180) << "the button's magenta";
+        EXPECT_GT(c.r, c.g + 80);
+    }
+    for (const auto& [x, y] : {std::pair{122, 510}, std::pair{417, 510}, std::pair{122, 580}, std::pair{417, 580}}) {
+        SCOPED_TRACE(testing::Message() << "corner " << x << "," << y);
+        EXPECT_LT(brightness(at(x, y)), brightness(middle) - 150) << "a square corner";
+    }
+    // The board: 430 x 560 pixels about (270, 480), corners rounded by 28 pixels, a magenta rim
+    // with a halo outside.
+    const Rgb rim = at(270, 201);
+    EXPECT_GT(rim.r, 150);
+    EXPECT_GT(rim.b, 150);
+    EXPECT_LT(rim.g, rim.r - 60) << "magenta";
+    EXPECT_LT(brightness(at(57, 202)), brightness(rim) - 150) << "the board's corner is cut round";
+    const Rgb halo = at(270, 193);
+    EXPECT_GT(halo.r, halo.g + 20) << "a magenta glow just outside the rim";
+}
+
 // A song the catalogue does not hold is named, not swapped for another.
 TEST_F(WindowPlay, AnUnknownSongIsRefusedByName) {
     lumo::app::PlayOptions options;
@@ -196,6 +243,7 @@ TEST(PlayCommand, BadOptionsAreRefusedWithTheirName) {
         {{"--frames", "0"}, "--frames"},
         {{"--screenshot-at", "2"}, "--screenshot"},
         {{"--screenshot", "x.png", "--screenshot-at", "-1"}, "--screenshot-at"},
+        {{"--screenshot-panel", "RevivalPanel"}, "--screenshot"},
     };
     storage_test::TempFolder data;
     for (const auto& c : cases) {

@@ -190,21 +190,102 @@ constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;  // kind, corner radius, outline width, glow reach
+layout(location = 5) in vec2 aHalf;
+layout(location = 6) in vec4 aOutline;
+layout(location = 7) in vec4 aGlow;
+layout(location = 8) in vec4 aBottom;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vLocal;
+flat out vec4 vShape;
+flat out vec2 vHalf;
+flat out vec4 vOutline;
+flat out vec4 vGlow;
+flat out vec4 vBottom;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
+    vHalf = aHalf;
+    vOutline = aOutline;
+    vGlow = aGlow;
+    vBottom = aBottom;
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 })";
 
+// Shaped images: the distance field of engine::ui::ShapeDistance and the layers of ShapeColor
+// (src/engine/ui/shape.cpp); the two are kept in step.
 constexpr const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vLocal;
+flat in vec4 vShape;
+flat in vec2 vHalf;
+flat in vec4 vOutline;
+flat in vec4 vGlow;
+flat in vec4 vBottom;
 uniform sampler2D uTex;
 out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; })";
+
+float roundedBox(vec2 p, vec2 half_, float radius) {
+    float r = clamp(radius, 0.0, min(half_.x, half_.y));
+    vec2 q = abs(p) - half_ + r;
+    return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - r;
+}
+float star5(vec2 p, float r, float inner) {
+    const vec2 k1 = vec2(0.809016994, -0.587785252);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = inner * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * (p.y * ba.x - p.x * ba.y < 0.0 ? -1.0 : 1.0);
+}
+float shapeDistance(int kind, vec2 p) {
+    if (kind == 2) {
+        if (vHalf.x <= 0.0 || vHalf.y <= 0.0) return 1.0;
+        return (length(p / vHalf) - 1.0) * min(vHalf.x, vHalf.y);
+    }
+    if (kind == 3) {
+        float r = min(vHalf.x / 0.951, vHalf.y / 0.905);
+        return star5(p + vec2(0.0, 0.0955 * r), r, 0.5);
+    }
+    return roundedBox(p, vHalf, kind == 1 ? vShape.y : 0.0);
+}
+
+void main() {
+    vec4 fill = texture(uTex, vUv) * vColor;
+    int kind = int(vShape.x + 0.5);
+    if (kind == 0) {
+        oColor = fill;
+        return;
+    }
+    // One screen pixel in the element's units: the width of the antialiased edge.
+    float aa = max(length(vec2(dFdx(vLocal.x), dFdy(vLocal.x))), 1e-4);
+    float d = shapeDistance(kind, vLocal);
+    float cover = clamp(0.5 - d / aa, 0.0, 1.0);
+    float inner = vShape.z > 0.0 ? clamp(0.5 - (d + vShape.z) / aa, 0.0, 1.0) : cover;
+    float t = vHalf.y > 0.0 ? clamp((vLocal.y + vHalf.y) / (2.0 * vHalf.y), 0.0, 1.0) : 1.0;
+    vec4 body = fill * mix(vBottom, vec4(1.0), t);
+    float halo = 0.0;
+    if (vShape.w > 0.0) {
+        float x = 1.0 - clamp(d / vShape.w, 0.0, 1.0);
+        halo = vGlow.a * x * x * (1.0 - cover);
+    }
+    float fa = body.a * inner;
+    float oa = vOutline.a * (cover - inner);
+    float a = fa + oa + halo;
+    if (a <= 0.0) discard;
+    vec3 rgb = body.rgb * fa + vOutline.rgb * oa + vGlow.rgb * halo;
+    oColor = vec4(rgb / a, min(a, 1.0));
+})";
 
 unsigned Compile(GLenum kind, const std::string& header, const char* body) {
     const unsigned s = glCreateShader(kind);
@@ -267,6 +348,8 @@ glm::vec4 ColorOr(const Material& m, const char* name, glm::vec4 fallback) {
     return m.HasColor(name) ? m.GetColor(name) : fallback;
 }
 
+constexpr std::size_t kUiVertexFloats = 28;
+
 // Interleaved float attributes, one after another at locations 0, 1, ...: `sizes` floats each.
 void FloatAttributes(std::initializer_list<GLint> sizes) {
     GLsizei stride = 0;
@@ -309,7 +392,7 @@ GlRenderer::GlRenderer(bool gles) : gles_(gles) {
     glGenBuffers(1, &uiVbo_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    FloatAttributes({2, 2, 4});  // position, uv, colour
+    FloatAttributes({2, 2, 4, 2, 4, 2, 4, 4, 4});  // position, uv, colour, then the shape (see kUiVs)
     glBindVertexArray(0);
     MakeTargets();
 }
@@ -438,7 +521,7 @@ void GlRenderer::Run() {
     stats_ = {};
     Engine& engine = Engine::Instance();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
-    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_);
+    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_, &sprites_);
     glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
     glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
     // Cameras with a target texture first, so the interface can show what they drew this frame.
@@ -720,15 +803,21 @@ void GlRenderer::DrawUi() {
                 q.cornered ? q.cornerUvs
                            : std::array<glm::vec2, 4>{q.uvMin, glm::vec2(q.uvMax.x, q.uvMin.y), q.uvMax,
                                                       glm::vec2(q.uvMin.x, q.uvMax.y)};
+            const ui::QuadShape& s = q.shape;
+            const float kind = static_cast<float>(s.kind);
             for (const int i : {0, 1, 2, 0, 2, 3})
-                uiVerts_.insert(uiVerts_.end(), {pos[i].x, pos[i].y, uv[i].x, drawnUpward ? 1.0f - uv[i].y : uv[i].y,
-                                                 q.color.r, q.color.g, q.color.b, q.color.a});
+                uiVerts_.insert(uiVerts_.end(),
+                                {pos[i].x, pos[i].y, uv[i].x, drawnUpward ? 1.0f - uv[i].y : uv[i].y, q.color.r,
+                                 q.color.g, q.color.b, q.color.a, s.local[i].x, s.local[i].y, kind, s.radius,
+                                 s.outline, s.glow, s.halfSize.x, s.halfSize.y, s.outlineColor.r, s.outlineColor.g,
+                                 s.outlineColor.b, s.outlineColor.a, s.glowColor.r, s.glowColor.g, s.glowColor.b,
+                                 s.glowColor.a, s.bottomTint.r, s.bottomTint.g, s.bottomTint.b, s.bottomTint.a});
             ++end;
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(quads[start].texture));
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(float)), uiVerts_.data(),
                      GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / 8));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / kUiVertexFloats));
         ++stats_.drawCalls;
         start = end;
     }

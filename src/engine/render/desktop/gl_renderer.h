@@ -101,6 +101,7 @@ private:
     RenderQueue queue_;
     UiDrawList ui_;
     UiImageStyle uiStyle_;
+    SpriteCache sprites_;
 
     unsigned meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, blurProgram_ = 0, compositeProgram_ = 0,
              uiProgram_ = 0;
