@@ -46,6 +46,24 @@ struct Rgb {
     int r, g, b;
 };
 
+// A 540 x 960 screenshot read back from its PNG.
+struct Shot {
+    std::shared_ptr<engine::Texture> picture;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+};
+
+Shot LoadShot(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    Shot shot{engine::Texture::Decode(bytes, path.filename().string(), path.string())};
+    EXPECT_EQ(shot.picture->width(), 540);
+    EXPECT_EQ(shot.picture->height(), 960);
+    return shot;
+}
+
 // Checks one screenshot: a real picture with the sky, the road surface and its glowing edges.
 void ExpectNightRoad(const std::filesystem::path& shot);
 
@@ -112,14 +130,9 @@ TEST_F(WindowPlay, TheRevivalOfferIsDrawnWithRoundedShapes) {
     } catch (const engine::NoDisplayError& e) {
         GTEST_SKIP() << e.what();
     }
-    std::ifstream in(shot, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
-    ASSERT_EQ(picture->width(), 540);
-    const auto at = [&](int x, int y) {
-        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const Shot picture = LoadShot(shot);
+    if (HasFailure()) return;
+    const auto at = [&](int x, int y) { return picture.at(x, y); };
     const auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
     // The price button: 300 x 75 pixels about (270, 545), magenta. Inside its left end and below
     // its top edge it is lit; the corners of its rectangle lie outside the rounding.
@@ -176,20 +189,17 @@ TEST_F(WindowPlay, TheHomeTabShowsTheStageItsCameraDrewIntoTheTexture) {
     } catch (const engine::NoDisplayError& e) {
         GTEST_SKIP() << e.what();
     }
-    std::ifstream in(shot, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto picture = engine::Texture::Decode(bytes, "home", shot.string());
-    ASSERT_EQ(picture->width(), 540);
-    ASSERT_EQ(picture->height(), 960);
+    const Shot picture = LoadShot(shot);
+    if (HasFailure()) return;
     // The stage's neon: the magenta halo behind the runner and the cyan ring of its floor, in the
     // part of the screen between the play button and the tab bar, where no interface is drawn.
     int magenta = 0, cyan = 0, light = 0;
     for (int y = 560; y < 840; y += 2)
         for (int x = 0; x < 540; x += 2) {
-            const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
-            if (p[0] > 150 && p[2] > 150 && p[1] < 90) ++magenta;
-            if (p[1] > 150 && p[2] > 150 && p[0] < 120) ++cyan;
-            if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;  // the runner
+            const Rgb c = picture.at(x, y);
+            if (c.r > 150 && c.b > 150 && c.g < 90) ++magenta;
+            if (c.g > 150 && c.b > 150 && c.r < 120) ++cyan;
+            if (c.r > 150 && c.g > 150 && c.b > 150) ++light;  // the runner
         }
     EXPECT_GT(magenta, 30) << "no halo: the stage is not drawn";
     EXPECT_GT(cyan, 30) << "no floor ring";
@@ -200,15 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Contexts, WindowPlayContext, ::testing::Values(false, t
                          [](const auto& info) { return info.param ? "Gles" : "DesktopGl"; });
 
 void ExpectNightRoad(const std::filesystem::path& shot) {
-    std::ifstream in(shot, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
-    ASSERT_EQ(picture->width(), 540);
-    ASSERT_EQ(picture->height(), 960);
-    const auto at = [&](int x, int y) {
-        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const Shot picture = LoadShot(shot);
+    if (::testing::Test::HasFailure()) return;
+    const auto at = [&](int x, int y) { return picture.at(x, y); };
 
     std::set<int> colours;
     int purple = 0, cyan = 0, darkRoad = 0;
