@@ -195,6 +195,7 @@ def tips():
 # ---- the home screen's panels -----------------------------------------------------------------
 # Text keys of the Language table the home screens show.
 KEY_HOME, KEY_SONGS, KEY_SKINS, KEY_PLAY, KEY_CHANGE, KEY_NOT_YET = 1001032, 1001033, 1001034, 1001035, 1001036, 1001037
+KEY_USE, KEY_IN_USE = 1001038, 1001039
 
 
 def translate(key):
@@ -263,6 +264,49 @@ def empty_tab_panel():
     ])
 
 
+SKIN_COUNT = 5
+
+
+def skin_button(i, pos):
+    # "icon" takes the skin's body colour; "lock" dims it and shows a badge while the skin is locked.
+    return node(f"skinBtn{i}", [rect(pos, (160, 160)), image([0.16, 0.1, 0.3, 1]), button()], [
+        node("icon", [rect((0, 0), (120, 120)), image(WHITE, raycast=False)]),
+        node("lock", [stretch(), image([0.02, 0.0, 0.06, 0.5], raycast=False)], [
+            node("lockImg", [rect((46, 46), (48, 48)), image([1.0, 0.85, 0.3, 1], raycast=False)]),
+        ]),
+    ])
+
+
+def skin_panel():
+    # The runner stands in the middle of the screen (the stage camera's lower, nearer place for this
+    # tab), the role's name over it and the role arrows beside it; the skins sit in a row between
+    # its feet and the tab bar, the use, price or in-use button under them.
+    xs = [-400 + 200 * i for i in range(SKIN_COUNT)]
+    row, action = 55, (0, -98)
+    skins = node("skinButtonBg", [rect((0, 380), (1040, 300), (0.5, 0), (0.5, 0)),
+                                  image([0.08, 0.03, 0.16, 0.78], raycast=False)], [
+        # Behind the buttons, a little larger: a frame round the skin in use.
+        node("selectCircle", [rect((xs[0], row), (186, 186)), image([0.0, 1.0, 1.0, 1], raycast=False)]),
+    ] + [skin_button(i, (x, row)) for i, x in enumerate(xs)] + [
+        node("selectTriangle", [rect((xs[0], -40), (56, 18)), image([1.0, 1.0, 0.0, 1], raycast=False)]),
+        node("useButton", [rect(action, (440, 90)), image(PURPLE), button()],
+             [translated("text", KEY_USE, (0, 0), (420, 84), 44)]),
+        node("unlockButton", [rect(action, (440, 90)), image([0.85, 0.2, 0.75, 1]), button()], [
+            node("diamond", [rect((-90, 0), (52, 52)), image([0.0, 1.0, 1.0, 1], raycast=False)]),
+            node("text", [rect((40, 0), (220, 84)), text("", 44)]),
+        ]),
+        node("using", [rect(action, (440, 90))],
+             [translated("text", KEY_IN_USE, (0, 0), (440, 84), 44, [0.0, 1.0, 1.0, 1])]),
+    ])
+    fields = {"SkinBtnArr": [f"skinButtonBg/skinBtn{i}" for i in range(SKIN_COUNT)]}
+    return node("SkinPanel", [stretch(), {"type": "SkinPanel", "fields": fields}], [
+        label("roleNameText", "", (0, 420), (700, 110), 64),
+        btn("preBtn", "<", (-420, -170), (150, 200)),
+        btn("nextBtn", ">", (420, -170), (150, 200)),
+        skins,
+    ])
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
@@ -273,7 +317,7 @@ def main():
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)
-    for tree in (home_background(), home_bottom(), home_panel()):
+    for tree in (home_background(), home_bottom(), home_panel(), skin_panel()):
         write("PanelFab", tree)
     write("UIFab", empty_tab_panel())
 
