@@ -442,7 +442,7 @@ def skin_button(i, pos):
     return node(f"skinBtn{i}", [rect(pos, (150, 150)), image("row", cornerRadius=38, glowSize=0), button()], [
         node("icon", [rect((0, 0), (100, 100)), image("cover", raycast=False, outlineWidth=4,
                                                       outlineColor=[1, 1, 1, 0.55])]),
-        node("lock", [stretch(), image("row", raycast=False, cornerRadius=38, color=[0.03, 0.0, 0.08, 0.45],
+        node("lock", [stretch(), image("row", raycast=False, cornerRadius=38, color=[0.03, 0.0, 0.08, 0.32],
                                        gradientColor=[1, 1, 1, 1], outlineWidth=0, glowSize=0)], [
             node("lockImg", [rect((46, 46), (56, 56)), image("icon", raycast=False, color=NIGHT, outlineWidth=3,
                                                             outlineColor=YELLOW, glowSize=12,
@@ -467,15 +467,15 @@ def skin_panel():
                                                       outlineWidth=0, glowSize=10)],
              [icon("icon", "check", (0, 0), 28, NIGHT)]),
     ])
-    price = node("unlockButton", [rect(action, (400, 96)), image("badge"), button()], [
+    price = node("unlockButton", [rect(action, (400, 92)), image("badge"), button()], [
         icon("diamond", "diamond", (-62, 0), 48, NIGHT),
         label("text", "", (58, 0), (160, 76), 50, color=NIGHT, align=3),
     ])
-    using = node("using", [rect(action, (400, 96)), image("ghost", raycast=False, outlineColor=rgb("01ffff", 0.5))], [
+    using = node("using", [rect(action, (400, 92)), image("ghost", raycast=False, outlineColor=rgb("01ffff", 0.5))], [
         icon("icon", "check", (-150, 0), 40, CYAN),
         label("text", "", (31, 0), (284, 68), 44, KEY_IN_USE, CYAN),
     ])
-    skins = node("skinButtonBg", [rect((0, 380), (1040, 300), (0.5, 0), (0.5, 0)),
+    skins = node("skinButtonBg", [rect((0, 386), (1040, 296), (0.5, 0), (0.5, 0)),
                                   image("panel", raycast=False, cornerRadius=48, glowSize=30)],
                  [skin_button(i, (x, row)) for i, x in enumerate(xs)] + [
         in_use_ring,
@@ -483,7 +483,7 @@ def skin_panel():
         node("selectTriangle", [rect((xs[0], -36), (64, 12)), image("fill", raycast=False, color=YELLOW,
                                                                     gradientColor=[1, 0.62, 0.1, 1],
                                                                     glowColor=rgb("feff00", 0.6), glowSize=14)]),
-        btn("useButton", "Use", action, (400, 96), "primary", KEY_USE, "check", 44),
+        btn("useButton", "Use", action, (400, 92), "primary", KEY_USE, "check", 44),
         price,
         using,
     ])
