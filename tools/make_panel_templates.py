@@ -351,6 +351,7 @@ def tips():
 # Text keys of the Language table the home screens show.
 KEY_HOME, KEY_SONGS, KEY_SKINS, KEY_PLAY, KEY_CHANGE, KEY_NOT_YET = 1001032, 1001033, 1001034, 1001035, 1001036, 1001037
 DIM_ICON = [0.55, 0.52, 0.7, 0.85]  # a tab's icon while another tab is chosen
+KEY_USE, KEY_IN_USE = 1001038, 1001039
 
 
 def raw_image(color=WHITE, circular=False):
@@ -432,6 +433,69 @@ def empty_tab_panel():
     ])
 
 
+SKIN_COUNT = 5
+
+
+def skin_button(i, pos):
+    # A tile holding a swatch of the skin's body colour ("icon", coloured by the screen); "lock"
+    # darkens it and shows a padlock while the skin is locked.
+    return node(f"skinBtn{i}", [rect(pos, (150, 150)), image("row", cornerRadius=38, glowSize=0), button()], [
+        node("icon", [rect((0, 0), (100, 100)), image("cover", raycast=False, outlineWidth=4,
+                                                      outlineColor=[1, 1, 1, 0.55])]),
+        node("lock", [stretch(), image("row", raycast=False, cornerRadius=38, color=[0.03, 0.0, 0.08, 0.32],
+                                       gradientColor=[1, 1, 1, 1], outlineWidth=0, glowSize=0)], [
+            node("lockImg", [rect((46, 46), (56, 56)), image("icon", raycast=False, color=NIGHT, outlineWidth=3,
+                                                            outlineColor=YELLOW, glowSize=12,
+                                                            glowColor=rgb("feff00", 0.45))],
+                 [icon("icon", "lock", (0, 0), 32, YELLOW)]),
+        ]),
+    ])
+
+
+def skin_panel():
+    # The runner stands in the middle of the screen (the stage camera's lower, nearer place for this
+    # tab), the role's name over it and the round role arrows beside it; a card between its feet
+    # and the tab bar holds the skins in a row and, under them, the use button, the price or the
+    # in-use mark.
+    xs = [-392 + 196 * i for i in range(SKIN_COUNT)]
+    row, action = 58, (0, -94)
+    # Drawn over the tiles (it takes no touches): the ring round the skin in use and its tick.
+    in_use_ring = node("selectCircle", [rect((xs[0], row), (172, 172)),
+                                        image("row", raycast=False, cornerRadius=46, color=CLEAR, outlineWidth=6,
+                                              outlineColor=CYAN, glowSize=24, glowColor=rgb("01ffff", 0.6))], [
+        node("tick", [rect((-62, 62), (48, 48)), image("icon", raycast=False, color=CYAN, gradientColor=[1, 1, 1, 1],
+                                                      outlineWidth=0, glowSize=10)],
+             [icon("icon", "check", (0, 0), 28, NIGHT)]),
+    ])
+    price = node("unlockButton", [rect(action, (400, 92)), image("badge"), button()], [
+        icon("diamond", "diamond", (-62, 0), 48, NIGHT),
+        label("text", "", (58, 0), (160, 76), 50, color=NIGHT, align=3),
+    ])
+    using = node("using", [rect(action, (400, 92)), image("ghost", raycast=False, outlineColor=rgb("01ffff", 0.5))], [
+        icon("icon", "check", (-150, 0), 40, CYAN),
+        label("text", "", (31, 0), (284, 68), 44, KEY_IN_USE, CYAN),
+    ])
+    skins = node("skinButtonBg", [rect((0, 386), (1040, 296), (0.5, 0), (0.5, 0)),
+                                  image("panel", raycast=False, cornerRadius=48, glowSize=30)],
+                 [skin_button(i, (x, row)) for i, x in enumerate(xs)] + [
+        in_use_ring,
+        # Under the skin viewed: a short lit bar.
+        node("selectTriangle", [rect((xs[0], -36), (64, 12)), image("fill", raycast=False, color=YELLOW,
+                                                                    gradientColor=[1, 0.62, 0.1, 1],
+                                                                    glowColor=rgb("feff00", 0.6), glowSize=14)]),
+        btn("useButton", "Use", action, (400, 92), "primary", KEY_USE, "check", 44),
+        price,
+        using,
+    ])
+    fields = {"SkinBtnArr": [f"skinButtonBg/skinBtn{i}" for i in range(SKIN_COUNT)]}
+    return node("SkinPanel", [stretch(), {"type": "SkinPanel", "fields": fields}], [
+        label("roleNameText", "", (0, 430), (700, 110), 72),
+        btn("preBtn", "", (-420, -170), (140, 140), "icon", glyph="chevron-left", text_color=CYAN),
+        btn("nextBtn", "", (420, -170), (140, 140), "icon", glyph="chevron-right", text_color=CYAN),
+        skins,
+    ])
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
@@ -442,7 +506,7 @@ def main():
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)
-    for tree in (home_background(), home_bottom(), home_panel()):
+    for tree in (home_background(), home_bottom(), home_panel(), skin_panel()):
         write("PanelFab", tree)
     write("UIFab", empty_tab_panel())
 

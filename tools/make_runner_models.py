@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the runner templates (templates/PlayerModel/Player0..2.json) and the runner's effect
-templates (templates/GameFab/Role_*.json and friends) from the shapes below.
+"""Writes the skin materials (materials/<Role>_<Part>_<Skin>.json), the runner templates
+(templates/PlayerModel/Player0..2.json, dressed in each role's first skin) and the runner's effect
+templates (templates/GameFab/Role_*.json and friends) from the palettes and shapes below.
 
 Each runner is a low-poly figure about 3 units tall built from the engine's procedural shapes.
 The body parts ride on the runner rig the procedural clips animate (Hips, Hips/Spine, ...), so
@@ -18,6 +19,68 @@ CYAN = [0.004, 1.0, 1.0]       # "01ffff"
 YELLOW = [0.996, 1.0, 0.0]     # "feff00"
 MAGENTA = [1.0, 0.004, 0.996]  # "ff01fe"
 WHITE = [1.0, 1.0, 1.0]
+
+
+# The skins of each role, in the order of the design tables' Role rows: per part a colour and an
+# emission. Each role's first skin sets it apart from the others at a glance, the hair is an accent
+# against the body, and the head is a lighter tone of the skin (drawn through the skin-tone tint).
+SKIN_TONE = [1, 0.94, 0.9, 1]
+SKINS = {
+    "Nova": {
+        # The default runner: plain white, as every run has always shown it.
+        "Classic": {"Body": ([0.92, 0.92, 0.95], [0, 0, 0]), "Hair": ([0.644, 0.644, 0.665], [0, 0, 0]),
+                    "Head": ([0.92, 0.92, 0.95], [0, 0, 0])},
+        "Ember": {"Body": ([0.85, 0.28, 0.12], [0.6, 0.15, 0.02]), "Hair": ([1.0, 0.78, 0.15], [0.8, 0.45, 0.0]),
+                  "Head": ([1.0, 0.8, 0.65], [0.15, 0.04, 0.0])},
+        "Frost": {"Body": ([0.62, 0.84, 0.98], [0.1, 0.3, 0.5]), "Hair": ([0.92, 0.98, 1.0], [0.35, 0.6, 0.8]),
+                  "Head": ([0.85, 0.92, 1.0], [0.05, 0.12, 0.2])},
+        "Circuit": {"Body": ([0.06, 0.12, 0.1], [0.0, 0.55, 0.3]), "Hair": ([0.15, 1.0, 0.5], [0.05, 0.8, 0.35]),
+                    "Head": ([0.75, 0.95, 0.85], [0.0, 0.1, 0.05])},
+        "Aurora": {"Body": ([0.6, 0.4, 0.95], [0.35, 0.2, 0.7]), "Hair": ([0.2, 0.95, 0.8], [0.1, 0.6, 0.55]),
+                   "Head": ([0.9, 0.82, 1.0], [0.12, 0.06, 0.2])},
+    },
+    "Rex": {
+        "Classic": {"Body": ([0.38, 0.5, 0.72], [0.02, 0.06, 0.14]), "Hair": ([0.85, 0.18, 0.2], [0.3, 0.02, 0.03]),
+                    "Head": ([0.78, 0.82, 0.9], [0, 0, 0])},
+        "Volt": {"Body": ([0.98, 0.88, 0.2], [0.6, 0.5, 0.05]), "Hair": ([0.2, 0.6, 1.0], [0.1, 0.4, 0.9]),
+                 "Head": ([1.0, 0.95, 0.7], [0.1, 0.08, 0.0])},
+        "Shadow": {"Body": ([0.18, 0.16, 0.24], [0.1, 0.05, 0.2]), "Hair": ([0.75, 0.1, 0.9], [0.55, 0.0, 0.7]),
+                   "Head": ([0.45, 0.42, 0.55], [0.05, 0.02, 0.1])},
+        "Jade": {"Body": ([0.2, 0.66, 0.45], [0.02, 0.2, 0.1]), "Hair": ([0.95, 0.8, 0.3], [0.35, 0.25, 0.02]),
+                 "Head": ([0.8, 0.95, 0.85], [0.02, 0.06, 0.03])},
+        "Solar": {"Body": ([1.0, 0.5, 0.1], [0.5, 0.15, 0.0]), "Hair": ([0.7, 0.05, 0.05], [0.4, 0.0, 0.0]),
+                  "Head": ([1.0, 0.88, 0.6], [0.25, 0.12, 0.0])},
+    },
+    "Iris": {
+        "Classic": {"Body": ([0.35, 0.85, 0.8], [0.03, 0.18, 0.16]), "Hair": ([0.35, 0.12, 0.35], [0.06, 0.0, 0.06]),
+                    "Head": ([0.95, 0.92, 0.9], [0, 0, 0])},
+        "Bloom": {"Body": ([0.98, 0.55, 0.72], [0.4, 0.12, 0.25]), "Hair": ([0.85, 0.15, 0.4], [0.45, 0.02, 0.2]),
+                  "Head": ([1.0, 0.88, 0.9], [0.1, 0.02, 0.05])},
+        "Nebula": {"Body": ([0.35, 0.25, 0.75], [0.25, 0.1, 0.55]), "Hair": ([0.3, 0.9, 1.0], [0.15, 0.55, 0.8]),
+                   "Head": ([0.75, 0.7, 0.95], [0.06, 0.03, 0.15])},
+        "Prism": {"Body": ([0.85, 0.95, 1.0], [0.3, 0.45, 0.6]), "Hair": ([1.0, 0.45, 0.95], [0.55, 0.15, 0.6]),
+                  "Head": ([0.95, 0.98, 1.0], [0.1, 0.15, 0.2])},
+        "Eclipse": {"Body": ([0.08, 0.08, 0.12], [0.6, 0.45, 0.1]), "Hair": ([1.0, 0.8, 0.25], [0.7, 0.5, 0.05]),
+                    "Head": ([0.35, 0.32, 0.3], [0.1, 0.07, 0.0])},
+    },
+}
+
+
+def skin_material(role, part, color, emission):
+    colors = {"_Color": color + [1], "_EmissionColor": emission + [1]}
+    if part == "Head":
+        colors["_Tint"] = SKIN_TONE
+    return {"floats": {"_Alpha": 1.0}, "colors": colors,
+            "textures": {"_MainTex": {"texture": f"{role}_{part}", "offset": [0, 0], "scale": [1, 1]}}}
+
+
+def write_materials(assets):
+    for role, skins in SKINS.items():
+        for skin, parts in skins.items():
+            for part, (color, emission) in parts.items():
+                path = assets / "materials" / f"{role}_{part}_{skin}.json"
+                path.parent.mkdir(parents=True, exist_ok=True)
+                path.write_text(json.dumps(skin_material(role, part, color, emission)) + "\n")
 
 
 def rgba(rgb, a=1.0):
@@ -257,6 +320,7 @@ def write(path, data):
 
 def main():
     assets = Path(sys.argv[1] if len(sys.argv) > 1 else "assets")
+    write_materials(assets)
     for i, role in enumerate((role_nova(), role_rex(), role_iris())):
         write(assets / "templates" / "PlayerModel" / f"Player{i}.json", runner(i, role, assets))
     for name, tree in effects().items():

@@ -37,6 +37,7 @@
 #include "screens/home_player.h"
 #include "screens/home_ui_manager.h"
 #include "screens/load_panel.h"
+#include "screens/skin_panel.h"
 #include "screens/top_panel.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
@@ -73,6 +74,7 @@ void RegisterGameComponents() {
     r.Register<HomePanel>();
     r.Register<HomePlayer>();
     r.Register<EmptyTabPanel>();
+    r.Register<SkinPanel>();
     r.Register<GameController>();
     r.Register<Player>();
     r.Register<PlayerCollider>();

@@ -105,8 +105,8 @@ TEST_F(UiScriptTest, EveryStepHoldsOnTheWayThroughTheHomeScreen) {
                   "expect-active SkinPanel false\n"
                   "expect-text HomeBottom/Bottom/homeBtn Home\n"
                   "tap HomeBottom/Bottom/skinBtn\n"
-                  "waitfor SkinPanel/title 5\n"
-                  "expect-text SkinPanel/title Skins\n"
+                  "waitfor SkinPanel/roleNameText 5\n"
+                  "expect-text SkinPanel/roleNameText Nova\n"
                   "tap HomeBottom/Bottom/homeBtn\n"
                   "wait 0.5\n"
                   "screenshot nowhere.png\n"),

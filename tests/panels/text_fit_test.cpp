@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ const CodeSetLabel kCodeSetLabels[] = {
     {"GameSettingPanel", "backBord/vibration/vibrationText", {1001025, 1001026}},  // vibration on, off
     {"Tips", "text", {1001027, 1001029, 1001030, 1001031}},                     // the tips start-up shows
     {"EmptyTabPanel", "title", {1001033, 1001034}},                              // the tab it stands in for
+};
+
+// Keys a template must have set and checked: a label renamed, dropped or left without its
+// Translate would otherwise leave its words unchecked.
+struct ExpectedKeys {
+    const char* templateName;
+    std::vector<int> keys;
+};
+const ExpectedKeys kExpectedKeys[] = {
+    {"SkinPanel", {1001038, 1001039}},  // use, in use
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -85,7 +96,8 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
     ASSERT_FALSE(fonts.empty());
 
     std::vector<bool> found(std::size(kCodeSetLabels), false);
-    std::map<std::string, int> keyedLabels;  // by tree
+    std::map<std::string, int> keyedLabels;           // by tree
+    std::map<std::string, std::set<int>> checkedKeys;  // by tree
     // The reference canvas at its own size and at half of it (the window's default), where hinting
     // makes small text a little wider.
     for (const glm::vec2 screen : {glm::vec2(1080, 1920), glm::vec2(540, 960)}) {
@@ -113,6 +125,7 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
                 const float perUnit = label->canvas()->rootCanvas()->scaleFactor();
                 const glm::vec2 box = n->GetComponent<engine::ui::RectTransform>()->rect().size() * perUnit;
                 if (!keys.empty()) ++keyedLabels[treeName];
+                checkedKeys[treeName].insert(keys.begin(), keys.end());
                 for (const int key : keys)
                     for (int l = 0; l < framework::kLanguageTypeCount; ++l) {
                         const auto it = tables[l].find(key);
@@ -156,6 +169,10 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
         }
     }
     EXPECT_GT(keyedLabels["Load/PanelCanvas"], 0) << "the start-up screen's loading text escaped the check";
+    for (const ExpectedKeys& expected : kExpectedKeys)
+        for (const int key : expected.keys)
+            EXPECT_TRUE(checkedKeys[expected.templateName].contains(key))
+                << "no label of " << expected.templateName << " carries key " << key;
     // A label the code fills that was moved or renamed would escape the check.
     for (std::size_t c = 0; c < std::size(kCodeSetLabels); ++c)
         EXPECT_TRUE(found[c]) << kCodeSetLabels[c].templateName << "/" << kCodeSetLabels[c].path << " is gone";

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,45 @@ TEST_F(RoleManagerTest, EveryRoleHasItsRunnerAndEverySkinItsThreeMaterials) {
     const auto ember = roles.GetMaterialByName("Nova_Body_Ember");
     EXPECT_EQ(ember->GetTexture("_MainTex"), "Nova_Body");
     EXPECT_EQ(ember->GetColor("_Color"), glm::vec4(0.85f, 0.28f, 0.12f, 1.0f));
+}
+
+// How a part shows on the stage, roughly: its colour through the skin-tone tint, lit, plus its glow.
+glm::vec3 Look(const engine::Material& m) {
+    const glm::vec3 tint = m.HasColor("_Tint") ? glm::vec3(m.GetColor("_Tint")) : glm::vec3(1.0f);
+    const glm::vec3 glow = m.HasColor("_EmissionColor") ? glm::vec3(m.GetColor("_EmissionColor")) : glm::vec3(0.0f);
+    return glm::min(glm::vec3(m.GetColor("_Color")) * tint * 0.85f + glow, glm::vec3(1.0f));
+}
+
+float Apart(glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 d = glm::abs(a - b);
+    return d.x + d.y + d.z;
+}
+
+// Every skin of every role (the roles' first skins too) can be told from every other at a glance,
+// the skins of one role by their bodies alone, and each skin's hair stands out against its body.
+TEST_F(RoleManagerTest, EverySkinLooksItsOwn) {
+    RoleManager& roles = RoleManager::Instance();
+    struct Skin {
+        std::string name;
+        int role;
+        glm::vec3 body, hair, head;
+    };
+    std::vector<Skin> skins;
+    for (const TableRole& role : TableHelper::AllTables()->role.Data)
+        for (const TableSkin* s : role.Skins.__Element())
+            skins.push_back({s->Name, role.Id, Look(*roles.GetMaterialByName(s->Body)),
+                             Look(*roles.GetMaterialByName(s->Hair)), Look(*roles.GetMaterialByName(s->Head))});
+    ASSERT_EQ(skins.size(), 15u);
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        const Skin& a = skins[i];
+        EXPECT_GT(Apart(a.hair, a.body), 0.3f) << a.name;
+        for (std::size_t j = i + 1; j < skins.size(); ++j) {
+            const Skin& b = skins[j];
+            EXPECT_GT(Apart(a.body, b.body) + Apart(a.hair, b.hair) + Apart(a.head, b.head), 0.75f)
+                << a.name << " and " << b.name << " look alike";
+            if (a.role == b.role) EXPECT_GT(Apart(a.body, b.body), 0.4f) << a.name << " and " << b.name;
+        }
+    }
 }
 
 TEST_F(RoleManagerTest, UnknownNamesAreErrorsNamingThem) {
