@@ -212,13 +212,9 @@ void BM_ChartLengthStep(benchmark::State& state) {
             run.engine.Tick(kStep);
         }
     };
-    if (chart.copies == 1) {
-        // The one copy is also the first: played once, so that its replay finds the pools and
-        // lists at their working size, as a last copy does after the copies before it.
-        playUntil(chart.songSeconds + 1.0f);
-        run.KeepGoing();
-    }
-    playUntil(from + 2.0f);
+    // Measured from 20 s into the copy: by then the pools of the one copy of the shortest chart
+    // have their working size too (a replay would not do: it makes no scenery).
+    playUntil(from + 20.0f);
     if (run.gc->GameFinish) state.SkipWithError("the run ended before its last copy");
     std::size_t live = 0;
     double longest = 0.0;
@@ -242,7 +238,7 @@ void BM_ChartLengthStep(benchmark::State& state) {
     state.counters["longest_step_us"] = longest;
     state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-// 4000 steps: 80 s of the last copy's 109 s.
+// 4000 steps: 80 s of the last copy's 109 s, from its 20th second.
 BENCHMARK(BM_ChartLengthStep)->ArgName("copies")->Arg(1)->Arg(10)->Arg(30)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // A run of three hours, the longest a chart may last (the densest bundled chart 99 times), played
