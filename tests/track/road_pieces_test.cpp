@@ -532,6 +532,27 @@ TEST_F(RoadPiecesTest, APieceMadeLaterShowsWhatThePiecesBesideItShow) {
     EXPECT_EQ(late->meshRenderer->material(), late->RoadMaterials[0]);
 }
 
+// A surface switched off stays off in the pieces that come on the road meanwhile.
+TEST_F(RoadPiecesTest, APieceMadeWhileTheSurfaceIsSwitchedOffStaysOff) {
+    ASSERT_TRUE(Build(LongChart()));
+    road->SetRoadActive(false);
+    ClockTo(40.0f);
+    auto standing = [this](bool active) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < road->surfacePieces().size(); ++i)
+            if (engine::Node* piece = road->roadList()[i].get()) {
+                ++n;
+                EXPECT_EQ(piece->activeSelf(), active) << "piece " << i;
+                EXPECT_TRUE(road->roadSideList()[2 * i]->activeSelf()) << "its edges stay";
+            }
+        return n;
+    };
+    EXPECT_GT(standing(false), 0u);
+    EXPECT_EQ(road->roadList()[0].get(), nullptr) << "the first pieces are behind by now";
+    road->SetRoadActive(true);
+    EXPECT_GT(standing(true), 0u);
+}
+
 // A replay keeps the road and its ramps' layouts, and puts the pieces back from the start.
 TEST_F(RoadPiecesTest, AReplayPutsThePiecesBackFromTheStart) {
     ASSERT_TRUE(Build(LongChart()));
