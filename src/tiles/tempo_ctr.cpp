@@ -20,6 +20,7 @@
 #include "panels/fab_manager.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_tr.h"
+#include "track/piece_window.h"
 #include "track/road_ctr.h"
 
 namespace lumo {
@@ -227,6 +228,17 @@ void TempoCtr::CreatePool() {
     for (const auto& [tag, count] : missing)
         spdlog::error("tiles: no template \"{}\" in the \"{}\" folder; its {} tile(s) are not shown", tag,
                       FolderLabel::TempoFab, count);
+
+    // Held tiles come on the road from the pools as the runner nears them; the pools get, now, as
+    // many of each kind as are on the road at once, so none is made while the run goes.
+    std::map<std::string, std::vector<PieceWindow::Span>> held;
+    for (std::size_t i = 0; i < TempoPointList->size(); ++i) {
+        const MusicPoint& p = (*TempoPointList)[i];
+        if (p.longPress && _spawnable[i])
+            held[p.tag].push_back({p.startTime - SpawnLead, std::max(p.startTime, p.endTime) + LeftBehind});
+    }
+    for (const auto& [tag, spans] : held)
+        _tempoPoolGroup->PreLoad(tag, static_cast<int>(PieceWindow::MostAtOnce(spans)));
 }
 
 bool TempoCtr::Never(std::size_t i) const {
@@ -378,6 +390,11 @@ float TempoCtr::GetLocalPosX(int num) const {
 std::vector<engine::SplineSample> TempoCtr::GetSamplePoint(const MusicPoint& musicPoint) const {
     auto* road = _roadCtr.get();
     return road ? road->GetTempoSamplePoint(musicPoint) : std::vector<engine::SplineSample>{};
+}
+
+void TempoCtr::GetSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const {
+    samples.clear();
+    if (auto* road = _roadCtr.get()) road->GetTempoSamplePoint(musicPoint, samples);
 }
 
 void TempoCtr::ChangeColor() {

@@ -56,6 +56,8 @@ public:
     float GetLocalPosX(int num) const;
     // Road samples every 0.1 s along an event's duration.
     std::vector<engine::SplineSample> GetSamplePoint(const MusicPoint& musicPoint) const;
+    // The same into `samples` (emptied first).
+    void GetSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const;
     void ChangeColor();
     // The trails' payout beat falls on this fixed step. The controller keeps the beat in its own
     // fixed step, which comes before any tile's.

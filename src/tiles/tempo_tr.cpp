@@ -55,11 +55,12 @@ void TempoTr::Initialization() {
     _channel->SetClipRange(0.0, 1.0);
     if (auto* renderer = model->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(true);
 
-    // Kept between uses, so laying a trail again reuses its room.
+    // Kept between uses (with the samples), so laying a trail again reuses their room.
     std::vector<engine::SplinePoint>& points = _points;
     points.clear();
     if (auto* tiles = Tiles()) {
-        for (const engine::SplineSample& s : tiles->GetSamplePoint(MusicPoint)) {
+        tiles->GetSamplePoint(MusicPoint, _samples);
+        for (const engine::SplineSample& s : _samples) {
             engine::SplinePoint p;
             p.position = s.position + TrailHeight * s.up + _offSetX * s.right();
             p.tangent = p.position;

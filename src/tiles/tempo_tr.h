@@ -56,6 +56,7 @@ private:
     double ProjectRoadAhead(float ahead) const;
     engine::Weak<engine::MeshRenderer> _renderer;
     bool _colliderPending = false;
+    std::vector<engine::SplineSample> _samples;
     std::vector<engine::SplinePoint> _points;
 };
 

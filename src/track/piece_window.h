@@ -69,6 +69,29 @@ public:
         next_ = 0;
     }
 
+    // The most objects that can stand at once, whatever the clock does: what a pool for them
+    // must hold.
+    std::size_t MostStanding() const { return MostAtOnce(spans_); }
+    static std::size_t MostAtOnce(const std::vector<Span>& spans) {
+        std::vector<std::pair<float, int>> edges;  // (time, +1 at a start, -1 after an end)
+        edges.reserve(2 * spans.size());
+        for (const Span& s : spans) {
+            if (!(s.from <= s.until)) continue;
+            edges.emplace_back(s.from, 1);
+            edges.emplace_back(s.until, -1);
+        }
+        // At the same time starts come first: an object stands until its end inclusive.
+        std::sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+        std::size_t now = 0, most = 0;
+        for (const auto& [time, step] : edges) {
+            if (step > 0) most = std::max(most, ++now);
+            else --now;
+        }
+        return most;
+    }
+
     std::size_t size() const { return spans_.size(); }
     bool standing(std::size_t i) const { return i < standing_.size() && standing_[i]; }
     std::size_t standingCount() const { return live_.size(); }

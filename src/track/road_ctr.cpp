@@ -148,6 +148,10 @@ void RoadCtr::CreateRoad() {
     for (const auto& [from, to] : _surfacePieces)
         spans.push_back({from * MusicTime - MakeAhead, to * MusicTime + KeepBehind});
     _surfaceWindow.Reset(std::move(spans));
+    // Made now, while the run is set up, as many as will stand at once: none is made while it goes.
+    const auto most = static_cast<int>(_surfaceWindow.MostStanding());
+    _roadPool->PreLoad(most);
+    _roadSidePool->PreLoad(2 * most);
 }
 
 void RoadCtr::MakeSurface(std::size_t i) {
@@ -254,6 +258,21 @@ void RoadCtr::CreateJumpRoad() {
     if (narrow) FabManager::Instance().GetFabByName(FolderLabel::GameFab, ramp->NarrowFab);  // throws when missing
     if (wide) FabManager::Instance().GetFabByName(FolderLabel::GameFab, ramp->WideFab);
     _jumpRoadNodes.assign(jumps.size(), nullptr);
+    // Ramps of each kind, with their models, as many as will stand at once.
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<PieceWindow::Span> ofKind;
+        for (std::size_t j = 0; j < jumps.size(); ++j)
+            if ((_jumpRoadList[j].Type == JumpRoadType::Wide) == (kind == 1)) ofKind.push_back(spans[j]);
+        JumpRampLayout full;
+        full.Type = std::string(kind == 1 ? JumpRoadType::Wide : JumpRoadType::Narrow);
+        full.modelX = kind == 1 ? std::vector<float>{0.0f} : std::vector<float>{-6.0f, 2.0f};
+        std::vector<engine::Weak<engine::Node>> warm(PieceWindow::MostAtOnce(ofKind));
+        for (auto& ramp : warm) {
+            ramp = TakePiece(_jumpRoadPools[kind], _jumpRoadFab);
+            RequiredPart<JumpRoad>(ramp.get(), "JumpRoad")->Init(full);
+        }
+        for (auto& ramp : warm) GiveBack(ramp);
+    }
     _jumpWindow.Reset(std::move(spans));
 }
 
@@ -291,6 +310,7 @@ void RoadCtr::CreateBreakRoadLine() {
     for (const MusicPoint& gap : gaps) spans.push_back({gap.startTime - MakeAhead, gap.startTime + KeepBehind});
     _breakRoadLineList.assign(gaps.size(), nullptr);
     _breakWindow.Reset(std::move(spans));
+    _breakLinePool->PreLoad(static_cast<int>(_breakWindow.MostStanding()));
 }
 
 void RoadCtr::MakeBreakLine(std::size_t k) {
@@ -474,14 +494,19 @@ std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPointL
 }
 
 std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPoint& musicPoint) const {
-    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / TrailSampleStep);
     std::vector<engine::SplineSample> samples;
-    if (n <= 0) return samples;
+    GetTempoSamplePoint(musicPoint, samples);
+    return samples;
+}
+
+void RoadCtr::GetTempoSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const {
+    samples.clear();
+    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / TrailSampleStep);
+    if (n <= 0) return;
     samples.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         samples.push_back(
             RoadAt(PercentOf(musicPoint.startTime + static_cast<float>(k) * TrailSampleStep)));
-    return samples;
 }
 
 const MusicPoint& RoadCtr::JumpPoint(int jumpTimes) const {

@@ -91,6 +91,8 @@ public:
     std::vector<engine::SplineSample> GetTempoSamplePoint(const MusicPointList& tempoPointList) const;
     // Samples every 0.1 s along a trail's duration.
     std::vector<engine::SplineSample> GetTempoSamplePoint(const MusicPoint& musicPoint) const;
+    // The same into `samples` (emptied first), for a caller that keeps its room.
+    void GetTempoSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const;
     // (lateral position, height, 0) of a tile at `startTime` near a jump; zero away from jumps.
     glm::vec3 GetTempoJumpPos(float startTime) const;
     float GetPlayerJumpPosY(int jumpTimes) const;

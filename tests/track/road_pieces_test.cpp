@@ -176,7 +176,9 @@ TEST_F(RoadPiecesTest, OneRampPerJumpWithTheModelsOfItsType) {
         EXPECT_EQ(ramp->TempoX, layout.TempoX);
         const bool wide = ramp->Type == JumpRoadType::Wide;
         ASSERT_EQ(ramp->modelList.size(), layout.modelX.size());
-        ASSERT_EQ(node->childCount(), layout.modelX.size());
+        std::size_t shown = 0;  // a ramp keeps models it does not need hidden for a later layout
+        for (std::size_t c = 0; c < node->childCount(); ++c) shown += node->child(c)->activeSelf();
+        ASSERT_EQ(shown, layout.modelX.size());
         bool tempoOnAModel = false;
         for (std::size_t m = 0; m < layout.modelX.size(); ++m) {
             engine::Node* model = ramp->modelList[m].get();
