@@ -271,6 +271,9 @@ TEST_F(TileTest, TilesPassedWithoutContactLeaveTheRoadUnjudged) {
 // the set-up: a trail laid later pays on the same steps as one laid at once.
 TEST_F(TileTest, HeldTrailsComeFourSecondsAheadAndPayOnTheRunsBeat) {
     Start({Ev("Tempo_tr", 1.0f, 8.0f, true), Ev("Tempo_tr", 9.0f, 11.0f, true)});
+    // Both are on the road together for a while; the pool has them both from the set-up on.
+    const framework::IPool& trails = tiles->tempoPoolGroup().GetPool("Tempo_tr");
+    EXPECT_EQ(trails.ObjectCount(), 2u);
     int step = 0;
     std::vector<int> paid;  // the steps since the set-up in which the score rose, by how much
     auto stepAndWatch = [&] {
@@ -295,6 +298,7 @@ TEST_F(TileTest, HeldTrailsComeFourSecondsAheadAndPayOnTheRunsBeat) {
     paid.clear();
     while (step < 24) stepAndWatch();
     EXPECT_EQ(paid, (std::vector<int>{1620, 2020, 2420})) << "both on the run's beat";
+    EXPECT_EQ(trails.ObjectCount(), 2u) << "none made while the run goes";
 }
 
 // A held tile that is not a trail comes on the road 4 s ahead too; it never carries a barrier,

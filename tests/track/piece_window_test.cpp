@@ -73,5 +73,25 @@ TEST(PieceWindowTest, RestartLetsEverythingGoAndBeginsAgain) {
     EXPECT_EQ(w.window.size(), 1u);
 }
 
+TEST(PieceWindowTest, MostStandingAtOnceCountsTouchingStretches) {
+    struct Case {
+        std::vector<PieceWindow::Span> spans;
+        std::size_t most;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{0, 1}, {1.5f, 2}}, 1},
+        {{{0, 2}, {1, 3}, {2, 4}}, 3},  // all three stand at 2
+        {{{5, 9}, {0, 2}, {1, 6}, {7, 7}}, 2},
+        {{{3, 1}, {0, 1}}, 1},  // a stretch that ends before it starts is never made
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PieceWindow::MostAtOnce(c.spans), c.most) << c.spans.size();
+        PieceWindow w;
+        w.Reset(c.spans);
+        EXPECT_EQ(w.MostStanding(), c.most);
+    }
+}
+
 }  // namespace
 }  // namespace lumo

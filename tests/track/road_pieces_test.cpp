@@ -418,6 +418,8 @@ TEST_F(RoadPiecesTest, PiecesComeOnTheRoadAheadOfTheRunnerAndLeaveBehindIt) {
     ASSERT_EQ(jumps.size(), 3u);
     ASSERT_EQ(gaps.size(), 2u);
     const std::vector<JumpRampLayout> layouts = road->jumpRoadList();
+    // The pools are filled while the road is built: nothing is made while the run goes.
+    const std::size_t made[4] = {AllOf<Road>(), AllOf<RoadSide>(), AllOf<JumpRoad>(), AllOf<BreakLine>()};
     auto within = [](float clock, float from, float until) {
         return clock >= from - RoadCtr::MakeAhead && clock <= until + RoadCtr::KeepBehind;
     };
@@ -463,6 +465,10 @@ TEST_F(RoadPiecesTest, PiecesComeOnTheRoadAheadOfTheRunnerAndLeaveBehindIt) {
         EXPECT_NE(road->roadList()[pieces.size() + 1].get(), nullptr);
     }
     EXPECT_EQ(road->standingPieces(), 0u);
+    EXPECT_EQ(AllOf<Road>(), made[0]);
+    EXPECT_EQ(AllOf<RoadSide>(), made[1]);
+    EXPECT_EQ(AllOf<JumpRoad>(), made[2]);
+    EXPECT_EQ(AllOf<BreakLine>(), made[3]);
     // What stands at once is what the pools hold, whatever the length of the road.
     EXPECT_LE(AllOf<Road>(), most + 2);
     EXPECT_LE(AllOf<RoadSide>(), 2 * most + 1);
