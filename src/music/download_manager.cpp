@@ -14,6 +14,7 @@
 #include "engine/assets/asset_error.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_error.h"
+#include "engine/audio/encoded_audio.h"
 #include "engine/net/web_client.h"
 #include "engine/image/image_error.h"
 #include "engine/image/texture.h"
@@ -54,6 +55,13 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 
 // The record of a copy's length sits beside it.
 fs::path SizeRecordPath(const fs::path& copy) { return fs::path(copy.string() + ".size"); }
+
+void WriteCopyAndRecord(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    engine::WriteFileAtomic(path, std::as_bytes(bytes));
+    // After the copy: a copy without its record is only checked by decoding, while a record
+    // without its copy would make the next good copy look cut short.
+    engine::WriteFileAtomic(SizeRecordPath(path), std::to_string(bytes.size()) + "\n");
+}
 
 std::string ReadSmallFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -188,10 +196,11 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     if (!response.ok())
         ThrowFetchError("audio of song \"" + musicID + "\"", response,
                         damaged.empty() ? std::string() : "; the local copy " + path.string() + " is not usable either: " + damaged);
-    // Decoded before it is copied: bytes that are not audio must not become a local copy, because
-    // a copy is never fetched again.
-    auto clip = engine::AudioClip::FromBytes(response.body, musicID);
-    WriteLocalCopy(path, std::move(response.body));
+    // Opened (every frame found) before it is copied: bytes that are not audio must not become a
+    // local copy, because a copy is never fetched again.
+    auto audio = engine::EncodedAudio::FromMemory(std::move(response.body), musicID);
+    auto clip = engine::AudioClip::Stream(audio, musicID);
+    WriteLocalCopy(path, std::move(audio));
     // Another request for the song may have finished meanwhile; keep the clip callers already have.
     auto [it, inserted] = _audioClips.try_emplace(musicID, clip);
     co_return it->second;
@@ -296,11 +305,15 @@ void DownloadManager::ClearAudioClips(std::optional<std::string_view> clipName) 
 void DownloadManager::ClearCoverTexture() { _coverTextures.clear(); }
 
 void DownloadManager::WriteLocalCopy(fs::path path, std::vector<std::uint8_t> bytes) {
-    StartWrite([path = std::move(path), bytes = std::move(bytes)] {
-        engine::WriteFileAtomic(path, std::as_bytes(std::span(bytes)));
-        // After the copy: a copy without its record is only checked by decoding, while a record
-        // without its copy would make the next good copy look cut short.
-        engine::WriteFileAtomic(SizeRecordPath(path), std::to_string(bytes.size()) + "\n");
+    StartWrite([path = std::move(path), bytes = std::move(bytes)] { WriteCopyAndRecord(path, bytes); });
+}
+
+void DownloadManager::WriteLocalCopy(fs::path path, std::shared_ptr<engine::EncodedAudio> audio) {
+    StartWrite([path = std::move(path), audio = std::move(audio)] {
+        if (auto bytes = audio->memory()) WriteCopyAndRecord(path, *bytes);
+        if (!audio->MoveToFile(path))
+            spdlog::info("{} no longer holds the bytes just written; song \"{}\" plays from memory", path.string(),
+                         audio->where());
     });
 }
 

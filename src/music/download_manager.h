@@ -17,6 +17,7 @@
 
 namespace engine {
 class AudioClip;
+class EncodedAudio;
 class Texture;
 }
 
@@ -39,7 +40,8 @@ class DownloadManager final : public framework::Singleton<DownloadManager> {
 public:
     ~DownloadManager() override;
 
-    // Memory, then the local copy (streamed), then the server.
+    // Memory, then the local copy, then the server. The clip is streamed: from the downloaded
+    // bytes until their copy is written, then from the copy.
     engine::Task<std::shared_ptr<engine::AudioClip>> DownloadAudioClip(std::string musicAddress, std::string musicID);
     // The same for covers, decoded to a texture named after the song; `type` is the file
     // extension ("jpg"). Bytes that are not a picture fail the task naming the song and address.
@@ -96,6 +98,9 @@ private:
     void PrepareFolder(const std::filesystem::path& folder);
     // The copy and its size record.
     void WriteLocalCopy(std::filesystem::path path, std::vector<std::uint8_t> bytes);
+    // The same for a song's audio; once the copy is written, the song reads it rather than the
+    // downloaded bytes in memory.
+    void WriteLocalCopy(std::filesystem::path path, std::shared_ptr<engine::EncodedAudio> audio);
     void StartWrite(std::function<void()> write);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;

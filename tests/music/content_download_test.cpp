@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -56,7 +58,7 @@ TEST_P(ContentDownloadTest, CopiedOnceThenMemoryThenTheCopyAfterARestart) {
     auto& dm = DownloadManager::Instance();
     auto first = Audio("1001");
     ASSERT_TRUE(first);
-    EXPECT_FALSE(first->streamed()) << "decoded from the downloaded bytes";
+    EXPECT_TRUE(first->streamed()) << "decoded as it plays, never held whole";
     dm.WaitForLocalCopies();
     EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3", "1001.mp3.size"));
     EXPECT_TRUE(storage_test::ReadAll(DownloadManager::AudioPath("1001")) == song);
@@ -76,8 +78,14 @@ TEST_P(ContentDownloadTest, CopiedOnceThenMemoryThenTheCopyAfterARestart) {
     ASSERT_TRUE(later);
     EXPECT_NE(later, first);
     EXPECT_TRUE(later->streamed()) << "read from the local copy";
-    EXPECT_NEAR(later->length(), first->length(), 0.05f);
+    EXPECT_EQ(later->frames(), first->frames());
     EXPECT_EQ(requests_, Http() ? 1 : 0);
+    // The first clip went on from its copy once that was written, and plays the same samples.
+    std::vector<float> a(2 * 3000), b(a.size());
+    first->ReadFrames(20000, 3000, a.data());
+    later->ReadFrames(20000, 3000, b.data());
+    EXPECT_EQ(a, b);
+    EXPECT_GT(*std::max_element(a.begin(), a.end()), 0.3f);
 }
 
 TEST_P(ContentDownloadTest, TwoRequestsAtOnceBothSucceedAndLeaveOneCompleteFile) {

@@ -1,8 +1,11 @@
 #include "music/download_manager.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,7 @@ TEST_F(DownloadManagerTest, MemoryThenLocalCopyThenServer) {
     auto served = Audio(server_.Url("/1001.mp3"), "1001");
     EXPECT_EQ(served->name(), "1001");
     EXPECT_GT(served->length(), 0.9f);
+    EXPECT_TRUE(served->streamed()) << "a download is decoded as it plays, never held whole";
     dm.WaitForLocalCopies();
     EXPECT_THAT(MusicFiles(), ElementsAre("1001.mp3", "1001.mp3.size")) << "one complete copy and its length, no temporary left";
     EXPECT_EQ(storage_test::ReadAll(data_.path() / "Music" / "1001.mp3.size"), std::to_string(server_.song().size()) + "\n");
@@ -306,6 +310,28 @@ TEST_F(DownloadManagerTest, AKeptTextStandsInWhenTheServerDoesNotAnswer) {
     dm.KeepTextCopy(local, "file:///charts/1002.json", "{}");
     dm.WaitForLocalCopies();
     EXPECT_FALSE(fs::exists(local));
+}
+
+// A downloaded song is decoded from the downloaded bytes only until its local copy is written;
+// from then on it reads the copy, and the bytes are let go. Shown by changing the copy in place
+// (its open file) before anything is decoded: the clip plays what the file now holds.
+TEST_F(DownloadManagerTest, ADownloadPlaysFromItsCopyOnceItIsWritten) {
+    auto clip = Audio(server_.Url("/1001.mp3"), "1001");
+    DownloadManager::Instance().WaitForLocalCopies();
+    const fs::path copy = DownloadManager::AudioPath("1001");
+    {
+        std::ofstream inPlace(copy, std::ios::binary | std::ios::in | std::ios::out);
+        // All but the first and last few of the song's frames.
+        inPlace.seekp(std::streamoff(server_.song().size() / 8));
+        const std::string zeros(server_.song().size() * 3 / 4, '\0');
+        inPlace.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    std::vector<float> middle(2 * 4000);
+    clip->ReadFrames(20000, 4000, middle.data());
+    EXPECT_EQ(*std::max_element(middle.begin(), middle.end()), 0.0f) << "the song's middle was read from the copy";
+    std::vector<float> start(2 * 4000);
+    clip->ReadFrames(3000, 4000, start.data());
+    EXPECT_GT(*std::max_element(start.begin(), start.end()), 0.3f) << "the start of the copy is untouched";
 }
 
 TEST_F(DownloadManagerTest, ClearByNameOrAll) {

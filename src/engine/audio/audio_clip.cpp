@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/audio/audio_error.h"
 #include "engine/audio/decoders.h"
+#include "engine/audio/encoded_audio.h"
 
 namespace engine {
 
@@ -90,32 +89,62 @@ std::shared_ptr<AudioClip> AudioClip::FromMp3(std::span<const std::uint8_t> byte
 }
 
 namespace {
+
 bool IsRiff(std::span<const std::uint8_t> b) {
     return b.size() >= 4 && std::memcmp(b.data(), "RIFF", 4) == 0;
 }
+
+std::unique_ptr<audio_detail::FrameReader> OpenReader(std::shared_ptr<const EncodedAudio> bytes) {
+    std::uint8_t magic[4] = {};
+    const std::size_t got = bytes->Read(0, magic, sizeof magic);
+    const std::string& where = bytes->where();
+    return IsRiff(std::span(magic, got)) ? audio_detail::OpenWavReader(std::move(bytes), where)
+                                         : audio_detail::OpenMp3Reader(std::move(bytes), where);
+}
+
+std::shared_ptr<AudioClip> StreamFrom(std::unique_ptr<audio_detail::FrameReader> reader, std::string name,
+                                      const std::string& where) {
+    const std::int64_t frames = audio_detail::MixerFrames(reader->frames(), reader->rate());
+    if (frames <= 0) throw AudioError(where, "it holds no sound");
+    return std::make_shared<AudioClip>(std::move(name), frames, audio_detail::MakeDecodingStream(std::move(reader)));
+}
+
+// Silence has nothing to decode.
+class SilentStream final : public AudioStream {
+public:
+    void Read(std::int64_t, int count, float* out, bool) override {
+        std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(count), 0.0f);
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::FromBytes(std::span<const std::uint8_t> bytes, std::string name) {
     return IsRiff(bytes) ? FromWav(bytes, std::move(name)) : FromMp3(bytes, std::move(name));
 }
 
+std::shared_ptr<AudioClip> AudioClip::Stream(std::shared_ptr<const EncodedAudio> bytes, std::string name) {
+    const std::string where = bytes->where();
+    return StreamFrom(OpenReader(std::move(bytes)), std::move(name), where);
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, std::string name, LoadMode mode) {
     if (name.empty()) name = path.stem().string();
-    const std::string where = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioError(where, "cannot open the file");
-    std::uint8_t magic[4] = {};
-    in.read(reinterpret_cast<char*>(magic), 4);
-    const bool wav = in.gcount() == 4 && IsRiff(magic);
-    if (!wav && mode != LoadMode::Decompress) {
-        const double minSeconds = mode == LoadMode::Stream ? -1.0 : kStreamAfterSeconds;
-        if (auto clip = audio_detail::OpenMp3Stream(path, name, minSeconds)) return clip;
-    }
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Errors name the file; the clip keeps the name it was asked to carry.
-    auto pcm = wav ? audio_detail::DecodeWav(bytes, where) : audio_detail::DecodeMp3(bytes, where);
+    auto bytes = EncodedAudio::FromFile(path);
+    if (mode != LoadMode::Decompress) {
+        auto reader = OpenReader(bytes);
+        const double seconds = static_cast<double>(reader->frames()) / reader->rate();
+        if (mode == LoadMode::Stream || seconds > kStreamAfterSeconds) return StreamFrom(std::move(reader), std::move(name), path.string());
+    }
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytes->size()));
+    if (bytes->Read(0, whole.data(), whole.size()) != whole.size()) throw AudioError(path.string(), "the file could not be read whole");
+    auto pcm = IsRiff(whole) ? audio_detail::DecodeWav(whole, path.string()) : audio_detail::DecodeMp3(whole, path.string());
     return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Silence(std::string name, std::int64_t frames) {
+    return std::make_shared<AudioClip>(std::move(name), std::max<std::int64_t>(frames, 0), std::make_unique<SilentStream>());
 }
 
 }  // namespace engine

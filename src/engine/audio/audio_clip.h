@@ -13,7 +13,9 @@ namespace engine {
 // never converts formats while it plays.
 inline constexpr int kAudioSampleRate = 44100;
 
-// Samples of a clip that are decoded on demand rather than held in memory (long songs).
+class EncodedAudio;
+
+// Samples of a clip that are made on demand rather than held in memory (songs, silence).
 class AudioStream {
 public:
     virtual ~AudioStream() = default;
@@ -25,7 +27,7 @@ public:
 class AudioClip {
 public:
     enum class LoadMode { Auto, Decompress, Stream };
-    // Auto streams an MP3 file longer than this; shorter clips are decoded whole.
+    // Auto streams a file longer than this; shorter clips are decoded whole.
     static constexpr double kStreamAfterSeconds = 20.0;
 
     AudioClip(std::string name, std::vector<float> stereo);
@@ -54,11 +56,17 @@ public:
                                               int channels, int rate);
     static std::shared_ptr<AudioClip> FromWav(std::span<const std::uint8_t> bytes, std::string name);
     static std::shared_ptr<AudioClip> FromMp3(std::span<const std::uint8_t> bytes, std::string name);
-    // WAV when the bytes start with a RIFF header, otherwise MP3.
+    // WAV when the bytes start with a RIFF header, otherwise MP3; decoded whole (sound effects).
     static std::shared_ptr<AudioClip> FromBytes(std::span<const std::uint8_t> bytes, std::string name);
+    // WAV or MP3 (told apart as FromBytes does) decoded as it plays, from bytes in memory or in a
+    // file: a song of any length holds a few chunks of samples, never all of them. Its length,
+    // samples and times are those of the same bytes decoded whole. Errors name bytes->where().
+    static std::shared_ptr<AudioClip> Stream(std::shared_ptr<const EncodedAudio> bytes, std::string name);
     // A WAV or MP3 file, told apart by content; the name defaults to the file's stem.
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& path, std::string name = {},
                                            LoadMode mode = LoadMode::Auto);
+    // `frames` of silence, made as it plays: an hour of it holds no samples.
+    static std::shared_ptr<AudioClip> Silence(std::string name, std::int64_t frames);
 
 private:
     std::string name_;

@@ -200,6 +200,14 @@ size_t WebClient::OnBody(char* data, size_t size, size_t count, void* user) {
         request.tooLarge_ = true;
         return 0;  // aborts the transfer
     }
+    if (body.empty()) {
+        // One allocation of the announced size, not a doubling series: a song's bytes then cost
+        // their size once, and the whole block goes back to the system when they are let go.
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(static_cast<CURL*>(request.easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0)
+            body.reserve(std::min(static_cast<std::size_t>(announced), request.options_.maxBytes));
+    }
     body.insert(body.end(), data, data + n);
     return n;
 }

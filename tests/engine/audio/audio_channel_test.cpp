@@ -7,6 +7,8 @@
 
 #include "engine/audio/audio_channel.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/encoded_audio.h"
+#include "engine/audio/test_wav.h"
 #include "test_support.h"
 
 namespace {
@@ -178,6 +180,69 @@ TEST_F(AudioMixTest, VolumeMuteAndOneShotsShapeTheMix) {
     out = Render(1);
     EXPECT_FLOAT_EQ(out[0], 0.3f);
     EXPECT_FLOAT_EQ(muted->time() * kAudioSampleRate, 265.0f) << "a muted channel keeps moving";
+}
+
+// A clip streamed from its bytes plays as the same clip held whole: every operation a run and the
+// menus use gives the same output, times and spectrum, including a seek into a chunk not decoded
+// yet, a loop over the end back to the first chunk, a replay from 0 and the end of the clip.
+TEST_F(AudioMixTest, AStreamedClipPlaysAsTheSameClipHeldWhole) {
+    const int frames = kAudioSampleRate * 3 / 2;  // four and a bit decoder chunks
+    std::vector<float> pcm;
+    for (int i = 0; i < frames; ++i) {
+        pcm.push_back(0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 689.0625 * i / kAudioSampleRate)));
+        pcm.push_back(static_cast<float>(i) / static_cast<float>(frames));
+    }
+    const auto wav = engine::test::MakeWav(pcm, 2, kAudioSampleRate, true);
+    struct Trace {
+        std::vector<float> out, times, spectrum;
+    };
+    auto play = [&](std::shared_ptr<AudioClip> clip) {
+        Trace t;
+        auto* c = NewChannel(std::move(clip));
+        auto take = [&](int n) {
+            auto block = Render(n);
+            t.out.insert(t.out.end(), block.begin(), block.end());
+            t.times.push_back(c->time());
+        };
+        c->Play();
+        take(3000);
+        c->SetTime(1.1f);  // a seek ahead
+        take(2000);
+        c->Pause();
+        take(500);
+        c->UnPause();
+        take(2000);
+        c->SetLoop(true);
+        c->SetTime(1.45f);
+        take(6000);  // over the end and round again
+        c->Play();   // a replay while playing starts over
+        take(1500);
+        c->SetTime(0.2f);
+        c->Pause();
+        c->Play();
+        take(8192);
+        t.spectrum.resize(1024);
+        c->GetSpectrumData(t.spectrum, 0);
+        c->Stop();
+        take(100);
+        c->SetLoop(false);
+        c->SetTime(1.45f);
+        c->Play();
+        take(6000);  // to the end, where it stops and rewinds
+        t.times.push_back(c->isPlaying() ? 1.0f : 0.0f);
+        eng().DestroyImmediate(c->node());
+        return t;
+    };
+    const Trace whole = play(AudioClip::FromBytes(wav, "whole"));
+    auto streamedClip = AudioClip::Stream(engine::EncodedAudio::FromMemory(wav, "streamed"), "streamed");
+    ASSERT_TRUE(streamedClip->streamed());
+    const Trace streamed = play(std::move(streamedClip));
+    EXPECT_EQ(streamed.times, whole.times);
+    ASSERT_EQ(streamed.out.size(), whole.out.size());
+    for (std::size_t i = 0; i < whole.out.size(); ++i) ASSERT_EQ(streamed.out[i], whole.out[i]) << "sample " << i;
+    EXPECT_EQ(streamed.spectrum, whole.spectrum);
+    EXPECT_GT(*std::max_element(whole.spectrum.begin(), whole.spectrum.end()), 0.4f) << "the sine was heard";
+    EXPECT_EQ(whole.times.back(), 0.0f) << "the clip ended";
 }
 
 TEST_F(AudioMixTest, OneShotKeepsTheChannelPlayingUntilItEnds) {

@@ -1,69 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_error.h"
+#include "engine/audio/encoded_audio.h"
+#include "engine/audio/test_wav.h"
 #include "test_support.h"
 
 namespace {
 
 using engine::AudioClip;
 using engine::AudioError;
+using engine::EncodedAudio;
 using engine::kAudioSampleRate;
+using engine::test::MakeWav;
 namespace fs = std::filesystem;
 
 const fs::path kMp3 = fs::path(LUMO_FIXTURES) / "audio" / "sine_440hz_1s.mp3";  // lame -b 64 -m m, 22050 Hz mono, 0.5 amplitude
-
-void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    Put16(b, static_cast<std::uint16_t>(v));
-    Put16(b, static_cast<std::uint16_t>(v >> 16));
-}
-void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-
-// A WAV file: 16-bit PCM (format 1) or 32-bit float (format 3), with an extra chunk before
-// the data as real files often have.
-std::vector<std::uint8_t> MakeWav(const std::vector<float>& samples, int channels, int rate, bool asFloat) {
-    const std::uint16_t bits = asFloat ? 32 : 16;
-    std::vector<std::uint8_t> data;
-    for (float s : samples) {
-        if (asFloat) {
-            std::uint32_t u;
-            std::memcpy(&u, &s, 4);
-            Put32(data, u);
-        } else {
-            Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(s * 32767.0f))));
-        }
-    }
-    std::vector<std::uint8_t> b;
-    PutTag(b, "RIFF");
-    Put32(b, static_cast<std::uint32_t>(4 + 24 + 12 + 8 + data.size()));
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    Put32(b, 16);
-    Put16(b, asFloat ? 3 : 1);
-    Put16(b, static_cast<std::uint16_t>(channels));
-    Put32(b, static_cast<std::uint32_t>(rate));
-    Put32(b, static_cast<std::uint32_t>(rate * channels * bits / 8));
-    Put16(b, static_cast<std::uint16_t>(channels * bits / 8));
-    Put16(b, bits);
-    PutTag(b, "LIST");
-    Put32(b, 3);  // odd size: padded to 4
-    b.insert(b.end(), {'a', 'b', 'c', 0});
-    PutTag(b, "data");
-    Put32(b, static_cast<std::uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
-}
 
 TEST(AudioClipTest, WavStereo16BitIsReadSampleForSample) {
     std::vector<float> s;
@@ -133,6 +96,142 @@ TEST(AudioClipTest, StreamedMp3ReadsTheSameSamplesAsWholeDecoding) {
     }
 }
 
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The largest difference between two clips over frames [first, first + count).
+double WorstDifference(const AudioClip& a, const AudioClip& b, std::int64_t first, int count) {
+    std::vector<float> x(2 * static_cast<std::size_t>(count)), y(x.size());
+    a.ReadFrames(first, count, x.data());
+    b.ReadFrames(first, count, y.data());
+    double worst = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, double(std::abs(x[i] - y[i])));
+    return worst;
+}
+
+// A second of a 330 Hz sine on the left and a falling ramp on the right.
+std::vector<float> TestSignal(int channels, int rate) {
+    std::vector<float> s;
+    for (int i = 0; i < rate; ++i) {
+        s.push_back(0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 330.0 * i / rate)));
+        if (channels == 2) s.push_back(1.0f - 2.0f * static_cast<float>(i) / static_cast<float>(rate));
+    }
+    return s;
+}
+
+// Streaming from the encoded bytes gives the length and samples whole decoding gives, read in any
+// order (as seeks and loops do), across the decoder's chunks and past either end.
+TEST(AudioClipTest, StreamedFromBytesReadsWhatWholeDecodingReads) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        double tolerance;
+    } cases[] = {
+        {"MP3, 22050 Hz mono", ReadFile(kMp3), 1e-3},
+        {"WAV float, 44100 Hz stereo", MakeWav(TestSignal(2, kAudioSampleRate), 2, kAudioSampleRate, true), 0.0},
+        {"WAV 16-bit, 22050 Hz mono", MakeWav(TestSignal(1, 22050), 1, 22050, false), 1e-6},
+        {"WAV 16-bit, 48000 Hz stereo", MakeWav(TestSignal(2, 48000), 2, 48000, false), 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto whole = AudioClip::FromBytes(c.bytes, "whole");
+        auto streamed = AudioClip::Stream(EncodedAudio::FromMemory(c.bytes, "song"), "song");
+        ASSERT_TRUE(streamed->streamed());
+        EXPECT_FALSE(whole->streamed());
+        EXPECT_EQ(streamed->name(), "song");
+        ASSERT_EQ(streamed->frames(), whole->frames());
+        const std::int64_t end = whole->frames();
+        for (std::int64_t first : {std::int64_t{30000}, std::int64_t{0}, std::int64_t{16380}, end - 500, std::int64_t{-300},
+                                   std::int64_t{16384 * 2 - 1}, std::int64_t{5}})
+            EXPECT_LE(WorstDifference(*whole, *streamed, first, 1000), c.tolerance) << "from frame " << first;
+        std::vector<float> after(2 * 10, 1.0f);
+        streamed->ReadFrames(end, 10, after.data());
+        EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f) << "silence after the end";
+    }
+}
+
+// Bytes that stop part-way, as a download cut short or a writer that never patched its sizes,
+// stream what they hold: as long as the sound that is there, and sound up to their end.
+TEST(AudioClipTest, TruncatedBytesStreamWhatTheyHold) {
+    const auto fullWav = MakeWav(TestSignal(2, kAudioSampleRate), 2, kAudioSampleRate, false);
+    auto cutWav = fullWav;
+    cutWav.resize(cutWav.size() - 4 * 10000 - 1);  // 10000 frames and a byte short of what its header says
+    auto wholeWav = AudioClip::FromBytes(cutWav, "whole");
+    auto streamedWav = AudioClip::Stream(EncodedAudio::FromMemory(cutWav, "cut"), "cut");
+    EXPECT_EQ(streamedWav->frames(), kAudioSampleRate - 10001);
+    ASSERT_EQ(wholeWav->frames(), streamedWav->frames());
+    EXPECT_EQ(WorstDifference(*wholeWav, *streamedWav, streamedWav->frames() - 1200, 1400), 0.0);
+
+    // Cut mid-frame, an MP3 no longer matches the length its encoder wrote in it, so its decoder
+    // keeps the encoder's lead-in (1105 samples here) that whole decoding trims: within a frame
+    // and that lead-in of whole decoding, and the sine up to the end.
+    const auto mp3 = ReadFile(kMp3);
+    const std::vector<std::uint8_t> cutMp3(mp3.begin(), mp3.begin() + std::ptrdiff_t(mp3.size() / 2));
+    auto wholeMp3 = AudioClip::FromBytes(cutMp3, "whole");
+    auto streamedMp3 = AudioClip::Stream(EncodedAudio::FromMemory(cutMp3, "cut"), "cut");
+    EXPECT_LT(streamedMp3->frames(), AudioClip::FromBytes(mp3, "full")->frames() * 6 / 10);
+    EXPECT_NEAR(double(streamedMp3->frames()), double(wholeMp3->frames()), 2.0 * (1152 + 1105));
+    std::vector<float> tail(2 * 2000);
+    streamedMp3->ReadFrames(streamedMp3->frames() - 2600, 2000, tail.data());
+    EXPECT_NEAR(Rms(tail), 0.5 / std::sqrt(2.0), 0.05) << "sound, not padding, up to the end";
+}
+
+// A download streams from memory until its local copy is written, then from the copy: the same
+// samples, and the memory goes. A file that is not those bytes is not taken.
+TEST(AudioClipTest, BytesMovedToTheirCopyStreamOnFromTheFile) {
+    const fs::path dir = fs::temp_directory_path() / ("lumo_encoded_audio_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto bytes = MakeWav(TestSignal(2, kAudioSampleRate), 2, kAudioSampleRate, false);
+    auto whole = AudioClip::FromBytes(bytes, "whole");
+    auto encoded = EncodedAudio::FromMemory(bytes, "song");
+    auto clip = AudioClip::Stream(encoded, "song");
+    EXPECT_EQ(WorstDifference(*whole, *clip, 0, 1000), 0.0);
+
+    auto other = bytes;
+    other[other.size() / 2] ^= 0x40;
+    WriteFile(dir / "other.wav", other);
+    WriteFile(dir / "short.wav", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1));
+    WriteFile(dir / "copy.wav", bytes);
+    EXPECT_FALSE(encoded->MoveToFile(dir / "missing.wav"));
+    EXPECT_FALSE(encoded->MoveToFile(dir / "short.wav"));
+    EXPECT_FALSE(encoded->MoveToFile(dir / "other.wav")) << "one byte differs";
+    ASSERT_TRUE(encoded->memory()) << "still in memory";
+
+    EXPECT_TRUE(encoded->MoveToFile(dir / "copy.wav"));
+    EXPECT_FALSE(encoded->memory());
+    EXPECT_TRUE(encoded->MoveToFile(dir / "copy.wav")) << "already there";
+    // Replaced under the same name (as a later download does): the open copy is what is read.
+    WriteFile(dir / "replacement.wav", other);
+    fs::rename(dir / "replacement.wav", dir / "copy.wav");
+    for (std::int64_t first : {std::int64_t{40000}, std::int64_t{20000}, std::int64_t{0}})
+        EXPECT_EQ(WorstDifference(*whole, *clip, first, 1000), 0.0) << "from frame " << first;
+
+    // Opened from a file at the start, as a stored copy is.
+    auto stored = AudioClip::Stream(EncodedAudio::FromFile(dir / "short.wav"), "stored");
+    EXPECT_EQ(stored->frames(), whole->frames() - 1) << "the last frame is a byte short";
+    EXPECT_EQ(WorstDifference(*whole, *stored, 22000, 1000), 0.0);
+    fs::remove_all(dir);
+}
+
+TEST(AudioClipTest, SilenceIsAsLongAsAskedAndHoldsNoSamples) {
+    const std::int64_t hours = std::int64_t{3} * 3600 * kAudioSampleRate;
+    auto silence = AudioClip::Silence("quiet", hours);
+    EXPECT_EQ(silence->name(), "quiet");
+    EXPECT_EQ(silence->frames(), hours);
+    EXPECT_FLOAT_EQ(silence->length(), 3 * 3600.0f);
+    std::vector<float> out(2 * 512, 1.0f);
+    silence->ReadFrames(hours - 100, 512, out.data());
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+    EXPECT_EQ(*std::min_element(out.begin(), out.end()), 0.0f);
+    EXPECT_EQ(AudioClip::Silence("none", -5)->frames(), 0);
+}
+
 TEST(AudioClipTest, BadFilesAreRefusedNamingTheFile) {
     const fs::path dir = fs::temp_directory_path() / "lumo_audio_clip_test";
     fs::create_directories(dir);
@@ -159,6 +258,13 @@ TEST(AudioClipTest, BadFilesAreRefusedNamingTheFile) {
             ADD_FAILURE() << c.file << " was accepted";
         } catch (const AudioError& e) {
             EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        try {
+            AudioClip::Stream(EncodedAudio::FromMemory(c.bytes, "song \"x\""), "x");
+            ADD_FAILURE() << c.file << " was accepted from memory";
+        } catch (const AudioError& e) {
+            EXPECT_NE(std::string(e.what()).find("song \"x\""), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
