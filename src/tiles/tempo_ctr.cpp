@@ -229,15 +229,17 @@ void TempoCtr::CreatePool() {
         spdlog::error("tiles: no template \"{}\" in the \"{}\" folder; its {} tile(s) are not shown", tag,
                       FolderLabel::TempoFab, count);
 
-    // Held tiles come on the road from the pools as the runner nears them; the pools get, now, as
-    // many of each kind as are on the road at once, so none is made while the run goes.
-    std::map<std::string, std::vector<PieceWindow::Span>> held;
+    // Every tile, held or not, comes on the road from the pools as the runner nears it; the pools
+    // get, now, as many of each kind as are on the road at once, so none is made while the run
+    // goes. A held tile stays until it has been passed at its end, any other at its start.
+    std::map<std::string, std::vector<PieceWindow::Span>> standing;
     for (std::size_t i = 0; i < TempoPointList->size(); ++i) {
+        if (Never(i)) continue;
         const MusicPoint& p = (*TempoPointList)[i];
-        if (p.longPress && _spawnable[i])
-            held[p.tag].push_back({p.startTime - SpawnLead, std::max(p.startTime, p.endTime) + LeftBehind});
+        const float until = p.longPress ? std::max(p.startTime, p.endTime) : p.startTime;
+        standing[p.tag].push_back({p.startTime - SpawnLead, until + LeftBehind});
     }
-    for (const auto& [tag, spans] : held)
+    for (const auto& [tag, spans] : standing)
         _tempoPoolGroup->PreLoad(tag, static_cast<int>(PieceWindow::MostAtOnce(spans)));
 }
 
@@ -357,7 +359,6 @@ void TempoCtr::PayoutStep() {
     _payoutWait += engine::Time::fixedDeltaTime();
     if (!(_payoutWait >= TempoTr::LongScoreTime)) return;
     _payoutWait = 0.0f;
-    _payoutStep = -1;
     _payoutStep = engine::Time::fixedStepCount();
 }
 

@@ -389,6 +389,19 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
     }
     FindCurves();
     _buildError.clear();
+    // The pieces of a road built before go back to their pools and are forgotten: the pieces
+    // placed each frame must never look for them among the jumps and gaps of the road built now
+    // (its ramps and lines are drawn 0.1 s on), nor on a road that could not be built.
+    ClearPieces();
+    _surfaceWindow.Reset({});
+    _jumpWindow.Reset({});
+    _breakWindow.Reset({});
+    _roadList.clear();
+    _roadSideList.clear();
+    _surfacePieces.clear();
+    _jumpRoadNodes.clear();
+    _breakRoadLineList.clear();
+    _jumpsByStart = false;
     if (!RoadPointList || RoadPointList->empty()) {
         _buildError = "the road track has no events";
         spdlog::error("road: {}", _buildError);
@@ -432,7 +445,6 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
     RoadOffset = _builder->RoadOffset;
     _builder->BuildEndRoad(_endroadSpline->spline());
     try {
-        ClearPieces();
         BuildPools();
         CreateRoad();
         CreateStartRoad();

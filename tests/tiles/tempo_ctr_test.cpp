@@ -301,6 +301,26 @@ TEST_F(TileTest, HeldTrailsComeFourSecondsAheadAndPayOnTheRunsBeat) {
     EXPECT_EQ(trails.ObjectCount(), 2u) << "none made while the run goes";
 }
 
+// A kind's pool holds, from the set-up, as many tiles as stand on the road at once, held and not
+// held together: a held tile and the short ones around it do not make one more while the run goes.
+TEST_F(TileTest, APoolHoldsItsKindsHeldAndShortTilesStandingTogetherFromTheSetUp) {
+    Start({Ev("Tempo_p", 1.0f, 3.0f, true), Ev("Tempo_p", 1.5f), Ev("Tempo_p", 2.0f), Ev("Tempo_p", 2.5f),
+           Ev("Tempo_p", 12.0f)});
+    const framework::IPool& pool = tiles->tempoPoolGroup().GetPool("Tempo_p");
+    EXPECT_EQ(pool.ObjectCount(), 4u) << "the held tile and the three short ones within its stretch";
+    std::size_t most = 0;
+    for (float clock = 0.0f; clock < 15.0f; clock += 0.25f) {
+        gc->MusicCurrentTime = clock;
+        Step();
+        std::size_t standing = 0;
+        for (int i = 0; i < 5; ++i) standing += tiles->TileAt(i) != nullptr;
+        most = std::max(most, standing);
+    }
+    EXPECT_EQ(most, 4u);
+    EXPECT_TRUE(tiles->spawned(4));
+    EXPECT_EQ(pool.ObjectCount(), 4u) << "none made while the run goes";
+}
+
 // A held tile that is not a trail comes on the road 4 s ahead too; it never carries a barrier,
 // and before it is laid the revival finds it where it will lie, over its jump.
 TEST_F(TileTest, AHeldSingleTileCarriesNoBarrierAndIsFoundOverItsJumpBeforeItIsLaid) {

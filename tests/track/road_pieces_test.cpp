@@ -588,5 +588,37 @@ TEST_F(RoadPiecesTest, AReplayPutsThePiecesBackFromTheStart) {
     EXPECT_EQ(AllOf<Road>(), made) << "from the pools: nothing new is made";
 }
 
+// A road built again for another chart (not a replay) forgets the pieces of the one before: in
+// the tenth of a second before its own ramps and lines are drawn, none of the old road's comes
+// back, and once they are drawn only the new road's stand.
+TEST_F(RoadPiecesTest, ARoadBuiltAgainForgetsThePiecesOfTheOneBefore) {
+    ASSERT_TRUE(Build(LongChart()));
+    ClockTo(85.0f);  // the third ramp stands
+    ASSERT_NE(road->jumpRoads()[2].get(), nullptr);
+
+    road->RoadPointList = std::make_shared<MusicPointList>(
+        MusicPointList{Ev("Road_Reset", 0), Ev("Road_Jump", 88, 88.5f, true), Ev("Road_Reset", 89), Ev("Road_Reset", 100)});
+    road->Init(gc, [this] { ++callbacks; });
+    ClockTo(85.0f);
+    EXPECT_TRUE(road->jumpRoads().empty()) << "the old road's ramps are not put back on the new road";
+    EXPECT_TRUE(road->breakRoadLineList().empty());
+    Step(10);
+    ASSERT_EQ(callbacks, 2);
+    ASSERT_EQ(road->jumpRoads().size(), 1u);
+    EXPECT_TRUE(road->breakRoadLineList().empty());
+    ASSERT_NE(road->jumpRoads()[0].get(), nullptr);
+    std::vector<JumpRoad*> ramps;
+    roadRoot->GetComponentsInChildren(ramps, false);
+    EXPECT_EQ(ramps.size(), 1u) << "only the new road's ramp stands";
+    std::vector<BreakLine*> lines;
+    roadRoot->GetComponentsInChildren(lines, false);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(road->standingPieces(), road->jumpRoads().size() + [this] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < road->surfacePieces().size(); ++i) n += road->roadList()[i].get() != nullptr;
+        return n;
+    }());
+}
+
 }  // namespace
 }  // namespace lumo
