@@ -221,6 +221,8 @@ void RoadCtr::CreateEndRoad() {
 void RoadCtr::CreateRoadSideLook() {
     // An edge strip on no curve: it glows and scrolls through the special stretches as every strip
     // would, and the strips on the road show what it shows, whenever they were made.
+    // A road built again replaces the strip of the road before.
+    if (engine::Node* old = _roadSideLook.get()) engine::Destroy(old);
     engine::Node* look = MakePiece(_roadSideFab);
     look->SetName("RoadSideLook");
     RequiredPart<RoadSide>(look, "RoadSide")->RoadCtr = this;

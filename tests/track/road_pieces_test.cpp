@@ -613,6 +613,9 @@ TEST_F(RoadPiecesTest, ARoadBuiltAgainForgetsThePiecesOfTheOneBefore) {
     std::vector<BreakLine*> lines;
     roadRoot->GetComponentsInChildren(lines, false);
     EXPECT_TRUE(lines.empty());
+    std::size_t looks = 0;
+    for (std::size_t i = 0; i < roadRoot->childCount(); ++i) looks += roadRoot->child(i)->name() == "RoadSideLook";
+    EXPECT_EQ(looks, 1u) << "one strip whose look the edges show";
     EXPECT_EQ(road->standingPieces(), road->jumpRoads().size() + [this] {
         std::size_t n = 0;
         for (std::size_t i = 0; i < road->surfacePieces().size(); ++i) n += road->roadList()[i].get() != nullptr;
