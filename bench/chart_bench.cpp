@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 #include "engine/assets/asset_catalog.h"
 #include "engine/spline/spline.h"
 #include "shared/dom_chart_reader.h"
+#include "shared/repeated_chart.h"
 #include "shared/music_json.h"
 #include "track/road_builder.h"
 
@@ -23,41 +23,14 @@ constexpr float kSongSeconds = 300.0f;
 constexpr float kTileLead = 0.1f;   // the road's tile lead time
 constexpr float kTrailStep = 0.1f;  // one trail sample per 0.1 s of a held tile
 
-nlohmann::json Demo06() {
-    const auto path =
-        (engine::AssetCatalog::DefaultRoot().parent_path() / "content/Game/Dovrelin/Chart/demo06.json").string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return nlohmann::json::parse(in);
-}
-
 // The densest bundled chart repeated end to end, `copies` times or (with copies 0) until it lasts
-// `seconds`: each copy's events shifted by the length of the copies before it (its last road event
-// plus a short straight).
+// `seconds`.
 std::string RepeatedChart(int copies, float seconds, float& songSeconds, std::size_t& events) {
-    const nlohmann::json source = Demo06();
-    float period = 0.0f;
-    for (const auto& track : source["PointData"])
-        if (track["title"] == "Road")
-            for (const auto& p : track["data"]) period = std::max(period, p["startTime"].get<float>());
-    period += 0.5f;
-    if (copies == 0) copies = static_cast<int>(std::ceil(seconds / period));
-    nlohmann::json out = source;
-    events = 0;
-    for (auto& track : out["PointData"]) {
-        const nlohmann::json list = track["data"];
-        track["data"] = nlohmann::json::array();
-        for (int k = 0; k < copies; ++k)
-            for (nlohmann::json p : list) {
-                const float shift = period * static_cast<float>(k);
-                p["startTime"] = p["startTime"].get<float>() + shift;
-                p["endTime"] = p["endTime"].get<float>() + shift;
-                track["data"].push_back(std::move(p));
-                ++events;
-            }
-    }
-    songSeconds = period * static_cast<float>(copies);
-    return out.dump();
+    const lumo::test::RepeatedChart made = lumo::test::RepeatChart(
+        lumo::test::BundledChart(engine::AssetCatalog::DefaultRoot().parent_path(), "demo06"), copies, seconds);
+    songSeconds = made.songSeconds;
+    events = made.events;
+    return made.text;
 }
 
 std::string FiveMinuteChart(float& songSeconds) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -31,6 +33,7 @@
 #include "run/register_components.h"
 #include "panels/fab_manager.h"
 #include "tiles/tempo_ctr.h"
+#include "shared/repeated_chart.h"
 
 namespace {
 
@@ -53,7 +56,8 @@ struct Run {
     lumo::GameController* gc = nullptr;
     int steps = 0;
 
-    Run() {
+    // The densest bundled chart unless another chart's text is given.
+    explicit Run(const std::string& chartText = {}) {
         spdlog::set_level(spdlog::level::warn);
         engine::Random::Seed(7);
         engine::DataFolder::SetOverride(data.path());
@@ -72,13 +76,17 @@ struct Run {
         // The densest bundled chart: the most tiles, road events and scenery changes per second.
         const std::string chart =
             (engine::AssetCatalog::DefaultRoot().parent_path() / "content/Game/Dovrelin/Chart/demo06.json").string();
-        std::ifstream in(chart, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + chart);
-        std::ostringstream text;
-        text << in.rdbuf();
+        std::string text = chartText;
+        if (text.empty()) {
+            std::ifstream in(chart, std::ios::binary);
+            if (!in) throw std::runtime_error("cannot read " + chart);
+            std::ostringstream read;
+            read << in.rdbuf();
+            text = read.str();
+        }
         auto& global = lumo::GlobalManager::Instance();
         global.GameMusicId = "demo06";
-        global.MusicJson = lumo::LoadChartText(text.str(), chart);
+        global.MusicJson = lumo::LoadChartText(text, chart);
         engine::LoadScene(std::string(lumo::Scene::Game));
         engine.Tick(kStep);
         gc = &lumo::GameController::Instance();
@@ -181,5 +189,85 @@ void BM_RunStep(benchmark::State& state) {
     state.counters["allocating_share"] = perStep(allocatingSteps, state.iterations());
 }
 BENCHMARK(BM_RunStep)->ArgName("follow")->Arg(0)->Arg(1);
+
+lumo::test::RepeatedChart Demo06Copies(int copies) {
+    return lumo::test::RepeatChart(
+        lumo::test::BundledChart(engine::AssetCatalog::DefaultRoot().parent_path(), "demo06"), copies);
+}
+
+// One step of the run on the densest bundled chart repeated end to end (argument: copies), taken
+// in the last copy, so every length is measured on the same stretch of the song: a cost that
+// grows with the chart shows as a rise from one length to the next. The runner follows the tiles.
+// Besides the time: the live components (the most seen while measuring), the longest step and the
+// allocations per step.
+void BM_ChartLengthStep(benchmark::State& state) {
+    const lumo::test::RepeatedChart chart = Demo06Copies(static_cast<int>(state.range(0)));
+    Run run(chart.text);
+    run.follow = true;
+    const float from = chart.period * static_cast<float>(chart.copies - 1);
+    auto playUntil = [&](float clock) {
+        while (run.gc->MusicCurrentTime < clock && !run.gc->GameFinish) {
+            if (!run.gc->GameStartFlag) run.KeepGoing();
+            run.Steer();
+            run.engine.Tick(kStep);
+        }
+    };
+    // Measured from 20 s into the copy: by then the pools of the one copy of the shortest chart
+    // have their working size too (a replay would not do: it makes no scenery).
+    playUntil(from + 20.0f);
+    if (run.gc->GameFinish) state.SkipWithError("the run ended before its last copy");
+    std::size_t live = 0;
+    double longest = 0.0;
+    std::uint64_t allocs = 0;
+    for (auto _ : state) {
+        if (!run.gc->GameStartFlag) {
+            state.PauseTiming();
+            run.KeepGoing();
+            state.ResumeTiming();
+        }
+        run.Steer();
+        const std::uint64_t before = bench::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        run.engine.Tick(kStep);
+        longest = std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        allocs += bench::AllocationCount() - before;
+        live = std::max(live, engine::Engine::Instance().runningComponentCount());
+    }
+    state.counters["song_s"] = chart.songSeconds;
+    state.counters["live_components"] = static_cast<double>(live);
+    state.counters["longest_step_us"] = longest;
+    state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+}
+// 4000 steps: 80 s of the last copy's 109 s, from its 20th second.
+BENCHMARK(BM_ChartLengthStep)->ArgName("copies")->Arg(1)->Arg(10)->Arg(30)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// A run of three hours, the longest a chart may last (the densest bundled chart 99 times), played
+// to its end: the time per step over the whole run and the most live components seen. It gives up
+// after ten minutes of wall time.
+void BM_ThreeHourRun(benchmark::State& state) {
+    const lumo::test::RepeatedChart chart = Demo06Copies(99);
+    for (auto _ : state) {
+        Run run(chart.text);
+        run.follow = true;
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = start + std::chrono::minutes(10);
+        std::size_t live = 0;
+        std::uint64_t steps = 0;
+        while (!run.gc->GameFinish && std::chrono::steady_clock::now() < limit) {
+            if (!run.gc->GameStartFlag) run.KeepGoing();
+            run.Steer();
+            run.engine.Tick(kStep);
+            ++steps;
+            live = std::max(live, engine::Engine::Instance().runningComponentCount());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["song_s"] = chart.songSeconds;
+        state.counters["clock_s"] = run.gc->MusicCurrentTime;
+        state.counters["step_us"] = steps ? seconds * 1e6 / static_cast<double>(steps) : 0.0;
+        state.counters["live_components"] = static_cast<double>(live);
+        if (!run.gc->GameFinish) state.SkipWithError("the run did not reach its end within ten minutes");
+    }
+}
+BENCHMARK(BM_ThreeHourRun)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

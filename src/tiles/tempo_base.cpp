@@ -92,6 +92,7 @@ glm::vec3 TempoBase::PlaceBody(engine::Node* body) {
 
 void TempoBase::OfferBarrier(const glm::vec3& placement) {
     if (placement.y != 0.0f) return;  // over a jump: nothing to run into
+    if (MusicPoint.longPress) return;  // a held tile carries none, whenever it comes on the road
     // The barrier controller sits on the run controller's node, beside the tile controller.
     auto* tiles = Tiles();
     if (!tiles || !Game()) return;

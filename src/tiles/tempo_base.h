@@ -65,7 +65,8 @@ protected:
     // Lays a single tile's body in its lane, or in the air over a jump, and shows it; returns the
     // body's placement and sets LocalPosX.
     glm::vec3 PlaceBody(engine::Node* body);
-    // A tile on the road surface (placement height 0) asks the barrier controller for a barrier.
+    // A tile on the road surface (placement height 0) that is not held asks the barrier controller
+    // for a barrier.
     void OfferBarrier(const glm::vec3& placement);
 };
 

@@ -12,12 +12,15 @@
 
 #include "engine/math/math.h"
 #include "engine/random/random.h"
+#include "engine/time/time.h"
 #include "framework/core/event_center.h"
 #include "framework/core/mono_pool.h"
 #include "framework/core/timer_manager.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "tiles/tempo_base.h"
+#include "tiles/tempo_tr.h"
+#include "track/piece_window.h"
 #include "track/road_ctr.h"
 
 namespace lumo {
@@ -59,10 +62,13 @@ void TempoCtr::Init(RunHandle run) {
     _spawned.assign(_tempoPointSampleList.size(), 0);
     _spawnFrom = 0;
     _liveFrom = 0;
+    // The beat every trail pays on runs from here, as it would for trails laid now.
+    _payoutFrom = engine::Time::fixedStepCount();
+    _payoutWait = 0.0f;
+    _payoutStep = -1;
     _sortedByTime = std::is_sorted(TempoPointList->begin(), TempoPointList->end(),
                                    [](const MusicPoint& a, const MusicPoint& b) { return a.startTime < b.startTime; });
     CreatePool();
-    CreateLongTempo();
     _isInit = true;
 }
 
@@ -222,15 +228,29 @@ void TempoCtr::CreatePool() {
     for (const auto& [tag, count] : missing)
         spdlog::error("tiles: no template \"{}\" in the \"{}\" folder; its {} tile(s) are not shown", tag,
                       FolderLabel::TempoFab, count);
+
+    // Every tile, held or not, comes on the road from the pools as the runner nears it; the pools
+    // get, now, as many of each kind as are on the road at once, so none is made while the run
+    // goes. A held tile stays until it has been passed at its end, any other at its start.
+    std::map<std::string, std::vector<PieceWindow::Span>> standing;
+    for (std::size_t i = 0; i < TempoPointList->size(); ++i) {
+        if (Never(i)) continue;
+        const MusicPoint& p = (*TempoPointList)[i];
+        const float until = p.longPress ? std::max(p.startTime, p.endTime) : p.startTime;
+        standing[p.tag].push_back({p.startTime - SpawnLead, until + LeftBehind});
+    }
+    for (const auto& [tag, spans] : standing)
+        _tempoPoolGroup->PreLoad(tag, static_cast<int>(PieceWindow::MostAtOnce(spans)));
 }
 
-void TempoCtr::CreateLongTempo() {
-    for (std::size_t i = 0; i < TempoPointList->size(); ++i)
-        if ((*TempoPointList)[i].longPress && _spawnable[i]) SpawnTempo(static_cast<int>(i));
+bool TempoCtr::Never(std::size_t i) const {
+    const MusicPoint& p = (*TempoPointList)[i];
+    return !_spawnable[i] || (p.tag == TempoTag::Tempo_tr && !p.longPress);
 }
 
 void TempoCtr::FixedUpdate() {
     if (!_isInit) return;
+    PayoutStep();
     auto* road = _roadCtr.get();
     const RunState* run = _run.get();
     if (!road || !road->isInit || !run || !run->runner()) return;
@@ -241,16 +261,14 @@ void TempoCtr::FixedUpdate() {
 void TempoCtr::CreateTempo() {
     const float now = _run->songTime();
     const MusicPointList& list = *TempoPointList;
-    // Trails are laid at set-up only, and a kind without a template never.
-    auto never = [&](std::size_t i) { return !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr; };
-    while (_spawnFrom < list.size() && (_spawned[_spawnFrom] || never(_spawnFrom))) ++_spawnFrom;
+    while (_spawnFrom < list.size() && (_spawned[_spawnFrom] || Never(_spawnFrom))) ++_spawnFrom;
     for (std::size_t i = _spawnFrom; i < list.size(); ++i) {
         const MusicPoint& p = list[i];
         if (!(now > p.startTime - SpawnLead)) {
             if (_sortedByTime) break;
             continue;
         }
-        if (_spawned[i] || never(i)) continue;
+        if (_spawned[i] || Never(i)) continue;
         SpawnTempo(static_cast<int>(i));
     }
 }
@@ -265,7 +283,7 @@ void TempoCtr::RecycleLeftBehind() {
             const MusicPoint& p = list[i];
             if (now > (p.longPress ? p.endTime : p.startTime) + LeftBehind) RecycleTempo(static_cast<int>(i));
         }
-        const bool off = !_tempoTransformList[i] && (_spawned[i] || !_spawnable[i] || list[i].tag == TempoTag::Tempo_tr);
+        const bool off = !_tempoTransformList[i] && (_spawned[i] || Never(i));
         if (gone && off) _liveFrom = i + 1;
         gone = gone && off;
     }
@@ -334,6 +352,18 @@ void TempoCtr::RecycleTempo(int num) {
     _tempoTransformList[static_cast<std::size_t>(num)] = nullptr;
 }
 
+void TempoCtr::PayoutStep() {
+    // Counted as a trail's own wait would be: from the step after the set-up, by the scaled step,
+    // starting afresh the step after each payout.
+    if (engine::Time::fixedStepCount() <= _payoutFrom) return;
+    _payoutWait += engine::Time::fixedDeltaTime();
+    if (!(_payoutWait >= TempoTr::LongScoreTime)) return;
+    _payoutWait = 0.0f;
+    _payoutStep = engine::Time::fixedStepCount();
+}
+
+bool TempoCtr::PayoutDue() const { return _isInit && _payoutStep == engine::Time::fixedStepCount(); }
+
 void TempoCtr::ClearTempo() {
     for (std::size_t i = 0; i < _tempoTransformList.size(); ++i)
         if (_tempoTransformList[i]) RecycleTempo(static_cast<int>(i));
@@ -346,8 +376,14 @@ float TempoCtr::GetLocalPosX(int num) const {
     }
     // Not on the road (yet, or any more): where its lane is; past the last tile, the centre.
     if (TempoPointList && num >= 0 && static_cast<std::size_t>(num) < TempoPointList->size()) {
-        const int lane = (*TempoPointList)[static_cast<std::size_t>(num)].roadNum;
-        if (lane >= 0 && lane < 4) return TempoBase::offsetxArr[static_cast<std::size_t>(lane)];
+        const MusicPoint& p = (*TempoPointList)[static_cast<std::size_t>(num)];
+        // A held single tile still to come lies where it will be laid, over a jump if it is near one.
+        const bool heldSingle = p.longPress && p.tag != TempoTag::Tempo_tr && p.tag != TempoTag::Tempo_flash;
+        if (const lumo::RoadCtr* road = _roadCtr.get(); heldSingle && !spawned(num) && road) {
+            const glm::vec3 overJump = road->GetTempoJumpPos(p.startTime);
+            if (overJump != glm::vec3(0.0f)) return overJump.x;
+        }
+        if (p.roadNum >= 0 && p.roadNum < 4) return TempoBase::offsetxArr[static_cast<std::size_t>(p.roadNum)];
     }
     return 0.0f;
 }
@@ -355,6 +391,11 @@ float TempoCtr::GetLocalPosX(int num) const {
 std::vector<engine::SplineSample> TempoCtr::GetSamplePoint(const MusicPoint& musicPoint) const {
     auto* road = _roadCtr.get();
     return road ? road->GetTempoSamplePoint(musicPoint) : std::vector<engine::SplineSample>{};
+}
+
+void TempoCtr::GetSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const {
+    samples.clear();
+    if (auto* road = _roadCtr.get()) road->GetTempoSamplePoint(musicPoint, samples);
 }
 
 void TempoCtr::ChangeColor() {

@@ -24,7 +24,9 @@ class RoadCtr;
 
 // Turns the chart's tempo track into beat tiles: at set-up it cuts held normal tiles into short
 // sub-tiles, gives every tile a lane and a score and sums the run's maximum; during the run it
-// takes tiles from pools 4 s before their time and keeps count of the tiles already resolved.
+// takes tiles from pools 4 s before their time (held ones too) and keeps count of the tiles
+// already resolved. It also keeps the trails' payout beat, one for the whole run from its set-up,
+// so every trail pays on the same steps whenever it was put on the road.
 // Sits on the run controller's node beside the road builder.
 class TempoCtr final : public framework::ExpandBehaviour {
 public:
@@ -54,7 +56,12 @@ public:
     float GetLocalPosX(int num) const;
     // Road samples every 0.1 s along an event's duration.
     std::vector<engine::SplineSample> GetSamplePoint(const MusicPoint& musicPoint) const;
+    // The same into `samples` (emptied first).
+    void GetSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const;
     void ChangeColor();
+    // The trails' payout beat falls on this fixed step. The controller keeps the beat in its own
+    // fixed step, which comes before any tile's.
+    bool PayoutDue() const;
 
     // Expands held normal tiles, assigns lanes and scores and adds the maximum to the run's
     // AllScore. The run must be known first (Init does).
@@ -91,8 +98,11 @@ public:
 
 private:
     void CreatePool();
-    void CreateLongTempo();
     void CreateTempo();
+    // Whether tile i is never put on the road: a kind without a template, or a trail not held.
+    bool Never(std::size_t i) const;
+    // Advances the payout beat by one fixed step.
+    void PayoutStep();
     void RecycleLeftBehind();
     void SpawnTempo(int i);
     bool Holds(int num) const;
@@ -118,6 +128,9 @@ private:
     std::vector<char> _spawned;
     std::size_t _spawnFrom = 0;
     std::size_t _liveFrom = 0;  // tiles below it are off the road for good
+    std::int64_t _payoutFrom = 0;   // the fixed step of the set-up: the beat counts from the next
+    float _payoutWait = 0.0f;       // scaled fixed-step time since the last payout
+    std::int64_t _payoutStep = -1;  // the fixed step the beat last fell on
     bool _sortedByTime = false;  // then a scan may stop at the first tile not yet due
     // Per slot: the pending recycle of a met tile. Cancelled whenever the slot is emptied, so a
     // recycle only ever finds the tile it was made for, even when the pool hands the same object

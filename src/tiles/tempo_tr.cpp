@@ -28,11 +28,9 @@ void TempoTr::Awake() {
     _trParticle = self->Find("trParticle");
     if (!_model || !_trParticle)
         throw std::runtime_error("tile \"" + self->name() + "\": children \"model\" and \"trParticle\" are needed");
-    WaitFixedUpdateTimeToDo(LongScoreTime, [this] { LongPointGetScore(); });
 }
 
 void TempoTr::LongPointGetScore() {
-    WaitFixedUpdateTimeToDo(LongScoreTime, [this] { LongPointGetScore(); });
     auto* gc = Game();
     if (!gc || IsMiss || !_trParticle->activeSelf()) return;
     gc->ShowScore(MusicPoint.score);
@@ -57,9 +55,12 @@ void TempoTr::Initialization() {
     _channel->SetClipRange(0.0, 1.0);
     if (auto* renderer = model->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(true);
 
-    std::vector<engine::SplinePoint> points;
+    // Kept between uses (with the samples), so laying a trail again reuses their room.
+    std::vector<engine::SplinePoint>& points = _points;
+    points.clear();
     if (auto* tiles = Tiles()) {
-        for (const engine::SplineSample& s : tiles->GetSamplePoint(MusicPoint)) {
+        tiles->GetSamplePoint(MusicPoint, _samples);
+        for (const engine::SplineSample& s : _samples) {
             engine::SplinePoint p;
             p.position = s.position + TrailHeight * s.up + _offSetX * s.right();
             p.tangent = p.position;
@@ -140,6 +141,7 @@ void TempoTr::CheckExitPos() {
 
 void TempoTr::FixedUpdate() {
     TempoBase::FixedUpdate();
+    if (auto* tiles = Tiles(); tiles && tiles->PayoutDue()) LongPointGetScore();
     if (!IsMiss || !_tempoSplineComputer || _tempoSplineComputer->spline().pointCount() == 0) return;
     if (ProjectRoadAhead(0.01f) >= 1.0)
         if (auto* tiles = Tiles()) tiles->RecycleTempo(Number);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
+#include "engine/spline/spline.h"
 #include "tiles/tempo_base.h"
 
 namespace engine {
@@ -16,7 +19,8 @@ class TubeCollider;
 namespace lumo {
 
 // The "Tempo_tr" trail: a line along the road that pays while the runner rides it. The ridden part
-// disappears behind the runner; riding it to its end completes it.
+// disappears behind the runner; riding it to its end completes it. It pays on the tile
+// controller's payout beat, every LongScoreTime of the run.
 class TempoTr final : public TempoBase {
 public:
     LUMO_COMPONENT(TempoTr)
@@ -42,15 +46,18 @@ public:
     void CheckPos() override;
     void CheckExitPos() override;
     void ChangeColor(int data) override;
+    // One payout, on the beat: paid only while the rider effect shows.
+    void LongPointGetScore();
 
 private:
-    void LongPointGetScore();
     void ShortTempo(double d);
     void AddMeshCollider();
     // Percent of the trail nearest the road point `ahead` seconds past the run clock.
     double ProjectRoadAhead(float ahead) const;
     engine::Weak<engine::MeshRenderer> _renderer;
     bool _colliderPending = false;
+    std::vector<engine::SplineSample> _samples;
+    std::vector<engine::SplinePoint> _points;
 };
 
 }  // namespace lumo

@@ -20,13 +20,14 @@ public:
     std::string WideFab = "JumpWideModel";
     std::string Type = "Narrow";
     float TempoX = 0.0f;
-    std::vector<engine::Weak<engine::Node>> modelList;
+    std::vector<engine::Weak<engine::Node>> modelList;  // the models shown
     std::vector<std::pair<float, float>> rangeList;
 
     // Draws the layout and puts up its models. Throws std::out_of_range when "GameFab" lacks the
     // model's template.
     void Init();
-    // The same with a layout drawn elsewhere.
+    // The same with a layout drawn elsewhere. Models of an earlier layout of the same kind are
+    // moved into place rather than made again; those it does not need stay hidden under it.
     void Init(const JumpRampLayout& layout);
     const JumpRampLayout& layout() const { return layout_; }
     bool CheckJumpRoadPos(float localPosX) const { return layout_.CheckJumpRoadPos(localPosX); }
@@ -35,6 +36,8 @@ public:
 
 private:
     JumpRampLayout layout_;
+    std::string _modelsOf;  // the template the models were made from
+    std::vector<engine::Weak<engine::Node>> _spareModels;  // hidden, for a later layout
 };
 
 }  // namespace lumo

@@ -43,14 +43,34 @@ void Road::ChangeRoadMaterial(int n) {
 }
 
 void Road::ScheduleStep() {
-    WaitFixedUpdateTimeToDo(kStepTime, [this] {
+    _step = WaitFixedUpdateTimeToDo(kStepTime, [this] {
         Step();
         ScheduleStep();
     });
 }
 
+void Road::Follow(Road* lead) {
+    if (lead == this) lead = nullptr;
+    _lead = lead;
+    if (lead) {
+        if (_step) _step->ClearAction();
+        _step.reset();
+        LateUpdate();
+    } else if (!_step || _step->IsComplete || _step->IsClear) {
+        ScheduleStep();
+    }
+}
+
+void Road::LateUpdate() {
+    const Road* lead = _lead.get();
+    if (!lead || (lead->matNum == matNum && lead->isChnaging == isChnaging)) return;
+    matNum = lead->matNum;
+    isChnaging = lead->isChnaging;
+    ShowMaterial();
+}
+
 void Road::Step() {
-    if (!isChnaging) return;
+    if (!isChnaging || _lead) return;
     ++matNum;
     if (matNum >= static_cast<int>(RoadMaterials.size())) matNum = 1;
     ShowMaterial();
@@ -58,7 +78,7 @@ void Road::Step() {
 
 void Road::ShowMaterial() {
     auto* r = meshRenderer.get();
-    if (!r || RoadMaterials.empty()) return;
+    if (!r || matNum < 0 || matNum >= static_cast<int>(RoadMaterials.size())) return;
     r->SetMaterial(RoadMaterials[static_cast<std::size_t>(matNum)]);
 }
 

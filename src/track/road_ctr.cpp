@@ -1,5 +1,6 @@
 #include "track/road_ctr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,6 +8,8 @@
 
 #include "engine/math/math.h"
 #include "engine/spline/spline_mesh.h"
+#include "framework/core/mono_pool.h"
+#include "framework/core/pool_object.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
 #include "track/break_line.h"
@@ -83,43 +86,122 @@ engine::Node* RoadCtr::MakePiece(const engine::Weak<engine::Node>& fab) const {
     return fab->Instantiate(_roadRoot.get());
 }
 
-void RoadCtr::CreateRoad() {
-    for (const auto& [from, to] : _builder->SurfacePieces()) {
-        engine::Node* piece = MakePiece(_roadFab);
-        RequiredPart<Road>(piece, "Road")->RoadCtr = this;
-        engine::SplineMesh* mesh = RequiredMesh(piece);
-        mesh->SetSpline(_roadSplineComputer.get());
-        mesh->SetClipRange(from, to);
-        _roadList.push_back(piece);
-        CreateRoadSide(from, to);
-    }
+void RoadCtr::BuildPools() {
+    // Made once: a replay takes its pieces from the same pools.
+    auto build = [](engine::Weak<framework::MonoPool>& pool, const engine::Weak<engine::Node>& fab) {
+        if (pool) return;
+        if (!fab) throw std::runtime_error("road: a road piece template is gone from the template store");
+        pool = framework::MonoPool::BuildPool(fab.get(), false, "MonoPool");
+    };
+    build(_roadPool, _roadFab);
+    build(_roadSidePool, _roadSideFab);
+    for (auto& pool : _jumpRoadPools) build(pool, _jumpRoadFab);
+    build(_breakLinePool, _breakLineFab);
 }
 
-void RoadCtr::CreateRoadSide(float clipFrom, float clipTo) {
+engine::Node* RoadCtr::TakePiece(const engine::Weak<framework::MonoPool>& pool, const engine::Weak<engine::Node>& fab) {
+    framework::MonoPool* from = pool.get();
+    if (!from || !_roadRoot) throw std::logic_error("road: the pieces' pools or the \"Road\" node went away");
+    framework::IMonoPoolObject* pooled = from->GetObjectFromPool();
+    engine::Node* piece = pooled ? pooled->OwnerGameObject() : nullptr;
+    if (!piece) throw std::logic_error("road: a piece's pool gave nothing");
+    piece->SetParent(_roadRoot.get(), false);
+    // A piece used before stands where it was left; it starts again as its template stands.
+    const engine::Node* like = fab.get();
+    piece->SetLocalPosition(like ? like->localPosition() : glm::vec3(0.0f));
+    piece->SetLocalRotation(like ? like->localRotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    piece->SetLocalScale(like ? like->localScale() : glm::vec3(1.0f));
+    return piece;
+}
+
+void RoadCtr::GiveBack(engine::Weak<engine::Node>& slot) {
+    if (engine::Node* piece = slot.get()) {
+        if (auto* pooled = piece->GetComponent<framework::IMonoPoolObject>(); pooled && pooled->RecycleFunction())
+            pooled->RecycleToPool();
+        else
+            engine::Destroy(piece);  // its pool is gone
+    }
+    slot = nullptr;
+}
+
+float RoadCtr::RunClock() const {
+    const RunState* run = _run.get();
+    return run ? run->songTime() : 0.0f;
+}
+
+void RoadCtr::CreateRoad() {
+    _surfacePieces.clear();
+    for (const auto& [from, to] : _builder->SurfacePieces()) {
+        const float seconds = (to - from) * MusicTime;
+        const int parts = seconds > PieceSeconds ? static_cast<int>(std::ceil(seconds / PieceSeconds)) : 1;
+        for (int k = 0; k < parts; ++k) {
+            const float a = k == 0 ? from : from + (to - from) * static_cast<float>(k) / static_cast<float>(parts);
+            const float b = k + 1 == parts ? to : from + (to - from) * static_cast<float>(k + 1) / static_cast<float>(parts);
+            _surfacePieces.emplace_back(a, b);
+        }
+    }
+    const std::size_t n = _surfacePieces.size();
+    _roadList.assign(n, nullptr);
+    _roadSideList.assign(2 * n, nullptr);
+    std::vector<PieceWindow::Span> spans;
+    spans.reserve(n);
+    for (const auto& [from, to] : _surfacePieces)
+        spans.push_back({from * MusicTime - MakeAhead, to * MusicTime + KeepBehind});
+    _surfaceWindow.Reset(std::move(spans));
+    // Made now, while the run is set up, as many as will stand at once: none is made while it goes.
+    const auto most = static_cast<int>(_surfaceWindow.MostStanding());
+    _roadPool->PreLoad(most);
+    _roadSidePool->PreLoad(2 * most);
+}
+
+void RoadCtr::MakeSurface(std::size_t i) {
+    const auto [from, to] = _surfacePieces[i];
+    engine::Node* piece = TakePiece(_roadPool, _roadFab);
+    _roadList[i] = piece;
+    auto* surface = RequiredPart<Road>(piece, "Road");
+    surface->RoadCtr = this;
+    surface->Follow(_roadLead.get());
+    engine::SplineMesh* mesh = RequiredMesh(piece);
+    mesh->SetSpline(_roadSplineComputer.get());
+    mesh->SetClipRange(from, to);
+    CreateRoadSide(i, from, to);
+    if (!_roadActive) piece->SetActive(false);
+}
+
+void RoadCtr::FreeSurface(std::size_t i) {
+    GiveBack(_roadList[i]);
+    GiveBack(_roadSideList[2 * i]);
+    GiveBack(_roadSideList[2 * i + 1]);
+}
+
+void RoadCtr::CreateRoadSide(std::size_t piece, float clipFrom, float clipTo) {
     struct Edge {
         float nodeRoll;
         glm::vec2 offset;
         float crossRoll;
     };
     static constexpr Edge kEdges[2] = {{-10.0f, {-17.0f, -22.0f}, -10.0f}, {0.0f, {17.0f, -20.0f}, 10.0f}};
-    for (const Edge& e : kEdges) {
-        engine::Node* piece = MakePiece(_roadSideFab);
-        RequiredPart<RoadSide>(piece, "RoadSide")->RoadCtr = this;
+    for (std::size_t side = 0; side < 2; ++side) {
+        const Edge& e = kEdges[side];
+        engine::Node* strip = TakePiece(_roadSidePool, _roadSideFab);
+        _roadSideList[2 * piece + side] = strip;
+        auto* edge = RequiredPart<RoadSide>(strip, "RoadSide");
+        edge->RoadCtr = this;
+        edge->Follow(roadSideLook());
         if (e.nodeRoll != 0.0f)
-            piece->SetLocalRotation(piece->localRotation() * engine::math::Euler(0.0f, 0.0f, e.nodeRoll));
-        engine::SplineMesh* mesh = RequiredMesh(piece);
+            strip->SetLocalRotation(strip->localRotation() * engine::math::Euler(0.0f, 0.0f, e.nodeRoll));
+        engine::SplineMesh* mesh = RequiredMesh(strip);
         mesh->SetSpline(_roadSplineComputer.get());
         mesh->SetSourceRotation({-90.0f, 0.0f, 0.0f});
         mesh->SetOffset(e.offset);
         mesh->SetCrossRotation({0.0f, 0.0f, e.crossRoll});
         mesh->SetClipRange(clipFrom, clipTo);
-        _roadSideList.push_back(piece);
     }
 }
 
 void RoadCtr::CreateStartRoad() {
     engine::Node* piece = MakePiece(_roadFab);
-    RequiredPart<Road>(piece, "Road");
+    _roadLead = RequiredPart<Road>(piece, "Road");
     engine::SplineMesh* mesh = RequiredMesh(piece);
     mesh->SetSpline(_startRoadSpline.get());
     mesh->SetClipRange(0.0, 1.0);
@@ -136,24 +218,79 @@ void RoadCtr::CreateEndRoad() {
     _roadList.push_back(piece);
 }
 
+void RoadCtr::CreateRoadSideLook() {
+    // An edge strip on no curve: it glows and scrolls through the special stretches as every strip
+    // would, and the strips on the road show what it shows, whenever they were made.
+    // A road built again replaces the strip of the road before.
+    if (engine::Node* old = _roadSideLook.get()) engine::Destroy(old);
+    engine::Node* look = MakePiece(_roadSideFab);
+    look->SetName("RoadSideLook");
+    RequiredPart<RoadSide>(look, "RoadSide")->RoadCtr = this;
+    _roadSideLook = look;
+}
+
+RoadSide* RoadCtr::roadSideLook() const {
+    engine::Node* look = _roadSideLook.get();
+    return look ? look->GetComponent<RoadSide>() : nullptr;
+}
+
 void RoadCtr::CreateJumpRoad() {
     spdlog::info("创建跳台");
+    // The layouts are drawn for every jump now, in order, whenever their ramps come on the road.
+    const JumpRoad* ramp = _jumpRoadFab ? _jumpRoadFab->GetComponent<JumpRoad>() : nullptr;
+    if (!ramp) throw std::runtime_error("road piece \"JumpRoad\" needs a JumpRoad");
+    const auto& jumps = _builder->playerJumpRoadPoint();
     _jumpRoadList.clear();
-    _jumpRoadNodes.clear();
+    _jumpRoadList.reserve(jumps.size());
+    std::vector<PieceWindow::Span> spans;
+    spans.reserve(jumps.size());
+    _jumpsByStart = true;
+    _longestJump = 0.0f;
+    for (std::size_t j = 0; j < jumps.size(); ++j) {
+        _jumpRoadList.push_back(JumpRampLayout::Draw());
+        spans.push_back({jumps[j].startTime - MakeAhead, std::max(jumps[j].startTime, jumps[j].endTime) + KeepBehind});
+        _longestJump = std::max(_longestJump, jumps[j].endTime - jumps[j].startTime);
+        if (j > 0 && !(jumps[j - 1].startTime <= jumps[j].startTime)) _jumpsByStart = false;
+    }
+    if (!std::isfinite(_longestJump)) _jumpsByStart = false;
+    // The models' templates are needed by the time the first ramp comes; missing ones are found
+    // now, while the road is being built.
+    bool narrow = false, wide = false;
+    for (const JumpRampLayout& layout : _jumpRoadList) (layout.Type == JumpRoadType::Wide ? wide : narrow) = true;
+    if (narrow) FabManager::Instance().GetFabByName(FolderLabel::GameFab, ramp->NarrowFab);  // throws when missing
+    if (wide) FabManager::Instance().GetFabByName(FolderLabel::GameFab, ramp->WideFab);
+    _jumpRoadNodes.assign(jumps.size(), nullptr);
+    // Ramps of each kind, with their models, as many as will stand at once.
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<PieceWindow::Span> ofKind;
+        for (std::size_t j = 0; j < jumps.size(); ++j)
+            if ((_jumpRoadList[j].Type == JumpRoadType::Wide) == (kind == 1)) ofKind.push_back(spans[j]);
+        JumpRampLayout full;
+        full.Type = std::string(kind == 1 ? JumpRoadType::Wide : JumpRoadType::Narrow);
+        full.modelX = kind == 1 ? std::vector<float>{0.0f} : std::vector<float>{-6.0f, 2.0f};
+        std::vector<engine::Weak<engine::Node>> warm(PieceWindow::MostAtOnce(ofKind));
+        for (auto& ramp : warm) {
+            ramp = TakePiece(_jumpRoadPools[kind], _jumpRoadFab);
+            RequiredPart<JumpRoad>(ramp.get(), "JumpRoad")->Init(full);
+        }
+        for (auto& ramp : warm) GiveBack(ramp);
+    }
+    _jumpWindow.Reset(std::move(spans));
+}
+
+void RoadCtr::MakeJumpRoad(std::size_t j) {
+    const MusicPoint& jump = _builder->playerJumpRoadPoint()[j];
     const float s = PlayerSpeed();
     const glm::vec3 up(0.0f, 1.0f, 0.0f);
-    for (const MusicPoint& jump : _builder->playerJumpRoadPoint()) {
-        const engine::SplineSample a = RoadAt(PercentOf(jump.startTime));
-        const engine::SplineSample b = RoadAt(PercentOf(jump.startTime + 0.2f));
-        engine::Node* piece = MakePiece(_jumpRoadFab);
-        piece->SetPosition(a.position);
-        const glm::vec3 facing = (b.position + up * JumpCurve.Evaluate(0.2f) * s) - a.position;
-        piece->SetRotation(engine::math::LookRotation(facing, up));
-        auto* ramp = RequiredPart<JumpRoad>(piece, "JumpRoad");
-        ramp->Init();
-        _jumpRoadList.push_back(ramp->layout());
-        _jumpRoadNodes.push_back(piece);
-    }
+    const engine::SplineSample a = RoadAt(PercentOf(jump.startTime));
+    const engine::SplineSample b = RoadAt(PercentOf(jump.startTime + 0.2f));
+    const JumpRampLayout& layout = _jumpRoadList[j];
+    engine::Node* piece = TakePiece(_jumpRoadPools[layout.Type == JumpRoadType::Wide ? 1 : 0], _jumpRoadFab);
+    _jumpRoadNodes[j] = piece;
+    piece->SetPosition(a.position);
+    const glm::vec3 facing = (b.position + up * JumpCurve.Evaluate(0.2f) * s) - a.position;
+    piece->SetRotation(engine::math::LookRotation(facing, up));
+    RequiredPart<JumpRoad>(piece, "JumpRoad")->Init(layout);
 }
 
 void RoadCtr::CreatePercentNum() {
@@ -169,13 +306,52 @@ void RoadCtr::CreatePercentNum() {
 }
 
 void RoadCtr::CreateBreakRoadLine() {
-    _breakRoadLineList.clear();
-    for (const MusicPoint& gap : _builder->breakMusicPoints()) {
-        const engine::SplineSample sample = RoadAt(PercentOf(gap.startTime));
-        engine::Node* piece = MakePiece(_breakLineFab);
-        piece->SetPositionAndRotation(sample.position, sample.rotation);
-        _breakRoadLineList.push_back(piece);
+    const auto& gaps = _builder->breakMusicPoints();
+    std::vector<PieceWindow::Span> spans;
+    spans.reserve(gaps.size());
+    for (const MusicPoint& gap : gaps) spans.push_back({gap.startTime - MakeAhead, gap.startTime + KeepBehind});
+    _breakRoadLineList.assign(gaps.size(), nullptr);
+    _breakWindow.Reset(std::move(spans));
+    _breakLinePool->PreLoad(static_cast<int>(_breakWindow.MostStanding()));
+}
+
+void RoadCtr::MakeBreakLine(std::size_t k) {
+    const engine::SplineSample sample = RoadAt(PercentOf(_builder->breakMusicPoints()[k].startTime));
+    engine::Node* piece = TakePiece(_breakLinePool, _breakLineFab);
+    _breakRoadLineList[k] = piece;
+    piece->SetPositionAndRotation(sample.position, sample.rotation);
+}
+
+void RoadCtr::AdvancePieces(float clock) {
+    _surfaceWindow.Advance(clock, [this](std::size_t i) { MakeSurface(i); }, [this](std::size_t i) { FreeSurface(i); });
+    _jumpWindow.Advance(clock, [this](std::size_t j) { MakeJumpRoad(j); },
+                        [this](std::size_t j) { GiveBack(_jumpRoadNodes[j]); });
+    _breakWindow.Advance(clock, [this](std::size_t k) { MakeBreakLine(k); },
+                         [this](std::size_t k) { GiveBack(_breakRoadLineList[k]); });
+}
+
+void RoadCtr::PlacePieces(float clock) {
+    try {
+        AdvancePieces(clock);
+    } catch (const std::exception& e) {
+        // The piece is left off the road; the run goes on without it.
+        spdlog::error("road: a piece could not be put on the road: {}", e.what());
     }
+}
+
+void RoadCtr::ClearPieces() {
+    _surfaceWindow.Restart([this](std::size_t i) { FreeSurface(i); });
+    _jumpWindow.Restart([this](std::size_t j) { GiveBack(_jumpRoadNodes[j]); });
+    _breakWindow.Restart([this](std::size_t k) { GiveBack(_breakRoadLineList[k]); });
+}
+
+std::size_t RoadCtr::standingPieces() const {
+    return _surfaceWindow.standingCount() + _jumpWindow.standingCount() + _breakWindow.standingCount();
+}
+
+void RoadCtr::Update() {
+    ExpandBehaviour::Update();
+    if (_builder && _run) PlacePieces(RunClock());
 }
 
 void RoadCtr::CreatePip(const MusicPoint& point) {
@@ -195,6 +371,7 @@ void RoadCtr::ShowBreakRoadParticle() {
         spdlog::warn("road: break line {} passed, but the road has {}", n, _breakRoadLineList.size());
         return;
     }
+    // On the road by then: lines come MakeAhead before their gap, and the burst is 0.1 s before it.
     if (engine::Node* line = _breakRoadLineList[n].get())
         if (auto* b = line->GetComponent<BreakLine>()) b->PlayParticle();
     ++_passBreakRoad;
@@ -204,13 +381,29 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
     _passBreakRoad = 0;
     _run = run;
     if (auto* r = _run.get(); r && r->isReplay()) {
-        // The first build stays; only a surface hidden by a switch comes back.
+        // The first build stays; only a surface hidden by a switch comes back, and the pieces are
+        // put on the road again from its start.
         SetRoadActive(true);
+        ClearPieces();
+        PlacePieces(RunClock());
         if (callback) callback();
         return;
     }
     FindCurves();
     _buildError.clear();
+    // The pieces of a road built before go back to their pools and are forgotten: the pieces
+    // placed each frame must never look for them among the jumps and gaps of the road built now
+    // (its ramps and lines are drawn 0.1 s on), nor on a road that could not be built.
+    ClearPieces();
+    _surfaceWindow.Reset({});
+    _jumpWindow.Reset({});
+    _breakWindow.Reset({});
+    _roadList.clear();
+    _roadSideList.clear();
+    _surfacePieces.clear();
+    _jumpRoadNodes.clear();
+    _breakRoadLineList.clear();
+    _jumpsByStart = false;
     if (!RoadPointList || RoadPointList->empty()) {
         _buildError = "the road track has no events";
         spdlog::error("road: {}", _buildError);
@@ -254,9 +447,12 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
     RoadOffset = _builder->RoadOffset;
     _builder->BuildEndRoad(_endroadSpline->spline());
     try {
+        BuildPools();
         CreateRoad();
         CreateStartRoad();
         CreateEndRoad();
+        CreateRoadSideLook();
+        AdvancePieces(RunClock());
     } catch (const std::exception& e) {
         _buildError = e.what();
         spdlog::error("road: {}", _buildError);
@@ -269,6 +465,7 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
         CreateJumpRoad();
         CreatePercentNum();
         CreateBreakRoadLine();
+        AdvancePieces(RunClock());
         if (callback) callback();
         isInit = true;
     });
@@ -311,14 +508,19 @@ std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPointL
 }
 
 std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPoint& musicPoint) const {
-    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / TrailSampleStep);
     std::vector<engine::SplineSample> samples;
-    if (n <= 0) return samples;
+    GetTempoSamplePoint(musicPoint, samples);
+    return samples;
+}
+
+void RoadCtr::GetTempoSamplePoint(const MusicPoint& musicPoint, std::vector<engine::SplineSample>& samples) const {
+    samples.clear();
+    const int n = engine::math::RoundToInt((musicPoint.endTime - musicPoint.startTime) / TrailSampleStep);
+    if (n <= 0) return;
     samples.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         samples.push_back(
             RoadAt(PercentOf(musicPoint.startTime + static_cast<float>(k) * TrailSampleStep)));
-    return samples;
 }
 
 const MusicPoint& RoadCtr::JumpPoint(int jumpTimes) const {
@@ -338,7 +540,17 @@ glm::vec3 RoadCtr::GetTempoJumpPos(float startTime) const {
     if (!_builder) return result;
     const float t = startTime + _tempoDtTime;
     const auto& jumps = _builder->playerJumpRoadPoint();
-    for (std::size_t j = 0; j < jumps.size(); ++j) {
+    std::size_t first = 0, last = jumps.size();
+    if (_jumpsByStart && std::isfinite(t)) {
+        // Only the jumps that start close enough to hold t; a margin keeps the exact test below
+        // the one that decides.
+        auto byStart = [](const MusicPoint& p, float v) { return p.startTime < v; };
+        first = static_cast<std::size_t>(
+            std::lower_bound(jumps.begin(), jumps.end(), t - 0.5f - _longestJump - 1.0f, byStart) - jumps.begin());
+        last = static_cast<std::size_t>(
+            std::lower_bound(jumps.begin(), jumps.end(), t + 2.0f, byStart) - jumps.begin());
+    }
+    for (std::size_t j = first; j < last; ++j) {
         const float a = jumps[j].startTime, e = jumps[j].endTime;
         if (!(a - 1.0f <= t && t <= e + 0.5f)) continue;
         spdlog::debug("road: tile at {} s is near jump {}", startTime, j);

@@ -4,9 +4,38 @@
 
 namespace lumo {
 
+namespace {
+constexpr const char* kGlow = "_EmissionColor";
+constexpr const char* kScroll = "_MainTex";
+}  // namespace
+
 engine::Material* RoadSide::material() const {
     auto* r = meshRenderer.get();
     return r ? &r->material() : nullptr;
+}
+
+bool RoadSide::blending() const {
+    if (const RoadSide* lead = _lead.get()) return lead->blending();
+    return colorTween.running();
+}
+
+void RoadSide::Follow(RoadSide* lead) {
+    if (lead == this) lead = nullptr;
+    _lead = lead;
+    if (!lead) return;
+    colorTween.Stop();
+    SetShown(lead->shown());
+    ShowLead(*lead);
+}
+
+void RoadSide::ShowLead(const RoadSide& lead) {
+    uvOffsetX = lead.uvOffsetX;
+    colorTween.colorNum = lead.colorNum();
+    engine::Material* mine = material();
+    const engine::Material* theirs = lead.material();
+    if (!mine || !theirs) return;
+    if (theirs->HasColor(kGlow)) mine->SetColor(kGlow, theirs->GetColor(kGlow));
+    if (theirs->HasTexture(kScroll)) mine->SetTextureOffset(kScroll, theirs->GetTextureOffset(kScroll));
 }
 
 bool RoadSide::shown() const {
@@ -34,7 +63,7 @@ void RoadSide::OnDestroy() {
 void RoadSide::HandleEvent(framework::EventID eventId, const framework::EventData&) {
     if (eventId == framework::EventID::StartSence_Ref) {
         SetShown(true);
-        colorTween.Start(meshRenderer.get(), "_EmissionColor", colorArr, this);
+        if (!_lead) colorTween.Start(meshRenderer.get(), kGlow, colorArr, this);
     } else if (eventId == framework::EventID::EndSence_Ref) {
         SetShown(false);
         colorTween.Stop();
@@ -43,10 +72,15 @@ void RoadSide::HandleEvent(framework::EventID eventId, const framework::EventDat
 
 void RoadSide::Update() {
     engine::Material* m = material();
-    if (!m || !shown()) return;
+    if (!m || !shown() || _lead) return;
     if (uvOffsetX <= -1.0f) uvOffsetX = 0.0f;
     uvOffsetX -= 0.01f;
-    m->SetTextureOffset("_MainTex", {uvOffsetX, 0.0f});
+    m->SetTextureOffset(kScroll, {uvOffsetX, 0.0f});
+}
+
+void RoadSide::LateUpdate() {
+    // After every update of the frame, the lead's blend included.
+    if (const RoadSide* lead = _lead.get()) ShowLead(*lead);
 }
 
 }  // namespace lumo

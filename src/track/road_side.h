@@ -17,7 +17,9 @@ namespace lumo {
 class RoadCtr;
 
 // An edge strip beside a road surface piece. Hidden outside special stretches; inside one it
-// glows through six colours and scrolls its texture sideways.
+// glows through six colours and scrolls its texture sideways. A strip made while the run goes
+// follows a lead strip's glow and scroll (the road's strips all glow as one), so that it never
+// shows a colour out of step with the strips beside it.
 class RoadSide final : public engine::Component, public framework::IHandleEvent {
 public:
     LUMO_COMPONENT(RoadSide)
@@ -33,12 +35,18 @@ public:
 
     bool shown() const;
     int colorNum() const { return colorTween.colorNum; }
-    bool blending() const { return colorTween.running(); }
+    bool blending() const;
     // The strip's own material (its renderer's copy); null without a renderer.
     engine::Material* material() const;
+    // From now on shows what `lead` shows (its colour, scroll and colour number) instead of
+    // blending and scrolling on its own; it still shows and hides itself with the stretches.
+    // Null goes back to its own glow.
+    void Follow(RoadSide* lead);
+    RoadSide* lead() const { return _lead.get(); }
 
     void Awake() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
     std::span<const framework::EventID> EventList() const override { return kEvents; }
     void HandleEvent(framework::EventID eventId, const framework::EventData& data) override;
@@ -48,8 +56,11 @@ private:
                                                                   framework::EventID::EndSence_Ref};
     void SetShown(bool shown);
 
+    void ShowLead(const RoadSide& lead);
+
     std::unique_ptr<framework::EventListener> listener;
     ColorCycle colorTween;
+    engine::Weak<RoadSide> _lead;
 };
 
 }  // namespace lumo

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/random/random.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/node.h"
+#include "engine/scene/scene.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
@@ -24,6 +26,7 @@
 #include "run/game_controller.h"
 #include "shared/global_manager.h"
 #include "test_support.h"
+#include "shared/repeated_chart.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/input/pointer_input.h"
@@ -38,7 +41,12 @@
 #include "screens/load_assets.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_ctr.h"
+#include "track/break_line.h"
+#include "track/jump_road.h"
+#include "track/road.h"
 #include "track/road_builder.h"
+#include "track/road_ctr.h"
+#include "track/road_side.h"
 #include "panels/panel_manager.h"
 
 namespace lumo::app {
@@ -168,9 +176,24 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     auto bot = MakeBot("perfect");
     const RunResult first = Sim().Play(*bot, ReviveChoice::Never);
     ASSERT_TRUE(first.finished) << first.ToJson().dump();
-    std::vector<engine::Node*> pieces;
-    for (std::size_t i = 0; i < gc.Road->childCount(); ++i) pieces.push_back(gc.Road->child(i));
+    // Every piece the road has made, on the road or back in its pool.
+    auto allPieces = [] {
+        std::set<engine::Node*> found;
+        auto& scene = engine::Engine::Instance().scene();
+        for (std::size_t r = 0; r < scene.rootCount(); ++r) {
+            std::vector<engine::Component*> parts;
+            scene.rootNode(r)->GetComponentsInChildren(parts, true);
+            for (engine::Component* c : parts)
+                if (dynamic_cast<Road*>(c) || dynamic_cast<RoadSide*>(c) || dynamic_cast<JumpRoad*>(c) ||
+                    dynamic_cast<BreakLine*>(c))
+                    found.insert(c->node());
+        }
+        return found;
+    };
+    const std::set<engine::Node*> pieces = allPieces();
     ASSERT_FALSE(pieces.empty());
+    const auto* samples = gc.RoadCtr->roadSplineSampleList().data();
+    const std::vector<JumpRampLayout> ramps = gc.RoadCtr->jumpRoadList();
     const engine::Weak<engine::Node> oldRunner = gc.PlayerTransform;
     const std::string offeredFirst = gc.LockMusicId;
 
@@ -183,9 +206,19 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     ASSERT_TRUE(gc.PlayerTransform);
     EXPECT_EQ(gc.MusicCurrentTime, 0.0f);
     EXPECT_EQ(gc.Score, 0);
-    std::vector<engine::Node*> again;
-    for (std::size_t i = 0; i < gc.Road->childCount(); ++i) again.push_back(gc.Road->child(i));
-    EXPECT_EQ(again, pieces) << "the road is not built again";
+    // The road is not built again: the same curve and ramps, and the pieces back on it at its
+    // start are taken from their pools.
+    EXPECT_EQ(gc.RoadCtr->roadSplineSampleList().data(), samples);
+    ASSERT_EQ(gc.RoadCtr->jumpRoadList().size(), ramps.size());
+    for (std::size_t j = 0; j < ramps.size(); ++j) EXPECT_EQ(gc.RoadCtr->jumpRoadList()[j].modelX, ramps[j].modelX);
+    EXPECT_EQ(allPieces(), pieces);
+    ASSERT_NE(gc.RoadCtr->roadList().front().get(), nullptr) << "the first piece is on the road again";
+    for (std::size_t i = 0; i < gc.Road->childCount(); ++i) {
+        engine::Node* piece = gc.Road->child(i);
+        if (piece->GetComponent<Road>()) {
+            EXPECT_TRUE(pieces.contains(piece)) << piece->name();
+        }
+    }
     EXPECT_NE(gc.LockMusicId, offeredFirst) << "the next offer moves on";
 
     const RunResult second = Sim().Play(*bot, ReviveChoice::Never);
@@ -348,6 +381,36 @@ TEST_F(SimulationTest, EveryTileOfALongChartIsJudgedExactlyOnce) {
     }
     EXPECT_EQ(r.tilesMet + r.tilesMissed, static_cast<int>(tiles));
     EXPECT_LE(worstLinger, TempoCtr::LeftBehind + 0.1f) << "a tile stayed on the road behind the runner";
+}
+
+// A longer chart keeps no more of the game alive: two copies of the densest song end to end set
+// up with the live components of one, and run their second copy with as many as their first.
+TEST_F(SimulationTest, ALongerChartKeepsNoMoreOfTheGameAlive) {
+    const nlohmann::json densest = test::BundledChart(LUMO_SOURCE_DIR, "demo06");
+    auto live = [] { return engine::Engine::Instance().runningComponentCount(); };
+    std::size_t setUp[2] = {};
+    test::RepeatedChart twice;
+    for (int copies : {1, 2}) {
+        const test::RepeatedChart chart = test::RepeatChart(densest, copies);
+        const auto path = data_->path() / ("densest_x" + std::to_string(copies) + ".json");
+        std::ofstream(path) << chart.text;
+        Load(Sim().AddChartSong(path.string(), std::nullopt), 4);
+        setUp[copies - 1] = live();
+        if (copies == 2) twice = chart;
+    }
+    EXPECT_LE(setUp[1], setUp[0] + 5) << "set up for one copy: " << setUp[0];
+
+    // The same moment of each copy: 90 s into it.
+    std::size_t at[2] = {};
+    auto bot = MakeBot("perfect");
+    const RunResult r = Sim().Play(*bot, ReviveChoice::Video, [&](const GameController& gc) {
+        for (int k = 0; k < 2; ++k)
+            if (at[k] == 0 && gc.MusicCurrentTime >= twice.period * static_cast<float>(k) + 90.0f) at[k] = live();
+    });
+    ASSERT_TRUE(r.finished) << r.ToJson().dump();
+    ASSERT_GT(at[0], 0u);
+    ASSERT_GT(at[1], 0u);
+    EXPECT_LE(at[1], at[0] + at[0] / 10) << "the first copy had " << at[0];
 }
 
 TEST_F(SimulationTest, TheGameLoadersReportDoneOnlyWhenAllFourAreInPlace) {

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/component.h"
@@ -11,9 +14,11 @@ using engine::Time;
 struct Counter : engine::Component {
     int fixed = 0, frames = 0;
     float fixedSum = 0, frameSum = 0;
+    std::vector<std::int64_t> steps;  // the step count each fixed step saw
     void FixedUpdate() override {
         ++fixed;
         fixedSum += Time::deltaTime();
+        steps.push_back(Time::fixedStepCount());
     }
     void Update() override {
         ++frames;
@@ -29,6 +34,11 @@ TEST_F(TickTest, FixedStepsFollowAccumulatedTime) {
     EXPECT_EQ(c->frames, 60);
     EXPECT_EQ(c->fixed, 50);
     EXPECT_NEAR(c->fixedSum, 1.0f, 1e-4);
+    // Each step is counted as it begins, so a step knows its own number, and the count stays
+    // between steps.
+    ASSERT_EQ(c->steps.size(), 50u);
+    for (std::size_t i = 0; i < c->steps.size(); ++i) EXPECT_EQ(c->steps[i], static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(Time::fixedStepCount(), 50);
 }
 
 TEST_F(TickTest, TimeScaleScalesDeltasButNotUnscaledClocks) {

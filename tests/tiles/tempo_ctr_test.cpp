@@ -15,6 +15,7 @@
 #include "framework/core/event_listener.h"
 #include "tile_fixture.h"
 #include "tiles/tempo_base.h"
+#include "tiles/tempo_tr.h"
 
 namespace lumo::tiles_test {
 namespace {
@@ -184,11 +185,12 @@ TEST_F(TileTest, ScoresAndTheRunMaximum) {
 TEST_F(TileTest, SpawnsFourSecondsAheadFromTheResolvedCountWithoutStopping) {
     Start({Ev("Tempo_p", 9.0f), Ev("Tempo_p", 2.0f), Ev("Tempo_tr", 3.0f, 4.0f, true), Ev("Tempo_tr", 5.0f, 6.0f),
            Ev("Tempo_sf", 6.0f)});
-    ASSERT_NE(tiles->TileAt(2), nullptr) << "a held trail is laid at set-up";
-    EXPECT_EQ(tiles->TileAt(2)->parent(), gc->Game3D.get());
     EXPECT_EQ(tiles->TileAt(1), nullptr) << "nothing before the first fixed step";
+    EXPECT_EQ(tiles->TileAt(2), nullptr) << "held trails included";
 
     Step();
+    ASSERT_NE(tiles->TileAt(2), nullptr) << "a held trail comes 4 s ahead like any tile";
+    EXPECT_EQ(tiles->TileAt(2)->parent(), gc->Game3D.get());
     EXPECT_EQ(tiles->TileAt(0), nullptr);
     ASSERT_NE(tiles->TileAt(1), nullptr) << "the scan does not stop at the later tile before it";
     EXPECT_EQ(tiles->TileAt(3), nullptr) << "a trail that is not held is never spawned";
@@ -263,6 +265,84 @@ TEST_F(TileTest, TilesPassedWithoutContactLeaveTheRoadUnjudged) {
     EXPECT_NE(tiles->TileAt(2), nullptr);
     EXPECT_EQ(tiles->passedNum(), 0) << "nothing was judged";
     EXPECT_EQ(gc->tilesMissed(), 0);
+}
+
+// Trails pay on one beat for the whole run, every 0.075 s of fixed steps (every fourth step) from
+// the set-up: a trail laid later pays on the same steps as one laid at once.
+TEST_F(TileTest, HeldTrailsComeFourSecondsAheadAndPayOnTheRunsBeat) {
+    Start({Ev("Tempo_tr", 1.0f, 8.0f, true), Ev("Tempo_tr", 9.0f, 11.0f, true)});
+    // Both are on the road together for a while; the pool has them both from the set-up on.
+    const framework::IPool& trails = tiles->tempoPoolGroup().GetPool("Tempo_tr");
+    EXPECT_EQ(trails.ObjectCount(), 2u);
+    int step = 0;
+    std::vector<int> paid;  // the steps since the set-up in which the score rose, by how much
+    auto stepAndWatch = [&] {
+        const int before = gc->Score;
+        Step();
+        ++step;
+        if (gc->Score != before) paid.push_back(step * 100 + (gc->Score - before));
+    };
+    stepAndWatch();
+    auto* first = Tile<TempoTr>(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tiles->TileAt(1), nullptr) << "9 s is more than 4 s ahead";
+    first->_trParticle->SetActive(true);  // ridden
+    while (step < 13) stepAndWatch();
+    EXPECT_EQ(paid, (std::vector<int>{410, 810, 1210}));
+
+    gc->MusicCurrentTime = 5.5f;
+    stepAndWatch();  // step 14: the second trail comes on the road
+    auto* second = Tile<TempoTr>(1);
+    ASSERT_NE(second, nullptr);
+    second->_trParticle->SetActive(true);
+    paid.clear();
+    while (step < 24) stepAndWatch();
+    EXPECT_EQ(paid, (std::vector<int>{1620, 2020, 2420})) << "both on the run's beat";
+    EXPECT_EQ(trails.ObjectCount(), 2u) << "none made while the run goes";
+}
+
+// A kind's pool holds, from the set-up, as many tiles as stand on the road at once, held and not
+// held together: a held tile and the short ones around it do not make one more while the run goes.
+TEST_F(TileTest, APoolHoldsItsKindsHeldAndShortTilesStandingTogetherFromTheSetUp) {
+    Start({Ev("Tempo_p", 1.0f, 3.0f, true), Ev("Tempo_p", 1.5f), Ev("Tempo_p", 2.0f), Ev("Tempo_p", 2.5f),
+           Ev("Tempo_p", 12.0f)});
+    const framework::IPool& pool = tiles->tempoPoolGroup().GetPool("Tempo_p");
+    EXPECT_EQ(pool.ObjectCount(), 4u) << "the held tile and the three short ones within its stretch";
+    std::size_t most = 0;
+    for (float clock = 0.0f; clock < 15.0f; clock += 0.25f) {
+        gc->MusicCurrentTime = clock;
+        Step();
+        std::size_t standing = 0;
+        for (int i = 0; i < 5; ++i) standing += tiles->TileAt(i) != nullptr;
+        most = std::max(most, standing);
+    }
+    EXPECT_EQ(most, 4u);
+    EXPECT_TRUE(tiles->spawned(4));
+    EXPECT_EQ(pool.ObjectCount(), 4u) << "none made while the run goes";
+}
+
+// A held tile that is not a trail comes on the road 4 s ahead too; it never carries a barrier,
+// and before it is laid the revival finds it where it will lie, over its jump.
+TEST_F(TileTest, AHeldSingleTileCarriesNoBarrierAndIsFoundOverItsJumpBeforeItIsLaid) {
+    Start({Ev("Tempo_p", 1.0f, 1.5f, true), Ev("Tempo_p", 2.0f), Ev("Tempo_p", 20.0f, 20.3f, true), Ev("Tempo_p", 20.1f)},
+          {Ev("Road_Reset", 0), Ev("Road_Jump", 20, 20.5f, true), Ev("Road_Reset", 30)});
+    ASSERT_EQ(road->jumpRoadList().size(), 1u);
+    const float overJump = road->jumpRoadList()[0].TempoX;
+    EXPECT_EQ(tiles->GetLocalPosX(2), overJump);
+    EXPECT_EQ(tiles->GetLocalPosX(3), TempoBase::offsetxArr[static_cast<std::size_t>(list()[3].roadNum)])
+        << "a tile that is not held answers its lane until it is laid";
+
+    Step();
+    ASSERT_NE(tiles->TileAt(0), nullptr);
+    ASSERT_NE(tiles->TileAt(1), nullptr);
+    ASSERT_EQ(barriers->offers.size(), 1u);
+    EXPECT_EQ(barriers->offers[0].number, 1) << "the held tile asks for none";
+
+    EXPECT_EQ(tiles->TileAt(2), nullptr);
+    gc->MusicCurrentTime = 16.5f;
+    Step();
+    ASSERT_NE(tiles->TileAt(2), nullptr);
+    EXPECT_EQ(tiles->GetLocalPosX(2), overJump) << "the same once it is laid";
 }
 
 TEST_F(TileTest, NothingSpawnsWithoutARunner) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/math/math.h"
 #include "road_scene_fixture.h"
 
 namespace lumo {
@@ -75,6 +76,37 @@ TEST_F(RoadCtrTest, ReplayKeepsTheRoadAndCallsBackAtOnce) {
     EXPECT_EQ(callbacks, 2);
     EXPECT_FLOAT_EQ(road->MusicTime, 4.0f);
     EXPECT_EQ(road->roadSplineSampleList().data(), samples);
+}
+
+// A tile asks only the jumps near it; the answer is the one every jump would give: the last jump
+// whose reach (from 1 s before it to 0.5 s after it) holds the tile's time plus the lead.
+TEST_F(RoadCtrTest, TilesNearJumpsOfEveryLength) {
+    ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Jump", 2, 2.5f, true), Ev("Road_Reset", 3),
+                       Ev("Road_Jump", 4, 6, true), Ev("Road_Reset", 6.5f), Ev("Road_Jump", 7, 7.3f, true),
+                       Ev("Road_Jump", 7.6f, 7.8f, true), Ev("Road_Reset", 9), Ev("Road_Jump", 12, 13.5f, true),
+                       Ev("Road_Reset", 16)}));
+    const auto& jumps = road->builder()->playerJumpRoadPoint();
+    ASSERT_EQ(jumps.size(), 5u);
+    auto everyJump = [&](float startTime) {
+        const float t = startTime + 0.1f;
+        glm::vec3 at(0.0f);
+        for (std::size_t j = 0; j < jumps.size(); ++j) {
+            const float a = jumps[j].startTime, e = jumps[j].endTime;
+            if (!(a - 1.0f <= t && t <= e + 0.5f)) continue;
+            const float y = (t < a || t > e) ? 0.0f
+                                             : (e - a) * road->JumpCurve.Evaluate(engine::math::InverseLerp(a, e, t)) * 100.0f;
+            at = glm::vec3(road->jumpRoadList()[j].TempoX, y, 0.0f);
+        }
+        return at;
+    };
+    int nearOne = 0;
+    for (int k = -200; k <= 1800; ++k) {
+        const float time = static_cast<float>(k) * 0.01f;
+        const glm::vec3 want = everyJump(time);
+        EXPECT_EQ(road->GetTempoJumpPos(time), want) << time;
+        nearOne += want != glm::vec3(0.0f);
+    }
+    EXPECT_GT(nearOne, 500);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <set>
 #include <string>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/math.h"
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_mesh.h"
 #include "framework/core/event_center.h"
@@ -38,6 +41,30 @@ class RoadPiecesTest : public test::RoadSceneTest {
 protected:
     // 10 s of road with a gap from 50 % to 60 %.
     MusicPointList GapChart() { return {Ev("Road_Reset", 0), Ev("Road_Break", 5, 6, true), Ev("Road_Reset", 10)}; }
+    // Two minutes of road: a ramp every 40 s from 10 s on, a gap at 30 s and at 70 s.
+    MusicPointList LongChart() {
+        return {Ev("Road_Reset", 0),  Ev("Road_Jump", 10, 10.5f, true), Ev("Road_Reset", 11),
+                Ev("Road_Break", 30, 31, true), Ev("Road_Reset", 31), Ev("Road_Jump", 50, 50.5f, true),
+                Ev("Road_Reset", 51), Ev("Road_Break", 70, 71, true), Ev("Road_Reset", 71),
+                Ev("Road_Jump", 90, 90.5f, true), Ev("Road_Reset", 91), Ev("Road_Reset", 120)};
+    }
+    // Every component of type T in the scene, on the road or waiting in a pool.
+    template <class T>
+    std::size_t AllOf() const {
+        std::vector<T*> found;
+        auto& scene = engine::Engine::Instance().scene();
+        for (std::size_t i = 0; i < scene.rootCount(); ++i) {
+            std::vector<T*> some;
+            scene.rootNode(i)->GetComponentsInChildren(some, true);
+            found.insert(found.end(), some.begin(), some.end());
+        }
+        return found.size();
+    }
+    // Moves the run clock to `t` and lets a frame pass.
+    void ClockTo(float t) {
+        gc->MusicCurrentTime = t;
+        Step();
+    }
 };
 
 TEST_F(RoadPiecesTest, SurfaceAndEdgePiecesCoverTheStretchesBetweenTheGaps) {
@@ -130,7 +157,8 @@ TEST_F(RoadPiecesTest, SurfaceLiesOnTheCurveWithTheLanesInsideItsWidthAndThePipe
     }
     road->CreatePip(Ev("Sence_Ref", 3.5f, 4.5f));
     EXPECT_EQ(road->roadPip(), pipe) << "only the first stretch gets a pipe";
-    EXPECT_EQ(roadRoot->childCount(), road->roadList().size() + road->roadSideList().size() + 1 + 4);
+    // The pieces, the pipe, the four markers and the strip whose look the edge strips show.
+    EXPECT_EQ(roadRoot->childCount(), road->roadList().size() + road->roadSideList().size() + 1 + 4 + 1);
 }
 
 TEST_F(RoadPiecesTest, OneRampPerJumpWithTheModelsOfItsType) {
@@ -148,7 +176,9 @@ TEST_F(RoadPiecesTest, OneRampPerJumpWithTheModelsOfItsType) {
         EXPECT_EQ(ramp->TempoX, layout.TempoX);
         const bool wide = ramp->Type == JumpRoadType::Wide;
         ASSERT_EQ(ramp->modelList.size(), layout.modelX.size());
-        ASSERT_EQ(node->childCount(), layout.modelX.size());
+        std::size_t shown = 0;  // a ramp keeps models it does not need hidden for a later layout
+        for (std::size_t c = 0; c < node->childCount(); ++c) shown += node->child(c)->activeSelf();
+        ASSERT_EQ(shown, layout.modelX.size());
         bool tempoOnAModel = false;
         for (std::size_t m = 0; m < layout.modelX.size(); ++m) {
             engine::Node* model = ramp->modelList[m].get();
@@ -327,9 +357,10 @@ TEST_F(RoadPiecesTest, EdgesAndPipeShowGlowAndScrollOnlyDuringSpecialStretches) 
     Step(3);
     EXPECT_EQ(edge->uvOffsetX, edgeUv);
 
-    // The scroll wraps before it runs past a whole texture.
+    // The scroll wraps before it runs past a whole texture (the strips scroll as the road's look).
     events.Notice(EventID::StartSence_Ref);
-    edge->uvOffsetX = -1.0f;
+    ASSERT_NE(road->roadSideLook(), nullptr);
+    road->roadSideLook()->uvOffsetX = -1.0f;
     pipe->uvOffsetX = 1.0f;
     Step();
     EXPECT_NEAR(edge->uvOffsetX, -0.01f, 1e-6f);
@@ -360,6 +391,236 @@ TEST_F(RoadPiecesTest, PiecesLetGoOfTheirListenersWhenDestroyed) {
                 << framework::EventIdName(id);
         }
     }
+}
+
+}  // namespace
+}  // namespace lumo
+
+namespace lumo {
+namespace {
+
+using framework::EventCenter;
+using framework::EventID;
+using test::Ev;
+
+// Each piece stands on the road from MakeAhead before the runner reaches it until KeepBehind
+// after it has passed it, and in between nowhere; the pools keep only what stands at once.
+TEST_F(RoadPiecesTest, PiecesComeOnTheRoadAheadOfTheRunnerAndLeaveBehindIt) {
+    ASSERT_TRUE(Build(LongChart()));
+    const float T = road->MusicTime;
+    ASSERT_FLOAT_EQ(T, 120.0f);
+    const auto& pieces = road->surfacePieces();
+    ASSERT_EQ(road->roadList().size(), pieces.size() + 2);
+    ASSERT_EQ(road->roadSideList().size(), 2 * pieces.size());
+    for (const auto& [from, to] : pieces) EXPECT_LE((to - from) * T, RoadCtr::PieceSeconds + 1e-3f);
+    const auto& jumps = road->builder()->playerJumpRoadPoint();
+    const auto& gaps = road->builder()->breakMusicPoints();
+    ASSERT_EQ(jumps.size(), 3u);
+    ASSERT_EQ(gaps.size(), 2u);
+    const std::vector<JumpRampLayout> layouts = road->jumpRoadList();
+    // The pools are filled while the road is built: nothing is made while the run goes.
+    const std::size_t made[4] = {AllOf<Road>(), AllOf<RoadSide>(), AllOf<JumpRoad>(), AllOf<BreakLine>()};
+    auto within = [](float clock, float from, float until) {
+        return clock >= from - RoadCtr::MakeAhead && clock <= until + RoadCtr::KeepBehind;
+    };
+
+    std::size_t most = 0;
+    for (float clock = 0.0f; clock <= T + 5.0f; clock += 0.25f) {
+        ClockTo(clock);
+        SCOPED_TRACE(clock);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const bool want = within(clock, pieces[i].first * T, pieces[i].second * T);
+            ASSERT_EQ(static_cast<bool>(road->roadList()[i].get()), want) << "surface piece " << i;
+            for (std::size_t side = 0; side < 2; ++side)
+                ASSERT_EQ(static_cast<bool>(road->roadSideList()[2 * i + side].get()), want) << "edge of piece " << i;
+            if (!want) continue;
+            auto* mesh = Part<engine::SplineMesh>(road->roadList()[i]);
+            EXPECT_NEAR(mesh->clipFrom(), pieces[i].first, 1e-6);
+            EXPECT_NEAR(mesh->clipTo(), pieces[i].second, 1e-6);
+            EXPECT_FALSE(mesh->mesh().vertices.empty());
+            EXPECT_EQ(road->roadList()[i]->parent(), roadRoot);
+        }
+        for (std::size_t j = 0; j < jumps.size(); ++j) {
+            const bool want = within(clock, jumps[j].startTime, jumps[j].endTime);
+            ASSERT_EQ(static_cast<bool>(road->jumpRoads()[j].get()), want) << "ramp " << j;
+            if (!want) continue;
+            const engine::Node* ramp = road->jumpRoads()[j].get();
+            const glm::vec3 at = road->roadSpline()->Evaluate(jumps[j].startTime / T).position;
+            EXPECT_NEAR(glm::distance(ramp->position(), at), 0.0f, 1e-2f);
+            auto* part = ramp->GetComponent<JumpRoad>();
+            EXPECT_EQ(part->Type, layouts[j].Type) << "the layout drawn when the road was built";
+            EXPECT_EQ(part->TempoX, layouts[j].TempoX);
+            ASSERT_EQ(part->modelList.size(), layouts[j].modelX.size());
+            for (std::size_t m = 0; m < layouts[j].modelX.size(); ++m) {
+                EXPECT_EQ(part->modelList[m]->localPosition().x, layouts[j].modelX[m]);
+                EXPECT_TRUE(part->modelList[m]->activeInHierarchy());
+            }
+        }
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            ASSERT_EQ(static_cast<bool>(road->breakRoadLineList()[k].get()), within(clock, gaps[k].startTime, gaps[k].startTime))
+                << "break line " << k;
+        most = std::max(most, road->standingPieces());
+        // The run-up and run-out roads stay.
+        EXPECT_NE(road->roadList()[pieces.size()].get(), nullptr);
+        EXPECT_NE(road->roadList()[pieces.size() + 1].get(), nullptr);
+    }
+    EXPECT_EQ(road->standingPieces(), 0u);
+    EXPECT_EQ(AllOf<Road>(), made[0]);
+    EXPECT_EQ(AllOf<RoadSide>(), made[1]);
+    EXPECT_EQ(AllOf<JumpRoad>(), made[2]);
+    EXPECT_EQ(AllOf<BreakLine>(), made[3]);
+    // What stands at once is what the pools hold, whatever the length of the road.
+    EXPECT_LE(AllOf<Road>(), most + 2);
+    EXPECT_LE(AllOf<RoadSide>(), 2 * most + 1);
+    EXPECT_LE(AllOf<JumpRoad>(), 2u) << "one ramp stands at a time: one pool object per kind of layout";
+    EXPECT_LE(AllOf<BreakLine>(), 1u);
+    EXPECT_LT(most, pieces.size() + jumps.size() + gaps.size());
+}
+
+// The burst of each gap plays on its own line, which is on the road by then.
+TEST_F(RoadPiecesTest, TheBurstOfEachGapPlaysOnItsLine) {
+    ASSERT_TRUE(Build(LongChart()));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const float gap = road->builder()->breakMusicPoints()[k].startTime;
+        ClockTo(gap - 0.1f);
+        auto* line = Part<BreakLine>(road->breakRoadLineList()[k]);
+        ASSERT_NE(line, nullptr);
+        EXPECT_FALSE(line->particle->isPlaying());
+        road->ShowBreakRoadParticle();
+        EXPECT_TRUE(line->particle->isPlaying());
+        EXPECT_EQ(road->passBreakRoad(), static_cast<int>(k + 1));
+    }
+}
+
+// A piece made while a special stretch is going shows the material, glow and scroll that the
+// pieces made with the road show, and keeps in step with them.
+TEST_F(RoadPiecesTest, APieceMadeLaterShowsWhatThePiecesBesideItShow) {
+    // One minute without gaps: five pieces of 12 s; the third comes 16 s before 24 s.
+    ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Reset", 60)}));
+    ASSERT_EQ(road->surfacePieces().size(), 5u);
+    const float comes = road->surfacePieces()[2].first * road->MusicTime - RoadCtr::MakeAhead;
+    ASSERT_NEAR(comes, 8.0f, 1e-4f);
+    ASSERT_EQ(road->roadList()[2].get(), nullptr);
+    auto& events = EventCenter::Instance();
+    events.Notice(EventID::ChangeRoadMaterial, 1);
+    events.Notice(EventID::StartSence_Ref);
+    // Into the cycles, off their steps: the new piece comes in the middle of a blend.
+    for (int f = 37; f > 0; --f) ClockTo(comes - 0.02f * static_cast<float>(f));
+    ASSERT_EQ(road->roadList()[2].get(), nullptr);
+    ClockTo(comes);
+    ASSERT_NE(road->roadList()[2].get(), nullptr);
+
+    auto* start = Part<Road>(road->roadList()[road->surfacePieces().size()]);  // the run-up road, made with it
+    ASSERT_NE(start, nullptr);
+    auto* early = Part<Road>(road->roadList()[1]);
+    auto* late = Part<Road>(road->roadList()[2]);
+    auto* earlyEdge = Part<RoadSide>(road->roadSideList()[2]);
+    auto* lateEdge = Part<RoadSide>(road->roadSideList()[4]);
+    std::set<int> materials;
+    for (int f = 0; f < 60; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(late->isChnaging);
+        EXPECT_EQ(late->matNum, start->matNum);
+        EXPECT_EQ(late->matNum, early->matNum);
+        EXPECT_EQ(late->meshRenderer->material(), early->meshRenderer->material());
+        EXPECT_TRUE(lateEdge->shown());
+        EXPECT_EQ(lateEdge->colorNum(), earlyEdge->colorNum());
+        ExpectColor(lateEdge->material()->GetColor("_EmissionColor"), earlyEdge->material()->GetColor("_EmissionColor"),
+                    "glow");
+        EXPECT_EQ(lateEdge->uvOffsetX, earlyEdge->uvOffsetX);
+        EXPECT_EQ(lateEdge->material()->GetTextureOffset("_MainTex"), earlyEdge->material()->GetTextureOffset("_MainTex"));
+        materials.insert(late->matNum);
+        ClockTo(comes + 0.02f * static_cast<float>(f + 1));
+    }
+    EXPECT_EQ(materials.size(), 3u) << "it cycled through the special materials";
+    events.Notice(EventID::EndSence_Ref);
+    events.Notice(EventID::ChangeRoadMaterial, 0);
+    EXPECT_FALSE(lateEdge->shown());
+    EXPECT_EQ(late->matNum, 0);
+    EXPECT_EQ(late->meshRenderer->material(), late->RoadMaterials[0]);
+}
+
+// A surface switched off stays off in the pieces that come on the road meanwhile.
+TEST_F(RoadPiecesTest, APieceMadeWhileTheSurfaceIsSwitchedOffStaysOff) {
+    ASSERT_TRUE(Build(LongChart()));
+    road->SetRoadActive(false);
+    ClockTo(40.0f);
+    auto standing = [this](bool active) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < road->surfacePieces().size(); ++i)
+            if (engine::Node* piece = road->roadList()[i].get()) {
+                ++n;
+                EXPECT_EQ(piece->activeSelf(), active) << "piece " << i;
+                EXPECT_TRUE(road->roadSideList()[2 * i]->activeSelf()) << "its edges stay";
+            }
+        return n;
+    };
+    EXPECT_GT(standing(false), 0u);
+    EXPECT_EQ(road->roadList()[0].get(), nullptr) << "the first pieces are behind by now";
+    road->SetRoadActive(true);
+    EXPECT_GT(standing(true), 0u);
+}
+
+// A replay keeps the road and its ramps' layouts, and puts the pieces back from the start.
+TEST_F(RoadPiecesTest, AReplayPutsThePiecesBackFromTheStart) {
+    ASSERT_TRUE(Build(LongChart()));
+    const std::vector<JumpRampLayout> layouts = road->jumpRoadList();
+    for (float clock = 0.0f; clock <= 125.0f; clock += 1.0f) ClockTo(clock);
+    ASSERT_EQ(road->roadList()[0].get(), nullptr);
+    ASSERT_EQ(road->jumpRoads()[0].get(), nullptr);
+    const std::size_t made = AllOf<Road>();
+
+    gc->IsRePlay = true;
+    gc->MusicCurrentTime = 0.0f;
+    road->Init(gc, [this] { ++callbacks; });
+    EXPECT_EQ(callbacks, 2) << "at once";
+    ASSERT_EQ(road->jumpRoadList().size(), layouts.size());
+    for (std::size_t j = 0; j < layouts.size(); ++j) {
+        EXPECT_EQ(road->jumpRoadList()[j].Type, layouts[j].Type);
+        EXPECT_EQ(road->jumpRoadList()[j].modelX, layouts[j].modelX);
+    }
+    ASSERT_NE(road->roadList()[0].get(), nullptr);
+    ASSERT_NE(road->jumpRoads()[0].get(), nullptr) << "the first ramp is 10 s away";
+    EXPECT_EQ(road->jumpRoads()[0]->GetComponent<JumpRoad>()->modelList.size(), layouts[0].modelX.size());
+    EXPECT_EQ(road->jumpRoads()[1].get(), nullptr);
+    EXPECT_EQ(road->passBreakRoad(), 0);
+    Step();
+    EXPECT_EQ(AllOf<Road>(), made) << "from the pools: nothing new is made";
+}
+
+// A road built again for another chart (not a replay) forgets the pieces of the one before: in
+// the tenth of a second before its own ramps and lines are drawn, none of the old road's comes
+// back, and once they are drawn only the new road's stand.
+TEST_F(RoadPiecesTest, ARoadBuiltAgainForgetsThePiecesOfTheOneBefore) {
+    ASSERT_TRUE(Build(LongChart()));
+    ClockTo(85.0f);  // the third ramp stands
+    ASSERT_NE(road->jumpRoads()[2].get(), nullptr);
+
+    road->RoadPointList = std::make_shared<MusicPointList>(
+        MusicPointList{Ev("Road_Reset", 0), Ev("Road_Jump", 88, 88.5f, true), Ev("Road_Reset", 89), Ev("Road_Reset", 100)});
+    road->Init(gc, [this] { ++callbacks; });
+    ClockTo(85.0f);
+    EXPECT_TRUE(road->jumpRoads().empty()) << "the old road's ramps are not put back on the new road";
+    EXPECT_TRUE(road->breakRoadLineList().empty());
+    Step(10);
+    ASSERT_EQ(callbacks, 2);
+    ASSERT_EQ(road->jumpRoads().size(), 1u);
+    EXPECT_TRUE(road->breakRoadLineList().empty());
+    ASSERT_NE(road->jumpRoads()[0].get(), nullptr);
+    std::vector<JumpRoad*> ramps;
+    roadRoot->GetComponentsInChildren(ramps, false);
+    EXPECT_EQ(ramps.size(), 1u) << "only the new road's ramp stands";
+    std::vector<BreakLine*> lines;
+    roadRoot->GetComponentsInChildren(lines, false);
+    EXPECT_TRUE(lines.empty());
+    std::size_t looks = 0;
+    for (std::size_t i = 0; i < roadRoot->childCount(); ++i) looks += roadRoot->child(i)->name() == "RoadSideLook";
+    EXPECT_EQ(looks, 1u) << "one strip whose look the edges show";
+    EXPECT_EQ(road->standingPieces(), road->jumpRoads().size() + [this] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < road->surfacePieces().size(); ++i) n += road->roadList()[i].get() != nullptr;
+        return n;
+    }());
 }
 
 }  // namespace

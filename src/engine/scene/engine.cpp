@@ -289,6 +289,7 @@ void Engine::Tick(double frameSeconds) {
     const double step = Time::kFixedStep;
     while (fixedAccumulator_ + 1e-9 >= step) {
         fixedAccumulator_ -= step;
+        t.fixedStepCount += 1;
         t.inFixed = true;
         ForEachRunning([](Component* c) { c->FixedUpdate(); });
         if (physics_) physics_->Step(Time::fixedDeltaTime());

@@ -22,6 +22,8 @@ public:
     static double unscaledTime() { return s_.unscaledTime; }
     static double realtimeSinceStartup();
     static std::int64_t frameCount() { return s_.frameCount; }
+    // Fixed steps begun since the engine started, the one running included.
+    static std::int64_t fixedStepCount() { return s_.fixedStepCount; }
     static bool inFixedTimeStep() { return s_.inFixed; }
 
 private:
@@ -36,6 +38,7 @@ private:
         bool realClock = false;
         double realStart = 0.0;
         std::int64_t frameCount = 0;
+        std::int64_t fixedStepCount = 0;
         bool inFixed = false;
     };
     static State s_;
