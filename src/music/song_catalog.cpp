@@ -54,6 +54,7 @@ public:
             p.bestScore = data->bestScore;
             p.isUnlock = data->isUnlock;
             p.isFinish = data->isFinish;
+            p.isLike = data->isLike;
         }
         return p;
     }
@@ -72,6 +73,14 @@ public:
         return MusicManager::Instance().GetSettlementMusic(isUnlock);
     }
     void UnlockMusic(std::string_view musicId) override { MusicManager::Instance().UnlockMusic(musicId); }
+    void SetLikeMusic(std::string_view musicId, bool like) override { MusicManager::Instance().SetLikeMusic(musicId, like); }
+    std::vector<std::string> GetMusicTableByName(MusicTableName name) override {
+        std::vector<std::string> ids;
+        const MusicList& list = MusicManager::Instance().GetMusicTableByName(name);
+        ids.reserve(list.size());
+        for (const auto& row : list) ids.push_back(row->musicId);
+        return ids;
+    }
     void PlayMusic(std::string_view musicId, std::function<void()> started) override {
         engine::Spawn(PreviewThenReport(std::string(musicId), std::move(started)));
     }

@@ -28,7 +28,10 @@ struct SongProgress {
     std::int32_t bestScore = 0;
     bool isUnlock = false;
     bool isFinish = false;
+    bool isLike = false;
 };
+
+enum class MusicTableName : std::int32_t;
 
 // What the results screen, the song bars and the start of a run need from the song catalogue,
 // in one place: the game's catalogue is MusicManager (song_catalog.cpp), tests put their own in.
@@ -42,6 +45,10 @@ public:
     // The recommendation list (its first entry becomes recommended); may be empty.
     virtual std::vector<std::string> GetSettlementMusic(bool isUnlock) = 0;
     virtual void UnlockMusic(std::string_view musicId) = 0;
+    // Stores the song's like at once (the "mine" list puts liked songs first).
+    virtual void SetLikeMusic(std::string_view musicId, bool like) = 0;
+    // Identifiers of the named list in the order the music screen shows it (sorted first).
+    virtual std::vector<std::string> GetMusicTableByName(MusicTableName name) = 0;
     // Plays the song's preview; `started` runs once it plays (or once the catalogue gave up on it).
     virtual void PlayMusic(std::string_view musicId, std::function<void()> started) = 0;
     virtual void StopMusic() = 0;
