@@ -26,10 +26,11 @@ engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> 
     if (started) started();
 }
 
-engine::Task<void> CoverThenReport(std::string musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) {
+engine::Task<void> CoverThenReport(std::string musicId, int maxSide,
+                                   std::function<void(std::shared_ptr<const engine::Texture>)> done) {
     std::shared_ptr<const engine::Texture> cover;
     try {
-        cover = co_await MusicManager::Instance().GetCdCover(musicId);
+        cover = co_await MusicManager::Instance().GetCdCover(musicId, maxSide);
     } catch (const engine::EngineStopped&) {
         co_return;  // the game is closing: no bar is left to show it
     } catch (const std::exception& e) {
@@ -86,8 +87,9 @@ public:
     }
     void StopMusic() override { MusicManager::Instance().StopMusic(); }
     bool CheckMusicExist(std::string_view musicId) override { return DownloadManager::Instance().CheckMusicExist(musicId); }
-    void GetCdCover(std::string_view musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
-        engine::Spawn(CoverThenReport(std::string(musicId), std::move(done)));
+    void GetCdCover(std::string_view musicId, int maxSide,
+                    std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+        engine::Spawn(CoverThenReport(std::string(musicId), maxSide, std::move(done)));
     }
 };
 

@@ -1,9 +1,13 @@
 #include "progress/music_bar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/fields.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -93,6 +97,18 @@ void MusicBar::HandleEvent(framework::EventID eventId, const framework::EventDat
 
 AudioVisualization2D* MusicBar::audioBar() const { return _audioBar.get(); }
 
+int MusicBar::CoverSide() const {
+    // The cover's pixels on screen: its box times the canvas scale (at least the box itself, so
+    // that a bar made before its canvas is laid out still gets a sharp picture).
+    auto* cover = _cdImg.get();
+    auto* rect = cover ? cover->node()->GetComponent<engine::ui::RectTransform>() : nullptr;
+    if (!rect) return 0;
+    const engine::ui::Rect box = rect->rect();
+    const auto* canvas = node()->GetComponentInParent<engine::ui::Canvas>();
+    const float scale = canvas ? std::max(canvas->rootCanvas()->scaleFactor(), 1.0f) : 1.0f;
+    return static_cast<int>(std::ceil(std::max(box.width, box.height) * scale));
+}
+
 void MusicBar::SetShown(const char* path, bool shown) {
     if (engine::Node* n = node()->Find(path)) n->SetActive(shown);
 }
@@ -117,7 +133,7 @@ void MusicBar::Init(std::string_view musicId, std::string_view panelName) {
     engine::Weak<MusicBar> self(this);
     const std::string id = _musicId;
     if (auto* cover = _cdImg.get()) cover->texture = nullptr;  // a reused bar drops the last song's cover
-    catalog.GetCdCover(musicId, [self, id](std::shared_ptr<const engine::Texture> picture) {
+    catalog.GetCdCover(musicId, CoverSide(), [self, id](std::shared_ptr<const engine::Texture> picture) {
         if (!self || self->_musicId != id || !picture) return;
         if (auto* cover = self->_cdImg.get()) cover->texture = std::move(picture);
     });

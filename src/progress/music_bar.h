@@ -92,6 +92,8 @@ private:
     // The buttons and marks of the lock state, and the like icon.
     void ShowButtons();
     void CheckPosition(const MusicBarPosInform& band);
+    // The side in pixels the cover is asked for: as large as it is drawn.
+    int CoverSide() const;
 
     engine::Weak<engine::ui::Text> _songText;
     engine::Weak<engine::ui::Text> _singerText;

@@ -71,7 +71,7 @@ public:
     bool CheckMusicExist(std::string_view) override { return localCopies; }
     std::shared_ptr<const engine::Texture> cover =
         std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 200));
-    void GetCdCover(std::string_view, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+    void GetCdCover(std::string_view, int, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
         done(cover);
     }
     void StartPreviews() {
