@@ -345,9 +345,9 @@ def music_bar():
              [icon("icon", "pause", (0, 0), 28, CYAN)], active=False),
         # The preview's spectrum: columns copied from "column", growing up from the bottom edge.
         node("audioBar", [rect((95, -48), (256, 60)),
-                          {"type": "AudioVisualization2D", "fields": {"uiWidth": 10, "uiDistance": 6, "HeightScale": 1,
+                          {"type": "AudioVisualization2D", "fields": {"uiWidth": 10, "uiDistance": 6, "HeightScale": 0.5,
                                                                       "UpLerp": 12}}],
-             [node("column", [rect((0, 0), (10, 100)), image("fill", raycast=False, cornerRadius=5, glowSize=8)],
+             [node("column", [rect((0, 0), (10, 100)), image("fill", raycast=False, cornerRadius=5, glowSize=0)],
                    active=False)], active=False),
     ])
     # The loading spinner shows only while a preview loads.
