@@ -213,8 +213,18 @@ namespace {
 
 // Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
 // main thread never stalls on a large picture.
+// Covers decoding at once. A flick through a long list asks for many covers in a few frames: they
+// wait their turn, so that neither threads nor full-size pictures pile up.
+constexpr int kMaxDecodes = 2;
+int g_decoding = 0;  // main thread only
+
 engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std::vector<std::uint8_t>()> read,
                                                                std::string name, std::string source, int maxSide) {
+    while (g_decoding >= kMaxDecodes) co_await engine::NextFrame{};
+    ++g_decoding;
+    struct Slot {
+        ~Slot() { --g_decoding; }
+    } slot;
     auto work = std::async(std::launch::async, [read = std::move(read), name, source, maxSide] {
         const std::vector<std::uint8_t> bytes = read();
         return engine::Texture::Decode(bytes, name, source)->Shrunk(maxSide);
