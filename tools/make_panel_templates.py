@@ -154,6 +154,16 @@ def btn(name, caption, pos, size=(360, 140), style="primary", key=None, glyph=No
     return node(name, [rect(pos, size), image(style), button()], parts + list(children), active=active)
 
 
+def button_scale():
+    # Grows the button by a tenth while it is pressed.
+    return {"type": "ButtonScale"}
+
+
+def pressable(tree):
+    tree["components"].append(button_scale())
+    return tree
+
+
 def dimmer(color=CLEAR):
     # Screens that pop in fade it in themselves; the others keep the colour given here.
     return node("BackGround", [stretch(), image("dim", color=color)])
@@ -301,12 +311,13 @@ def music_bar():
                                     image("star", raycast=False, glowSize=0, outlineWidth=2,
                                           outlineColor=rgb("feff00", 0.55))])
                   for i in range(5)])
-    price = node("coinUnlockBtn", [rect((395, 0), (150, 90)), image("badge"), button()], [
+    price = node("coinUnlockBtn", [rect((395, 0), (150, 90)), image("badge"), button(), button_scale()], [
         icon("icon", "diamond", (-40, 0), 36, NIGHT),
         label("diamondText", "", (18, 0), (90, 60), 34, color=NIGHT, align=3),
     ], active=False)
     bar = node("musicBar", [rect((0, 0), (960, 180)), {"type": "CanvasGroup"},
-                            {"type": "SongBar", "fields": {"StyleImageList": ["ui/cd_easy", "ui/cd_normal", "ui/cd_hard"]}}], [
+                            {"type": "MusicBar", "fields": {"StyleImageList": ["ui/cd_easy", "ui/cd_normal", "ui/cd_hard"],
+                                                            "LikeSpritesList": ["heart-o", "heart"]}}], [
         node("bg", [stretch(), image("row"), button()]),
         node("cdBg", [rect((-375, 0), (160, 160)), image("disc", raycast=False)]),
         node("CDImg", [rect((-375, 0), (100, 100)), image("cover", raycast=False)]),
@@ -321,18 +332,23 @@ def music_bar():
         node("lockImg", [rect((280, 0), (70, 70)), image("icon", raycast=False, outlineColor=YELLOW,
                                                         glowColor=rgb("feff00", 0.4), glowSize=16)],
              [icon("icon", "lock", (0, 0), 36, YELLOW)], active=False),
-        node("likeBtn", [rect((280, 0), (80, 80)), image("dim"), button()],
+        node("likeBtn", [rect((280, 0), (80, 80)), image("dim"), button(), button_scale()],
              [icon("Image", "heart-o", (0, 0), 48, MAGENTA)]),
-        btn("startBtn", "Play", (395, 0), (150, 90), "primary", K_PLAY, font=34),
+        pressable(btn("startBtn", "Play", (395, 0), (150, 90), "primary", K_PLAY, font=34)),
         price,
         icon("loadImg", "circle-o-notch", (-375, 0), 64, CYAN),
         node("playBtn", [rect((-375, 0), (60, 60)), image("icon", color=[0.05, 0.02, 0.12, 0.45], glowSize=0,
-                                                         outlineWidth=2)],
+                                                         outlineWidth=2), button(), button_scale()],
              [icon("icon", "play", (3, 0), 28, CYAN)]),
         node("stopBtn", [rect((-375, 0), (60, 60)), image("icon", color=[0.05, 0.02, 0.12, 0.45], glowSize=0,
-                                                         outlineWidth=2)],
+                                                         outlineWidth=2), button(), button_scale()],
              [icon("icon", "pause", (0, 0), 28, CYAN)], active=False),
-        node("audioBar", [rect((0, -80), (460, 40))], active=False),
+        # The preview's spectrum: columns copied from "column", growing up from the bottom edge.
+        node("audioBar", [rect((95, -48), (256, 60)),
+                          {"type": "AudioVisualization2D", "fields": {"uiWidth": 10, "uiDistance": 6, "HeightScale": 0.5,
+                                                                      "UpLerp": 12}}],
+             [node("column", [rect((0, 0), (10, 100)), image("fill", raycast=False, cornerRadius=5, glowSize=0)],
+                   active=False)], active=False),
     ])
     # The loading spinner shows only while a preview loads.
     for child in bar["children"]:
@@ -452,6 +468,20 @@ def skin_button(i, pos):
     ])
 
 
+KEY_ALL_SONGS, KEY_HOT_SONGS, KEY_MY_SONGS = 1001110, 1001111, 1001112
+# The song tab's list: from below the tabs down to the tab bar.
+LIST_TOP, LIST_BOTTOM = 658, -740
+
+
+def music_scroll_view():
+    # One tab's list. The viewport takes the drags (a clear image); bars go under "Content".
+    return node("musicScrollView", [stretch(), {"type": "MusicScrollView", "fields": {"Spacing": 24, "TopSpacing": 24}}], [
+        node("Viewport", [stretch(), image("dim")], [
+            node("Content", [rect((0, 0), (1080, 0), (0.5, 1), (0.5, 1))]),
+        ]),
+    ])
+
+
 def skin_panel():
     # The runner stands in the middle of the screen (the stage camera's lower, nearer place for this
     # tab), the role's name over it and the round role arrows beside it; a card between its feet
@@ -496,6 +526,23 @@ def skin_panel():
     ])
 
 
+def music_panel():
+    def tab(name, caption, key, glyph, x):
+        return btn(name, caption, (x, 0), (320, 110), "ghost", key, glyph, 40)
+    # The tabs' strip is drawn over the list (its backdrop hides bars scrolled up under it).
+    top = node("top", [rect((0, 743), (1080, 150))], [
+        node("bg", [rect((0, 60), (1080, 300)), image("backdrop", color=NIGHT[:3] + [1])]),
+        node("line", [rect((0, -88), (1000, 4)), image("fill", raycast=False, glowSize=10, color=rgb("01ffff", 0.5))]),
+        node("light", [rect((-340, 0), (320, 110)), image("primary", raycast=False)]),
+        tab("allMusicBtn", "All", KEY_ALL_SONGS, "music", -340),
+        tab("hotMusicBtn", "Hot", KEY_HOT_SONGS, "fire", 0),
+        tab("myMusicBtn", "Mine", KEY_MY_SONGS, "heart", 340),
+    ])
+    bottom = node("bottom", [rect((0, (LIST_TOP + LIST_BOTTOM) / 2), (1080, LIST_TOP - LIST_BOTTOM))])
+    return node("MusicPanel", [stretch(), {"type": "MusicPanel", "fields": {
+        "BtnSprites": [[1, 1, 1, 0.04], [1, 1, 1, 0]]}}], [bottom, top])
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
@@ -509,6 +556,8 @@ def main():
     for tree in (home_background(), home_bottom(), home_panel(), skin_panel()):
         write("PanelFab", tree)
     write("UIFab", empty_tab_panel())
+    write("UIFab", music_scroll_view())
+    write("PanelFab", music_panel())
 
 
 if __name__ == "__main__":

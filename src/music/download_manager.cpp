@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -206,39 +209,96 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     co_return it->second;
 }
 
+namespace {
+
+// Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
+// main thread never stalls on a large picture.
+// Covers decoding at once. A flick through a long list asks for many covers in a few frames: they
+// wait their turn, so that neither threads nor full-size pictures pile up.
+constexpr int kMaxDecodes = 2;
+int g_decoding = 0;  // main thread only
+
+engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std::vector<std::uint8_t>()> read,
+                                                               std::string name, std::string source, int maxSide) {
+    while (g_decoding >= kMaxDecodes) co_await engine::NextFrame{};
+    ++g_decoding;
+    struct Slot {
+        ~Slot() { --g_decoding; }
+    } slot;
+    auto work = std::async(std::launch::async, [read = std::move(read), name, source, maxSide] {
+        const std::vector<std::uint8_t> bytes = read();
+        return engine::Texture::Decode(bytes, name, source)->Shrunk(maxSide);
+    });
+    while (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+    co_return work.get();
+}
+
+std::size_t PixelBytes(const engine::Texture& t) { return t.rgba().size(); }
+
+}  // namespace
+
+std::shared_ptr<engine::Texture> DownloadManager::FindCover(const std::string& key) {
+    auto it = _coverTextures.find(key);
+    if (it == _coverTextures.end()) return nullptr;
+    _coverUse.splice(_coverUse.begin(), _coverUse, it->second.use);
+    return it->second.texture;
+}
+
+std::shared_ptr<engine::Texture> DownloadManager::KeepCover(const std::string& key, std::shared_ptr<engine::Texture> cover) {
+    if (auto held = FindCover(key)) return held;  // decoded twice at once: the first one stays
+    _coverUse.push_front(key);
+    _coverTextures.emplace(key, CachedCover{cover, _coverUse.begin()});
+    _coverBytes += PixelBytes(*cover);
+    // The newest always stays, even when it alone is over the bound.
+    while (_coverBytes > _coverLimit && _coverUse.size() > 1) {
+        auto last = _coverTextures.find(_coverUse.back());
+        _coverBytes -= PixelBytes(*last->second.texture);
+        _coverTextures.erase(last);
+        _coverUse.pop_back();
+    }
+    return cover;
+}
+
 engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTexture(std::string address,
                                                                                     std::string musicID,
-                                                                                    std::string type) {
+                                                                                    std::string type, int maxSide) {
     CheckMusicId(musicID);
-    if (auto it = _coverTextures.find(musicID); it != _coverTextures.end()) co_return it->second;
+    const std::string key = musicID + "@" + std::to_string(std::max(maxSide, 0));
+    if (auto held = FindCover(key)) co_return held;
 
     const fs::path path = CoverPath(musicID, type);
     PrepareFolder(path.parent_path());
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
+        std::shared_ptr<engine::Texture> cover;
         try {
             if (std::string cut = CheckRecordedSize(path); !cut.empty()) throw engine::AssetError(path.string() + ": " + cut);
-            auto cover = engine::Texture::Decode(ReadBytes(path), musicID, path.string());
-            _coverTextures[musicID] = cover;
-            co_return cover;
+            // Named first: temporaries with destructors inside a co_await expression are not
+            // reliably destroyed once by every compiler we build with.
+            std::function<std::vector<std::uint8_t>()> read = [path] { return ReadBytes(path); };
+            auto decoding = DecodeOffThread(std::move(read), musicID, path.string(), maxSide);
+            cover = co_await decoding;
         } catch (const engine::ImageError& e) {
             // A damaged copy would otherwise stand in for the cover for good.
             spdlog::warn("cover of song \"{}\": {}; fetching it again", musicID, e.what());
             fs::remove(path, ec);
         }
+        if (cover) co_return KeepCover(key, std::move(cover));
     }
 
     auto response = co_await engine::WebClient::Instance().Get(address, BytesRequest());
     if (!response.ok()) ThrowFetchError("cover of song \"" + musicID + "\"", response);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(response.body));
     std::shared_ptr<engine::Texture> cover;
     try {
-        cover = engine::Texture::Decode(response.body, musicID, address);
+        std::function<std::vector<std::uint8_t>()> read = [bytes] { return *bytes; };
+        auto decoding = DecodeOffThread(std::move(read), musicID, address, maxSide);
+        cover = co_await decoding;
     } catch (const engine::ImageError& e) {
         throw std::runtime_error("cover of song \"" + musicID + "\" from " + address + " is not a picture: " + e.what());
     }
-    WriteLocalCopy(path, std::move(response.body));
-    auto [it, inserted] = _coverTextures.try_emplace(musicID, cover);
-    co_return it->second;
+    WriteLocalCopy(path, std::move(*bytes));
+    co_return KeepCover(key, std::move(cover));
 }
 
 engine::Task<std::string> DownloadManager::DownloadJSON(std::string jsonAddress, std::string what,
@@ -302,7 +362,11 @@ void DownloadManager::ClearAudioClips(std::optional<std::string_view> clipName) 
     if (auto it = _audioClips.find(*clipName); it != _audioClips.end()) _audioClips.erase(it);
 }
 
-void DownloadManager::ClearCoverTexture() { _coverTextures.clear(); }
+void DownloadManager::ClearCoverTexture() {
+    _coverTextures.clear();
+    _coverUse.clear();
+    _coverBytes = 0;
+}
 
 void DownloadManager::WriteLocalCopy(fs::path path, std::vector<std::uint8_t> bytes) {
     StartWrite([path = std::move(path), bytes = std::move(bytes)] { WriteCopyAndRecord(path, bytes); });

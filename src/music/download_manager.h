@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,9 +46,19 @@ public:
     engine::Task<std::shared_ptr<engine::AudioClip>> DownloadAudioClip(std::string musicAddress, std::string musicID);
     // The same for covers, decoded to a texture named after the song; `type` is the file
     // extension ("jpg"). Bytes that are not a picture fail the task naming the song and address.
-    // A local copy that no longer decodes is removed and fetched again.
+    // A local copy that no longer decodes is removed and fetched again. Reading and decoding run
+    // off the main thread (the task resumes on it a frame after they are done). With `maxSide`
+    // the picture is shrunk so that its longer side is at most that many pixels (the size it is
+    // drawn at); covers are kept by song and size, the least recently asked for going first once
+    // they hold more than kCoverCacheBytes.
     engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
-                                                                        std::string type);
+                                                                        std::string type, int maxSide = 0);
+    static constexpr std::size_t kCoverCacheBytes = std::size_t(32) << 20;
+    // The pixels the cover cache holds, and how many covers.
+    std::size_t coverCacheBytes() const { return _coverBytes; }
+    std::size_t coverCacheCount() const { return _coverTextures.size(); }
+    // The bound of the cover cache in bytes of pixels (kCoverCacheBytes unless set).
+    void SetCoverCacheLimit(std::size_t bytes) { _coverLimit = bytes; }
     // The response text of a GET. `what` names the document in a failure ("chart of song \"x\"",
     // "design tables"). With `copy`, a fetch that fails (no answer, or an error status) completes
     // with the text kept there for the same address by KeepTextCopy, when there is one (logged as
@@ -104,7 +115,16 @@ private:
     void StartWrite(std::function<void()> write);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
-    std::map<std::string, std::shared_ptr<engine::Texture>, std::less<>> _coverTextures;
+    struct CachedCover {
+        std::shared_ptr<engine::Texture> texture;
+        std::list<std::string>::iterator use;  // in _coverUse, most recent first
+    };
+    std::shared_ptr<engine::Texture> FindCover(const std::string& key);
+    std::shared_ptr<engine::Texture> KeepCover(const std::string& key, std::shared_ptr<engine::Texture> cover);
+    std::map<std::string, CachedCover, std::less<>> _coverTextures;
+    std::list<std::string> _coverUse;
+    std::size_t _coverBytes = 0;
+    std::size_t _coverLimit = kCoverCacheBytes;
     std::mutex writesLock_;
     std::vector<std::future<void>> writes_;
     std::vector<std::filesystem::path> preparedFolders_;

@@ -524,10 +524,10 @@ engine::Task<bool> MusicManager::PlayMusic(std::string musicId) {
     co_return true;
 }
 
-engine::Task<std::shared_ptr<engine::Texture>> MusicManager::GetCdCover(std::string id) {
+engine::Task<std::shared_ptr<engine::Texture>> MusicManager::GetCdCover(std::string id, int maxSide) {
     const MusicItem& item = GetMusicItemById(id);
     const std::string address = item.coverFile;
-    co_return co_await DownloadManager::Instance().DownloadCoverTexture(address, id, "jpg");
+    co_return co_await DownloadManager::Instance().DownloadCoverTexture(address, id, "jpg", maxSide);
 }
 
 void MusicManager::StopMusic() {

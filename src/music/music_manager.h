@@ -142,8 +142,9 @@ public:
     // Plays the song's preview from its ex_listen time, looping, unless a run is loading or under
     // way. Completes with true; an unknown song or a failed download fails the task.
     engine::Task<bool> PlayMusic(std::string musicId);
-    // The song's cover, decoded (cached by the download manager).
-    engine::Task<std::shared_ptr<engine::Texture>> GetCdCover(std::string id);
+    // The song's cover, decoded (cached by the download manager); with `maxSide`, shrunk so that
+    // its longer side is at most that many pixels.
+    engine::Task<std::shared_ptr<engine::Texture>> GetCdCover(std::string id, int maxSide = 0);
     void StopMusic();
 
     // The fetched table, or none before a table arrived.

@@ -26,10 +26,11 @@ engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> 
     if (started) started();
 }
 
-engine::Task<void> CoverThenReport(std::string musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) {
+engine::Task<void> CoverThenReport(std::string musicId, int maxSide,
+                                   std::function<void(std::shared_ptr<const engine::Texture>)> done) {
     std::shared_ptr<const engine::Texture> cover;
     try {
-        cover = co_await MusicManager::Instance().GetCdCover(musicId);
+        cover = co_await MusicManager::Instance().GetCdCover(musicId, maxSide);
     } catch (const engine::EngineStopped&) {
         co_return;  // the game is closing: no bar is left to show it
     } catch (const std::exception& e) {
@@ -54,6 +55,7 @@ public:
             p.bestScore = data->bestScore;
             p.isUnlock = data->isUnlock;
             p.isFinish = data->isFinish;
+            p.isLike = data->isLike;
         }
         return p;
     }
@@ -72,13 +74,22 @@ public:
         return MusicManager::Instance().GetSettlementMusic(isUnlock);
     }
     void UnlockMusic(std::string_view musicId) override { MusicManager::Instance().UnlockMusic(musicId); }
+    void SetLikeMusic(std::string_view musicId, bool like) override { MusicManager::Instance().SetLikeMusic(musicId, like); }
+    std::vector<std::string> GetMusicTableByName(MusicTableName name) override {
+        std::vector<std::string> ids;
+        const MusicList& list = MusicManager::Instance().GetMusicTableByName(name);
+        ids.reserve(list.size());
+        for (const auto& row : list) ids.push_back(row->musicId);
+        return ids;
+    }
     void PlayMusic(std::string_view musicId, std::function<void()> started) override {
         engine::Spawn(PreviewThenReport(std::string(musicId), std::move(started)));
     }
     void StopMusic() override { MusicManager::Instance().StopMusic(); }
     bool CheckMusicExist(std::string_view musicId) override { return DownloadManager::Instance().CheckMusicExist(musicId); }
-    void GetCdCover(std::string_view musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
-        engine::Spawn(CoverThenReport(std::string(musicId), std::move(done)));
+    void GetCdCover(std::string_view musicId, int maxSide,
+                    std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+        engine::Spawn(CoverThenReport(std::string(musicId), maxSide, std::move(done)));
     }
 };
 

@@ -19,7 +19,7 @@
 #include "music/sound_manager.h"
 #include "platform/ad_manager.h"
 #include "platform/report_manager.h"
-#include "progress/song_bar.h"
+#include "progress/music_bar.h"
 #include "shared/run_state.h"
 #include "shared/global_manager.h"
 #include "shared/name_tables.h"
@@ -239,16 +239,16 @@ void SettlementPanel::MakeSongBar(const std::string& musicId, glm::vec2 at, floa
     // them would take their taps (home, next, retry could not be pressed).
     barNode->SetAsFirstSibling();
     auto* rect = barNode->GetComponent<engine::ui::RectTransform>();
-    auto* bar = barNode->GetComponent<SongBar>();
+    auto* bar = barNode->GetComponent<MusicBar>();
     if (!rect || !bar) {
-        spdlog::error("song bar template \"{}\" needs a RectTransform and a SongBar", UIFabName::MusicBar);
+        spdlog::error("song bar template \"{}\" needs a RectTransform and a MusicBar", UIFabName::MusicBar);
         engine::Destroy(barNode);
         return;
     }
     rect->anchoredPosition = at;
     bar->Init(musicId, PanelName::SettlementPanel);
     _songBars.emplace_back(bar);
-    engine::Weak<SongBar> weakBar(bar);
+    engine::Weak<MusicBar> weakBar(bar);
     auto seq = tw::Sequence::Create();
     if (delay > 0.0f) seq.AppendInterval(delay);
     seq.Append(tw::AnchorPosX(rect, -40.0f, 0.2f).SetEase(tw::Ease::OutCirc))

@@ -25,7 +25,7 @@ class Text;
 
 namespace lumo {
 
-class SongBar;
+class MusicBar;
 
 // The results of a run: the song, the score counting up, the share of the song run, stars and
 // diamonds. It stores the song's progress as soon as it is shown, celebrates a new best score and
@@ -72,7 +72,7 @@ public:
     int diamondsWon() const { return _diamondsWon; }
     bool recordFlag() const { return _recordFlag; }
     const std::string& unlockMusicId() const { return _unlockMusicId; }
-    const std::vector<engine::Weak<SongBar>>& songBars() const { return _songBars; }
+    const std::vector<engine::Weak<MusicBar>>& songBars() const { return _songBars; }
 
 private:
     static constexpr std::array<framework::EventID, 1> kEvents{framework::EventID::SetSettlementBtn};
@@ -87,7 +87,7 @@ private:
     engine::Weak<engine::ParticleEmitter> _caidaiParticle, _recordParticle;
     engine::Weak<engine::Node> _bottomArea;
     engine::Weak<engine::ui::Button> _nextBtn, _retryBtn, _backBtn, _diamondNextBtn;
-    std::vector<engine::Weak<SongBar>> _songBars;
+    std::vector<engine::Weak<MusicBar>> _songBars;
     std::vector<engine::tween::Tween> _tweens;
     int _starNum = 0;
     int _diamondsWon = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "framework/ui/register_components.h"
+#include "music/audio_visualization_2d.h"
 #include "music/ping_pong_sound.h"
 #include "music/sound_manager.h"
 #include "hud/game_score.h"
@@ -19,7 +20,7 @@
 #include "progress/diamond_manager.h"
 #include "progress/revival_panel.h"
 #include "progress/settlement_panel.h"
-#include "progress/song_bar.h"
+#include "progress/music_bar.h"
 #include "screens/game_load_panel.h"
 #include "screens/game_setting_panel.h"
 #include "run/game_controller.h"
@@ -38,6 +39,8 @@
 #include "screens/home_ui_manager.h"
 #include "screens/load_panel.h"
 #include "screens/skin_panel.h"
+#include "screens/music_panel.h"
+#include "screens/music_scroll_view.h"
 #include "screens/top_panel.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
@@ -62,7 +65,10 @@ void RegisterGameComponents() {
     r.Register<DiamondManager>();
     r.Register<SettlementPanel>();
     r.Register<RevivalPanel>();
-    r.Register<SongBar>();
+    r.Register<MusicBar>();
+    r.Register<AudioVisualization2D>();
+    r.Register<MusicScrollView>();
+    r.Register<MusicPanel>();
     r.Register<GameLoadPanel>();
     r.Register<GameSettingPanel>();
     r.Register<LoadPanel>();

@@ -36,6 +36,8 @@
 #include "screens/home_panel.h"
 #include "screens/home_player.h"
 #include "screens/home_ui_manager.h"
+#include "screens/music_panel.h"
+#include "screens/music_scroll_view.h"
 #include "screens/load_panel.h"
 #include "screens/top_panel.h"
 #include "shared/global_manager.h"
@@ -209,7 +211,12 @@ TEST_F(FrontDoorTest, HomeThenSongsThenHomeMakesTheHomePanelOnceAndOpensItTwice)
     engine::Node* songs = PanelManager::Instance().GetPanel(PanelName::MusicPanel);
     ASSERT_NE(songs, nullptr) << "the song tab opens a panel under its name";
     EXPECT_TRUE(songs->activeInHierarchy());
-    EXPECT_EQ(songs->Find("title")->GetComponent<engine::ui::Text>()->text, "Songs") << "an honest empty panel";
+    auto* music = songs->GetComponent<MusicPanel>();
+    ASSERT_NE(music, nullptr) << "the song tab's own screen, not a stand-in";
+    EXPECT_EQ(music->currentPageNum(), 0);
+    ASSERT_NE(music->page(0), nullptr);
+    EXPECT_EQ(music->page(0)->musicTable().size(), 6u) << "every bundled song on the first tab";
+    engine::Weak<engine::Node> songsAlive(songs);
     EXPECT_FALSE(Home()->node()->activeSelf());
     EXPECT_FALSE(home._3DCamera->activeSelf()) << "the stage is not drawn behind the song tab";
     EXPECT_FALSE(Find(PanelName::HomeBackground, "3DTexture")->activeSelf());
@@ -218,7 +225,9 @@ TEST_F(FrontDoorTest, HomeThenSongsThenHomeMakesTheHomePanelOnceAndOpensItTwice)
     EXPECT_EQ(home.madeCount(PanelName::HomePanel), 1);
     EXPECT_EQ(Home()->openCount(), 2);
     EXPECT_TRUE(Home()->node()->activeSelf());
-    EXPECT_FALSE(songs->activeSelf());
+    sim_->Tick();
+    EXPECT_FALSE(songsAlive) << "the song tab goes when another tab is chosen";
+    EXPECT_EQ(PanelManager::Instance().GetPanel(PanelName::MusicPanel), nullptr);
     EXPECT_TRUE(home._3DCamera->activeSelf());
     EXPECT_TRUE(Find(PanelName::HomeBackground, "3DTexture")->activeSelf());
 

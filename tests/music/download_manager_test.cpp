@@ -151,6 +151,46 @@ TEST_F(DownloadManagerTest, CoversAreDecodedAndCopiedAsIdDotTypeAndChartsAreFetc
     EXPECT_THROW(missing.Get(), std::runtime_error);
 }
 
+TEST_F(DownloadManagerTest, CoversAreDecodedOffTheMainThreadShrunkAndKeptWithinTheirBound) {
+    auto& dm = DownloadManager::Instance();
+    const std::size_t whole = 8u * 4u * 4u;  // the test cover: 8 x 4 pixels
+    dm.SetCoverCacheLimit(2 * whole);
+    auto cover = [&](const char* id, int side = 0) {
+        auto t = dm.DownloadCoverTexture(server_.Url("/cover.jpg"), id, "jpg", side);
+        return Await(t);
+    };
+    auto a = cover("a");
+    auto small = cover("a", 4);  // as a song bar draws it
+    EXPECT_EQ(small->width(), 4);
+    EXPECT_EQ(small->height(), 2);
+    EXPECT_EQ(cover("a", 4), small) << "kept by song and size";
+    EXPECT_EQ(dm.coverCacheBytes(), whole + whole / 4);
+    dm.WaitForLocalCopies();
+
+    // From the local copy the picture is still decoded on a worker: not within the call.
+    dm.ClearCoverTexture();
+    auto fromCopy = dm.DownloadCoverTexture(server_.Url("/cover.jpg"), "a", "jpg");
+    EXPECT_FALSE(fromCopy.done()) << "the main thread went on while the picture decoded";
+    EXPECT_EQ(Await(fromCopy)->width(), 8);
+
+    // Past the bound the least recently asked for goes first; the newest always stays.
+    cover("b");
+    cover("a");  // a again: b is now the oldest
+    cover("c");
+    EXPECT_EQ(dm.coverCacheCount(), 2u);
+    EXPECT_EQ(dm.coverCacheBytes(), 2 * whole);
+    const int hits = server_.hits("/cover.jpg");
+    auto a2 = dm.DownloadCoverTexture(server_.Url("/cover.jpg"), "a", "jpg");
+    EXPECT_TRUE(a2.done()) << "still held";
+    dm.WaitForLocalCopies();
+    EXPECT_EQ(Await(a2)->width(), 8);
+    EXPECT_EQ(cover("b")->width(), 8) << "evicted, so read again from its copy";
+    EXPECT_EQ(server_.hits("/cover.jpg"), hits) << "copies, not the server";
+    dm.SetCoverCacheLimit(1);
+    cover("d");
+    EXPECT_EQ(dm.coverCacheCount(), 1u) << "one cover over the bound still stays";
+}
+
 TEST_F(DownloadManagerTest, CoversThatAreNoPictureFailAndLeaveNoCopy) {
     auto& dm = DownloadManager::Instance();
     for (const char* path : {"/notcover.jpg", "/missing.jpg"}) {

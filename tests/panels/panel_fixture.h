@@ -8,6 +8,7 @@
 #include "../progress/economy_fixture.h"
 #include "engine/assets/asset_catalog.h"
 #include "framework/core/timer_manager.h"
+#include "music/music_manager.h"
 #include "music/song_catalog.h"
 #include "shared/global_manager.h"
 #include "panels/fab_manager.h"
@@ -22,12 +23,17 @@ public:
     std::map<std::string, SongProgress, std::less<>> progress;
     std::vector<std::string> unlockedOffer, lockedOffer;
     std::vector<std::string> unlocked;  // UnlockMusic calls
+    std::vector<std::string> order;      // every song, in the order added
+    std::vector<std::string> hot;
+    std::vector<std::pair<std::string, bool>> likes;  // SetLikeMusic calls
+    bool localCopies = true;
     std::vector<std::function<void()>> pendingPreviews;
     int stops = 0;
 
     void Add(const std::string& id, int unlockCost, bool isUnlock, std::string style = "normal") {
         songs[id] = SongInfo{id, "Song " + id, "Singer " + id, std::move(style), unlockCost, false};
         progress[id] = SongProgress{id, 0, 0, isUnlock, false};
+        order.push_back(id);
     }
     SongInfo GetMusicItemById(std::string_view id) override { return songs.at(std::string(id)); }
     SongProgress GetMusicData(std::string_view id) override { return progress.at(std::string(id)); }
@@ -37,12 +43,35 @@ public:
         unlocked.emplace_back(id);
         progress.at(std::string(id)).isUnlock = true;
     }
+    void SetLikeMusic(std::string_view id, bool like) override {
+        likes.emplace_back(id, like);
+        progress.at(std::string(id)).isLike = like;
+    }
+    // As the library sorts them: "all" and "hot" locked first, "mine" the unlocked ones, liked first.
+    std::vector<std::string> GetMusicTableByName(MusicTableName name) override {
+        std::vector<std::string> ids;
+        const auto pick = [&](const std::vector<std::string>& from, auto keep, auto first) {
+            for (int pass = 0; pass < 2; ++pass)
+                for (const auto& id : from)
+                    if (keep(progress.at(id)) && first(progress.at(id)) == (pass == 0)) ids.push_back(id);
+        };
+        const auto all = [](const SongProgress&) { return true; };
+        const auto locked = [](const SongProgress& p) { return !p.isUnlock; };
+        switch (name) {
+            case MusicTableName::allMusicTable: pick(order, all, locked); break;
+            case MusicTableName::hotMusicTable: pick(hot, all, locked); break;
+            case MusicTableName::myMusicTable:
+                pick(order, [](const SongProgress& p) { return p.isUnlock; }, [](const SongProgress& p) { return p.isLike; });
+                break;
+        }
+        return ids;
+    }
     void PlayMusic(std::string_view, std::function<void()> started) override { pendingPreviews.push_back(std::move(started)); }
     void StopMusic() override { ++stops; }
-    bool CheckMusicExist(std::string_view) override { return true; }
+    bool CheckMusicExist(std::string_view) override { return localCopies; }
     std::shared_ptr<const engine::Texture> cover =
         std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 200));
-    void GetCdCover(std::string_view, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+    void GetCdCover(std::string_view, int, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
         done(cover);
     }
     void StartPreviews() {

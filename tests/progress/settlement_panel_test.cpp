@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../panels/panel_fixture.h"
-#include "progress/song_bar.h"
+#include "progress/music_bar.h"
 #include "run/game_controller.h"
 
 namespace lumo {
@@ -120,7 +120,7 @@ TEST_F(SettlementPanelTest, NextSongButtonFollowsThePreviewThatPlays) {
     catalog.StartPreviews();  // the unlocked bar's preview
     EXPECT_TRUE(Button(results, "nextBtn")->activeSelf());
     EXPECT_FALSE(Button(results, "diamondNextBtn")->activeSelf());
-    SongBar& locked = *results.songBars()[1].get();
+    MusicBar& locked = *results.songBars()[1].get();
     EXPECT_TRUE(locked.node()->Find("lockImg")->activeSelf());
     EXPECT_EQ(locked.node()->Find("CDImg")->GetComponent<engine::ui::Image>()->texture, catalog.cover)
         << "the song's cover on its record";
@@ -131,7 +131,7 @@ TEST_F(SettlementPanelTest, NextSongButtonFollowsThePreviewThatPlays) {
     EXPECT_FALSE(Button(results, "nextBtn")->activeSelf());
     EXPECT_TRUE(Button(results, "diamondNextBtn")->activeSelf());
     EXPECT_EQ(TextAt(results.node(), "bottomArea/diamondNextBtn/diamondText"), "300");
-    EXPECT_EQ(results.songBars()[0]->status(), SongBar::MusicStatus::Stop) << "one preview at a time";
+    EXPECT_EQ(results.songBars()[0]->status(), MusicBar::MusicStatus::Stop) << "one preview at a time";
 
     Click(results.node(), "bottomArea/diamondNextBtn");
     StepSeconds(1.1f);

@@ -22,10 +22,12 @@ TEST_F(RunSeamsTest, WhatWasSetIsForgottenWithItsOwner) {
         void SetMusicData(const SongProgress&) override {}
         std::vector<std::string> GetSettlementMusic(bool) override { return {}; }
         void UnlockMusic(std::string_view) override {}
+        void SetLikeMusic(std::string_view, bool) override {}
+        std::vector<std::string> GetMusicTableByName(MusicTableName) override { return {}; }
         void PlayMusic(std::string_view, std::function<void()>) override {}
         void StopMusic() override {}
         bool CheckMusicExist(std::string_view) override { return true; }
-        void GetCdCover(std::string_view, std::function<void(std::shared_ptr<const engine::Texture>)>) override {}
+        void GetCdCover(std::string_view, int, std::function<void(std::shared_ptr<const engine::Texture>)>) override {}
     } catalog;
     SongCatalog& game = SongCatalog::Instance();
     {

@@ -1,5 +1,7 @@
 #include "engine/image/texture.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include <stb_image.h>
@@ -28,6 +30,29 @@ std::shared_ptr<Texture> Texture::RenderTarget(std::string name, int width, int 
     t->height_ = height;
     t->renderTarget_ = true;
     return t;
+}
+
+std::shared_ptr<Texture> Texture::Shrunk(int maxSide) {
+    const int longer = std::max(width_, height_);
+    if (maxSide < 1 || longer <= maxSide || renderTarget_) return shared_from_this();
+    const int w = std::max(1, static_cast<int>(static_cast<std::int64_t>(width_) * maxSide / longer));
+    const int h = std::max(1, static_cast<int>(static_cast<std::int64_t>(height_) * maxSide / longer));
+    std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = static_cast<int>(static_cast<std::int64_t>(y) * height_ / h);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(y + 1) * height_ / h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(static_cast<std::int64_t>(x) * width_ / w);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<std::int64_t>(x + 1) * width_ / w));
+            std::uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c) sum[c] += rgba_[(std::size_t(sy) * width_ + sx) * 4 + c];
+            const std::uint32_t n = static_cast<std::uint32_t>((y1 - y0) * (x1 - x0));
+            for (int c = 0; c < 4; ++c) out[(std::size_t(y) * w + x) * 4 + c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return std::make_shared<Texture>(name_, w, h, std::move(out));
 }
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name,

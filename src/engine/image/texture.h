@@ -14,7 +14,7 @@ namespace engine {
 //
 // A render target (a camera's RenderTexture) holds no pixels here: its picture lives where the
 // renderer draws it, and interface images that show the texture are given that picture.
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     Texture() = default;
     Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
@@ -26,6 +26,9 @@ public:
     // decoder's reason for bytes that are not a picture.
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name,
                                            std::string_view source);
+    // The picture scaled down so that its longer side is `maxSide` (each pixel the mean of the
+    // source pixels it covers); itself when it is no larger, or for a maxSide below 1.
+    std::shared_ptr<Texture> Shrunk(int maxSide);
     // Writes a PNG; throws std::runtime_error naming the path on failure. Written atomically.
     void WritePng(const std::string& path) const;
 

@@ -50,6 +50,7 @@ void PointerInput::Run() {
         case PointerEventKind::Press: events.PointerDown(e.pointerId, e.position); break;
         case PointerEventKind::Move: events.PointerMove(e.pointerId, e.position); break;
         case PointerEventKind::Release: events.PointerUp(e.pointerId, e.position); break;
+        case PointerEventKind::Scroll: events.PointerScroll(e.pointerId, e.position, e.scroll); break;
         }
     }
     running_.clear();

@@ -9,12 +9,13 @@
 
 namespace engine::input {
 
-enum class PointerEventKind { Press, Move, Release };
+enum class PointerEventKind { Press, Move, Release, Scroll };
 
 struct PointerEvent {
     PointerEventKind kind = PointerEventKind::Press;
     int pointerId = 0;
     glm::vec2 position{0.0f};  // screen pixels, origin top-left, y down
+    glm::vec2 scroll{0.0f};    // Scroll only: the wheel's turn in notches (see PointerEventData)
 };
 
 // The queue of pointer events that the interface event system takes at the start of every tick.
@@ -35,6 +36,9 @@ public:
     void QueuePress(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Press, pointerId, position}); }
     void QueueMove(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Move, pointerId, position}); }
     void QueueRelease(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Release, pointerId, position}); }
+    void QueueScroll(int pointerId, glm::vec2 position, glm::vec2 notches) {
+        Queue({PointerEventKind::Scroll, pointerId, position, notches});
+    }
     void Queue(const PointerEvent& event);
     std::size_t pendingCount() const;
     void Clear();

@@ -49,6 +49,13 @@ public:
     virtual void OnDrag(const PointerEventData& data) = 0;
 };
 
+// The mouse wheel over the object (or its nearest ancestor with a scroll handler).
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(const PointerEventData& data) = 0;
+};
+
 class IEndDragHandler {
 public:
     virtual ~IEndDragHandler() = default;

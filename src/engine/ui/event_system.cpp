@@ -264,4 +264,16 @@ void EventSystem::PointerUp(int pointerId, glm::vec2 screenPos) {
     UpdateHover(d, nullptr);
 }
 
+void EventSystem::PointerScroll(int pointerId, glm::vec2 screenPos, glm::vec2 notches) {
+    if (!enabled_) return;
+    auto state = StateFor(pointerId);
+    auto& d = state->data;
+    d.position = screenPos;
+    d.scrollDelta = notches;
+    Graphic* g = Raycast(screenPos);
+    Node* target = HandlerNode<IScrollHandler>(g ? g->node() : nullptr);
+    Execute<IScrollHandler>(target, [&](IScrollHandler& h) { h.OnScroll(d); });
+    d.scrollDelta = glm::vec2(0.0f);
+}
+
 }  // namespace engine::ui

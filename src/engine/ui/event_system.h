@@ -53,6 +53,8 @@ public:
     void PointerDown(int pointerId, glm::vec2 screenPos);
     void PointerMove(int pointerId, glm::vec2 screenPos);
     void PointerUp(int pointerId, glm::vec2 screenPos);
+    // The wheel turned by `notches` with the pointer at `screenPos`: to the scroll handler under it.
+    void PointerScroll(int pointerId, glm::vec2 screenPos, glm::vec2 notches);
 
     // The topmost graphic under a screen position, or null.
     Graphic* Raycast(glm::vec2 screenPos) const;

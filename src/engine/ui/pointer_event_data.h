@@ -20,6 +20,9 @@ struct PointerEventData {
     // Movement since the previous event of this pointer.
     glm::vec2 delta{0.0f};
     glm::vec2 pressPosition{0.0f};
+    // The wheel's turn of a scroll event in notches: y > 0 away from the user (the list goes back
+    // towards its top), x > 0 to the right.
+    glm::vec2 scrollDelta{0.0f};
     // Presses in quick succession on the same object count up (a double tap is 2).
     int clickCount = 0;
     double clickTime = 0.0;

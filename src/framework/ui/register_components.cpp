@@ -4,6 +4,7 @@
 #include "engine/scene/registry.h"
 #include "framework/core/mono_pool_object.h"
 #include "framework/core/translate.h"
+#include "framework/ui/button_scale.h"
 #include "framework/ui/pointer_handle_event.h"
 
 namespace framework {
@@ -15,6 +16,7 @@ void RegisterFrameworkComponents() {
     r.Register<PointerHandleEvent>();
     r.Register<UILoopListPointerListener>();
     r.Register<Translate>();
+    r.Register<ButtonScale>();
 }
 
 }  // namespace framework

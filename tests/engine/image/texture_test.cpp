@@ -38,5 +38,27 @@ TEST(Texture, RefusesBytesThatAreNotAPictureNamingTheSource) {
     EXPECT_THROW(Texture("t", 2, 2, std::vector<std::uint8_t>(15)), std::invalid_argument);
 }
 
+TEST(Texture, ShrinksToItsLongerSideByAveragingThePixelsItCovers) {
+    // 4 x 2: left half black, right half white, one red pixel in the top-left corner.
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::uint8_t v = x < 2 ? 0 : 255;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    rgba[0] = 200;
+    auto picture = std::make_shared<Texture>("cover", 4, 2, rgba);
+    auto half = picture->Shrunk(2);
+    ASSERT_EQ(half->width(), 2);
+    ASSERT_EQ(half->height(), 1);
+    EXPECT_EQ(half->name(), "cover");
+    EXPECT_EQ(half->rgba(), (std::vector<std::uint8_t>{50, 0, 0, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(picture->Shrunk(4), picture) << "no larger than asked: the picture itself";
+    EXPECT_EQ(picture->Shrunk(0), picture);
+    auto odd = picture->Shrunk(3);  // 4 x 2 to 3 x 1: uneven spans still cover every pixel
+    EXPECT_EQ(odd->width(), 3);
+    EXPECT_EQ(odd->height(), 1);
+}
+
 }  // namespace
 }  // namespace engine

@@ -337,3 +337,33 @@ TEST_F(EventSystemTest, InterfaceComponentsTravelThroughTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+class WheelRecorder : public engine::Component, public engine::ui::IScrollHandler {
+public:
+    std::vector<glm::vec2> turns;
+    void OnScroll(const PointerEventData& d) override { turns.push_back(d.scrollDelta); }
+};
+
+TEST_F(EventSystemTest, TheWheelReachesTheNearestScrollHandlerUnderThePointer) {
+    Node* canvas = MakeCanvas("Canvas", 0);
+    Node* list = Node::Create("List", canvas);
+    list->AddComponent<engine::ui::RectTransform>()->sizeDelta = {400, 400};
+    auto* wheel = list->AddComponent<WheelRecorder>();
+    MakeImage(list, "Row", {0, 0}, {300, 100});
+    MakeImage(canvas, "Elsewhere", {0, 600}, {300, 100});
+
+    auto& in = PointerInput::Instance();
+    in.QueueScroll(0, mid, {0.0f, -2.0f});                   // over a row of the list: bubbles up to it
+    in.QueueScroll(0, mid + vec2(0, -600), {0.0f, 1.0f});    // over another element: nobody scrolls
+    in.QueueScroll(0, mid + vec2(0, 900), {0.0f, 1.0f});     // over nothing
+    Step();
+    EXPECT_EQ(wheel->turns, (std::vector<glm::vec2>{{0.0f, -2.0f}}));
+    EventSystem::Instance().SetEnabled(false);
+    in.QueueScroll(0, mid, {0.0f, 1.0f});
+    Step();
+    EXPECT_EQ(wheel->turns.size(), 1u) << "switched off, the wheel goes nowhere";
+}
+
+}  // namespace

@@ -81,6 +81,14 @@ SdlInput::Result SdlInput::Handle(const SDL_Event& e) {
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
             Release(0, glm::vec2(e.button.x, e.button.y) * scale_);
         break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            sink_({PointerEventKind::Scroll, 0, glm::vec2(x, y) * scale_, glm::vec2(e.wheel.x, e.wheel.y) * flip});
+        }
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
