@@ -24,6 +24,7 @@
 #include "engine/net/web_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -381,6 +382,16 @@ void Simulation::DragFrom(glm::vec2 from, glm::vec2 by, double seconds) {
         Tick();
     }
     input.QueueRelease(kPointer, from + by);
+    Tick();
+}
+
+void Simulation::TypeText(const std::string& utf8) {
+    engine::input::PointerInput::Instance().QueueText(utf8);
+    Tick();
+}
+
+void Simulation::PressEditKey(engine::ui::EditKey key) {
+    engine::input::PointerInput::Instance().QueueEditKey(static_cast<int>(key));
     Tick();
 }
 

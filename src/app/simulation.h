@@ -17,6 +17,9 @@
 namespace engine {
 class Node;
 }  // namespace engine
+namespace engine::ui {
+enum class EditKey;
+}
 
 namespace lumo {
 class GameController;
@@ -126,6 +129,10 @@ public:
     void TapAt(glm::vec2 at);
     // A press at `from`, moved by `by` pixels over `seconds` (a move each frame), then released.
     void DragFrom(glm::vec2 from, glm::vec2 by, double seconds);
+    // Text typed into the focused field, as the platform's text input delivers it, and a frame.
+    void TypeText(const std::string& utf8);
+    // An edit key (engine::ui::EditKey) for the focused field, and a frame.
+    void PressEditKey(engine::ui::EditKey key);
     // The back key (Escape), as the window delivers it: to the newest listener, else during a run
     // it opens the settings screen. Then a frame.
     void PressBack();

@@ -38,6 +38,8 @@
 #include "screens/home_ui_manager.h"
 #include "screens/load_panel.h"
 #include "screens/top_panel.h"
+#include "screens/test_panel.h"
+#include "screens/draw_fps.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
 #include "tiles/tempo_tr.h"
@@ -66,6 +68,8 @@ void RegisterGameComponents() {
     r.Register<GameSettingPanel>();
     r.Register<LoadPanel>();
     r.Register<TopPanel>();
+    r.Register<TestPanel>();
+    r.Register<DrawFps>();
     r.Register<HomeLaunch>();
     r.Register<HomeUIManager>();
     r.Register<HomeBackground>();

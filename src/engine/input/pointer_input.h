@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -9,12 +10,19 @@
 
 namespace engine::input {
 
-enum class PointerEventKind { Press, Move, Release };
+// Typed text and edit keys ride the same queue as the pointer, so a tap on a text field and the
+// typing after it arrive in the order they were made.
+enum class PointerEventKind { Press, Move, Release, Text, EditKey };
 
 struct PointerEvent {
+    PointerEvent() = default;
+    PointerEvent(PointerEventKind k, int id, glm::vec2 p) : kind(k), pointerId(id), position(p) {}
+
     PointerEventKind kind = PointerEventKind::Press;
     int pointerId = 0;
     glm::vec2 position{0.0f};  // screen pixels, origin top-left, y down
+    std::string text;          // Text: UTF-8 from the platform's text input (typed or pasted)
+    int editKey = 0;           // EditKey: an engine::ui::EditKey
 };
 
 // The queue of pointer events that the interface event system takes at the start of every tick.
@@ -35,6 +43,9 @@ public:
     void QueuePress(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Press, pointerId, position}); }
     void QueueMove(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Move, pointerId, position}); }
     void QueueRelease(int pointerId, glm::vec2 position) { Queue({PointerEventKind::Release, pointerId, position}); }
+    // Text for the focused field, and an edit key (an engine::ui::EditKey) for it.
+    void QueueText(std::string utf8);
+    void QueueEditKey(int key);
     void Queue(const PointerEvent& event);
     std::size_t pendingCount() const;
     void Clear();
