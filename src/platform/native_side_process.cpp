@@ -13,6 +13,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/scene/engine.h"
 #include "platform/dalvo_receive.h"
 
 extern char** environ;
@@ -166,7 +167,17 @@ bool NativeSideProcess::WriteLine(std::string line) {
 
 void NativeSideProcess::Send(SendAndroid code, std::string_view message) {
     nlohmann::json line = {{"send", static_cast<std::int32_t>(code)}, {"msg", message}};
-    WriteLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const bool sent = WriteLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    // On a phone the video covers the game, which loses its focus until the video is over.
+    if (sent && code == SendAndroid::ShowRewardedVideo && !videoCovers_) {
+        videoCovers_ = true;
+        SetGameFocus(false);
+    }
+}
+
+void NativeSideProcess::SetGameFocus(bool focused) {
+    if (engine::Engine::HasInstance() && engine::Engine::Instance().focused() != focused)
+        engine::Engine::Instance().SetFocus(focused);
 }
 
 std::optional<nlohmann::json> NativeSideProcess::Ask(std::string_view method) {
@@ -212,9 +223,24 @@ std::int32_t NativeSideProcess::AskInt(std::string_view method) {
 }
 
 std::vector<std::string> NativeSideProcess::TakeReceived() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out(std::make_move_iterator(received_.begin()), std::make_move_iterator(received_.end()));
-    received_.clear();
+    // The frame after a video's result was handed over (or once the side is gone), the game has
+    // its focus back: the result is seen first, as on a phone.
+    if (videoCovers_ && (videoOver_ || !alive_)) {
+        videoCovers_ = videoOver_ = false;
+        SetGameFocus(true);
+    }
+    std::vector<std::string> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.assign(std::make_move_iterator(received_.begin()), std::make_move_iterator(received_.end()));
+        received_.clear();
+    }
+    if (videoCovers_)
+        for (const auto& text : out) {
+            std::string error;
+            if (auto m = ParseDalvoMessage(text, error); m && m->type == static_cast<std::int32_t>(FromAndroid::onResult))
+                videoOver_ = true;
+        }
     return out;
 }
 

@@ -38,6 +38,10 @@ namespace lumo {
 // their end) and so is the queue of unread ones. A native side that exits, closes its output, does
 // not take its input or does not answer a question within the time allowed is dead from then on:
 // logged once, killed, and every call answers as if there were no native side.
+//
+// As on a phone, where the video covers the game, the game loses its focus when it asks for a
+// rewarded video (ShowRewardedVideo) and gets it back the frame after the video's result was
+// handed over, or once the native side is gone.
 class NativeSideProcess final : public IAndroidBridge {
 public:
     struct Options {
@@ -73,6 +77,7 @@ private:
     void ReadLoop();
     void TakeLine(std::string line);
     void MarkDead(const std::string& why);
+    void SetGameFocus(bool focused);
 
     pid_t pid_;
     int toChild_;
@@ -87,6 +92,9 @@ private:
     std::map<std::int64_t, nlohmann::json> answers_;
     std::int64_t nextId_ = 1;
     std::string deathReason_;
+    // Main thread only: a rewarded video is showing, and its result has been handed over.
+    bool videoCovers_ = false;
+    bool videoOver_ = false;
     std::thread reader_;
 };
 
