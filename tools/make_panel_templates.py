@@ -479,6 +479,26 @@ def test_panel():
     ])
 
 
+# ---- the framework's basic interface assets (labels "UI" and "Basic") ---------------------------
+CANVASES = ("Canvas_Cache", "Canvas_Low", "Canvas_Mid", "Canvas_Height", "Canvas_Top", "Canvas_Notice")
+
+
+def ui_basic():
+    """The framework interface manager's templates: its camera, the event system's node, the loading
+    overlay and the six canvases (set up from the canvas table when they are made)."""
+    scaler = {"type": "CanvasScaler", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0}}
+    trees = [node("UICamera", []), node("EventSystem", [])]
+    trees.append(node("UILoadingTips", [stretch(), {"type": "Canvas", "fields": {"sortingOrder": 2000}}, scaler,
+                                        {"type": "CanvasGroup"}, {"type": "UILoadingTips"}], [
+        node("Panel", [stretch(), image("dim", color=NIGHT[:3] + [0.6])], [
+            icon("Img_Loading", "circle-o-notch", (0, 0), 140, CYAN),
+        ]),
+    ]))
+    for name in CANVASES:
+        trees.append(node(name, [stretch(), {"type": "Canvas"}, scaler, {"type": "UICanvas"}]))
+    return trees
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
@@ -493,6 +513,13 @@ def main():
     for tree in (home_background(), home_bottom(), home_panel()):
         write("PanelFab", tree)
     write("UIFab", empty_tab_panel())
+    (ROOT / "assets" / "templates" / "UIBasic").mkdir(exist_ok=True)
+    for tree in ui_basic():
+        write("UIBasic", tree)
+    # The grey-image material the framework greys buttons and pictures out with.
+    gray = {"floats": {"_Saturation": 0.0}, "colors": {"_Color": [0.6, 0.6, 0.6, 1]}}
+    (ROOT / "assets" / "ui_basic").mkdir(exist_ok=True)
+    (ROOT / "assets" / "ui_basic" / "UIGray.json").write_text(json.dumps(gray) + "\n", encoding="utf-8")
 
 
 if __name__ == "__main__":

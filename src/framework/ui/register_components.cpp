@@ -5,6 +5,9 @@
 #include "framework/core/mono_pool_object.h"
 #include "framework/core/translate.h"
 #include "framework/ui/pointer_handle_event.h"
+#include "framework/ui/ui_canvas.h"
+#include "framework/ui/ui_loading_tips.h"
+#include "framework/ui/ui_manager.h"
 
 namespace framework {
 
@@ -15,6 +18,9 @@ void RegisterFrameworkComponents() {
     r.Register<PointerHandleEvent>();
     r.Register<UILoopListPointerListener>();
     r.Register<Translate>();
+    r.Register<UICanvas>();
+    r.Register<UILoadingTips>();
+    r.Register<UIManager>();
 }
 
 }  // namespace framework
