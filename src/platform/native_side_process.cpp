@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -187,16 +188,17 @@ std::optional<nlohmann::json> NativeSideProcess::Ask(std::string_view method) {
         id = nextId_++;
     }
     if (!WriteLine(nlohmann::json{{"ask", method}, {"id", id}}.dump())) return std::nullopt;
+    const auto timeout = heardFrom_ ? options_.answerTimeout : std::max(options_.answerTimeout, options_.startTimeout);
     std::unique_lock lock(mutex_);
-    const bool got = answered_.wait_for(lock, options_.answerTimeout, [&] { return answers_.contains(id) || !alive_; });
+    const bool got = answered_.wait_for(lock, timeout, [&] { return answers_.contains(id) || !alive_; });
     if (auto it = answers_.find(id); it != answers_.end()) {
         nlohmann::json value = std::move(it->second);
         answers_.erase(it);
         return value;
     }
     lock.unlock();
-    if (!got) MarkDead("it did not answer \"" + std::string(method) + "\" within " +
-                       std::to_string(options_.answerTimeout.count()) + " ms");
+    if (!got) MarkDead("it did not answer \"" + std::string(method) + "\" within " + std::to_string(timeout.count()) +
+                       " ms");
     return std::nullopt;
 }
 
@@ -245,6 +247,7 @@ std::vector<std::string> NativeSideProcess::TakeReceived() {
 }
 
 void NativeSideProcess::TakeLine(std::string line) {
+    heardFrom_ = true;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return;
     // Answers are told apart by their "answer" member; every other line is a message.

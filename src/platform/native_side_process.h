@@ -36,7 +36,8 @@ namespace lumo {
 // game's environment. Lines from it are read on a thread of their own and handed over on the main
 // thread (TakeReceived). Every line is bounded (kMaxDalvoMessageBytes; longer ones are dropped up to
 // their end) and so is the queue of unread ones. A native side that exits, closes its output, does
-// not take its input or does not answer a question within the time allowed is dead from then on:
+// not take its input or does not answer a question within the time allowed (1 s; up to 5 s before
+// its first line, while an interpreter may still be starting) is dead from then on:
 // logged once, killed, and every call answers as if there were no native side.
 //
 // As on a phone, where the video covers the game, the game loses its focus when it asks for a
@@ -46,6 +47,8 @@ class NativeSideProcess final : public IAndroidBridge {
 public:
     struct Options {
         std::chrono::milliseconds answerTimeout{1000};
+        // Until its first line, a question may also wait for the program to start.
+        std::chrono::milliseconds startTimeout{5000};
         std::size_t maxLineBytes;
         std::size_t maxQueued = 256;
         Options();
@@ -86,6 +89,7 @@ private:
     Options options_;
     std::atomic<bool> alive_{true};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> heardFrom_{false};
     mutable std::mutex mutex_;
     std::condition_variable answered_;
     std::deque<std::string> received_;

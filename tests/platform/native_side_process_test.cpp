@@ -105,7 +105,9 @@ TEST(NativeSideProcess, ASideThatEndsOrHangsIsDeadAndAnswersNoMore) {
     NativeSideProcess::Options quick;
     quick.answerTimeout = 300ms;
     auto side = NativeSideProcess::Start(NativeSide({"--fail", "hang-after:1"}), quick);
-    EXPECT_TRUE(side->AskFlag("getIntersFlag"));
+    // Its first line is answered (the interpreter may take longer than the deadline to start).
+    side->Send(SendAndroid::InitSDK, "");
+    ASSERT_EQ(Receive(*side, 1).size(), 1u);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(side->AskFlag("getIntersFlag"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
