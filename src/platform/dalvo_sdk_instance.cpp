@@ -5,6 +5,8 @@
 #include "engine/scene/engine.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "engine/input/back_key.h"
+#include "platform/vantor_sdk.h"
 
 namespace lumo {
 
@@ -31,6 +33,19 @@ void DalvoSdkLoginListener::LoginFail() {
     receive.isLogin = false;
     receive.onLogout();
     if (callBack) callBack(false);
+}
+
+void ExitBtnChecker::Start() {
+    if (!VantorSdk::HasInstance() || !VantorSdk::Instance().HasExit()) return;
+    // The oldest listener: a screen that takes the back key itself still gets it first.
+    _listener = engine::input::BackKey::Instance().Add([] {
+        if (VantorSdk::HasInstance() && VantorSdk::Instance().HasExit()) VantorSdk::Instance().Exit();
+    });
+}
+
+void ExitBtnChecker::OnDestroy() {
+    if (_listener != 0 && engine::input::BackKey::HasInstance()) engine::input::BackKey::Instance().Remove(_listener);
+    _listener = 0;
 }
 
 DalvoSdkInstance::DalvoSdkInstance(bool sdkOn, std::shared_ptr<IAndroidBridge> activity)
@@ -66,6 +81,7 @@ void DalvoSdkInstance::InitializeSdk(std::function<void(bool)> videoResult) {
     engine::DontDestroyOnLoad(node);
     auto* ad = node->AddComponent<DalvoSdkADListener>();
     auto* login = node->AddComponent<DalvoSdkLoginListener>();
+    node->AddComponent<ExitBtnChecker>();
     ad->callBack = [self](bool success) {
         if (auto s = self.lock(); s && *s) (*s)->OnVideoResult(success);
     };

@@ -49,6 +49,20 @@ public:
     void LoginFail() override;
 };
 
+// The back key for the native side's exit dialog: when the native side owns one (isSupportExit,
+// asked as the channel starts), a back key that no screen takes sends Exit (8); otherwise it leaves
+// the back key alone (a run's back key then opens its settings screen).
+class ExitBtnChecker final : public engine::Component {
+public:
+    LUMO_COMPONENT(ExitBtnChecker)
+    void Start() override;
+    void OnDestroy() override;
+    bool listening() const { return _listener != 0; }
+
+private:
+    int _listener = 0;
+};
+
 // The Dalvo channel: every capability through the message bridge of DalvoReceive.
 class DalvoSdkInstance final : public AndroidSdk, public IDalvoSdk {
 public:

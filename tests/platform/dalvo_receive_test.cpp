@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/input/back_key.h"
 #include "platform/dalvo_sdk_instance.h"
 #include "platform/native_channel.h"
 #include "platform_fixture.h"
@@ -305,6 +306,31 @@ TEST_F(DalvoReceiveTest, ANativeSideThatGoesAwayLeavesTheGameWithoutAChannel) {
     sdk.ShowVideo("增加钻石", [&] { seen.push_back("success"); });
     EXPECT_EQ(seen.back(), "success");
     EXPECT_TRUE(bridge->sent.empty());
+}
+
+TEST_F(DalvoReceiveTest, TheBackKeyOpensTheNativeExitDialogOnlyWhenTheNativeSideOwnsOne) {
+    VantorSdk::Instance().Build();
+    Step();  // the exit checker starts
+    auto& back = engine::input::BackKey::Instance();
+    ASSERT_TRUE(back.Press()) << "taken for the native side's exit dialog";
+    Step();
+    EXPECT_EQ(bridge->sent.back(), (std::pair<int, std::string>{8, ""}));
+    // A screen listening for the back key still gets it first.
+    bool screen = false;
+    const int id = back.Add([&] { screen = true; });
+    bridge->sent.clear();
+    back.Press();
+    Step();
+    EXPECT_TRUE(screen);
+    EXPECT_TRUE(bridge->sent.empty());
+    back.Remove(id);
+}
+
+TEST_F(DalvoReceiveTest, WithoutANativeExitDialogTheBackKeyIsLeftAlone) {
+    bridge->exitFlag = false;
+    VantorSdk::Instance().Build();
+    Step();
+    EXPECT_FALSE(engine::input::BackKey::Instance().Press()) << "no listener: a run opens its settings";
 }
 
 }  // namespace
