@@ -543,13 +543,81 @@ def music_panel():
         "BtnSprites": [[1, 1, 1, 0.04], [1, 1, 1, 0]]}}], [bottom, top])
 
 
+def input_field(name, placeholder, pos, size, limit, password=False, font=48):
+    """A one-line text box: a tap gives it the keyboard; "Text" shows what is typed (and the caret),
+    "Placeholder" the hint while it is empty."""
+    w, h = size
+    return node(name, [rect(pos, size), image("track", color=[0.06, 0.02, 0.16, 0.9], outlineColor=CYAN,
+                                                outlineWidth=3, glowSize=18, glowColor=rgb("01ffff", 0.35)),
+                       {"type": "InputField", "fields": {"characterLimit": limit, "password": password}}], [
+        node("Text", [rect((0, 0), (w - h * 0.6, h * 0.7)),
+                      text("", font, WHITE, align=3, fit=False)]),
+        node("Placeholder", [rect((0, 0), (w - h * 0.6, h * 0.7)), text(placeholder, round(font * 0.8), SOFT_WHITE,
+                                                                       align=3)]),
+    ])
+
+
+def test_panel():
+    # The hidden developer screen: a prompt for the access code, then the tools behind it. No popping
+    # window: its parts sit directly under the screen at the paths its code names.
+    prompt = node("PassWord", [rect((0, -20), (860, 700))], [
+        icon("lock", "lock", (0, 250), 90, CYAN),
+        label("userId", "", (0, 130), (820, 70), 36, color=SOFT_WHITE),
+        input_field("InputField", "Access code", (0, 0), (720, 130), 32, password=True),
+        btn("okBtn", "OK", (0, -170), (360, 130), "primary", glyph="check"),
+    ])
+    # An address is one long word: it wraps between its letters at full size rather than shrinking.
+    def address(name, y):
+        return node(name, [rect((0, y), (820, 150)), text("", 32, SOFT_WHITE, align=3, fit=False)])
+    content = node("Content", [stretch()], [
+        address("musicTableText", 380),
+        address("configTableText", 210),
+        btn("addDiamondBtn", "+1000", (0, 20), (560, 130), "primary", glyph="diamond"),
+        btn("clearDiamondBtn", "Clear diamonds", (0, -150), (560, 130), "secondary", glyph="times", text_color=CYAN),
+        btn("fpsBtn", "Frame rate", (0, -320), (560, 130), "secondary", glyph="tachometer", text_color=CYAN),
+    ])
+    tools = node("ScrollView", [rect((0, -60), (860, 1100))], [node("Viewport", [stretch()], [content])],
+                 active=False)
+    return node("TestPanel", [stretch(), {"type": "TestPanel", "fields": {"PanelPath": ""}}], [
+        dimmer(),
+        node("card", [rect((0, 0), (940, 1400)), image("panel")]),
+        icon("icon", "sliders", (-340, 610), 70, CYAN),
+        label("version", "", (0, 610), (480, 80), 44, color=CYAN),
+        btn("closeBtn", "", (370, 610), (110, 110), "icon", glyph="times", text_color=CYAN),
+        prompt,
+        tools,
+        blocker(),
+    ])
+
+
+# ---- the framework's basic interface assets (labels "UI" and "Basic") ---------------------------
+CANVASES = ("Canvas_Cache", "Canvas_Low", "Canvas_Mid", "Canvas_Height", "Canvas_Top", "Canvas_Notice")
+
+
+def ui_basic():
+    """The framework interface manager's templates: its camera, the event system's node, the loading
+    overlay and the six canvases (set up from the canvas table when they are made)."""
+    scaler = {"type": "CanvasScaler", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0}}
+    trees = [node("UICamera", []), node("EventSystem", [])]
+    trees.append(node("UILoadingTips", [stretch(), {"type": "Canvas", "fields": {"sortingOrder": 2000}}, scaler,
+                                        {"type": "CanvasGroup"}, {"type": "UILoadingTips"}], [
+        node("Panel", [stretch(), image("dim", color=NIGHT[:3] + [0.6])], [
+            icon("Img_Loading", "circle-o-notch", (0, 0), 140, CYAN),
+        ]),
+    ]))
+    for name in CANVASES:
+        trees.append(node(name, [stretch(), {"type": "Canvas"}, scaler, {"type": "UICanvas"}]))
+    return trees
+
+
 def write(folder, tree):
     path = ROOT / "assets" / "templates" / folder / (tree["name"] + ".json")
     path.write_text(json.dumps(tree, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
 
 
 def main():
-    for tree in (settlement_panel(), revival_panel(), setting_panel(), load_panel(), add_diamond_panel()):
+    for tree in (settlement_panel(), revival_panel(), setting_panel(), load_panel(), add_diamond_panel(),
+                 test_panel()):
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)
@@ -558,6 +626,13 @@ def main():
     write("UIFab", empty_tab_panel())
     write("UIFab", music_scroll_view())
     write("PanelFab", music_panel())
+    (ROOT / "assets" / "templates" / "UIBasic").mkdir(exist_ok=True)
+    for tree in ui_basic():
+        write("UIBasic", tree)
+    # The grey-image material the framework greys buttons and pictures out with.
+    gray = {"floats": {"_Saturation": 0.0}, "colors": {"_Color": [0.6, 0.6, 0.6, 1]}}
+    (ROOT / "assets" / "ui_basic").mkdir(exist_ok=True)
+    (ROOT / "assets" / "ui_basic" / "UIGray.json").write_text(json.dumps(gray) + "\n", encoding="utf-8")
 
 
 if __name__ == "__main__":

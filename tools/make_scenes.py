@@ -42,11 +42,20 @@ def load_panel():
     ])
 
 
+def test_button():
+    # The hidden tap target of the test screen: a clear strip in the top-left corner, over every
+    # screen, above the run's pause button (which starts 60 units down) and left of everything else.
+    b = node("testBtn", [rect((0, 0), (120, 56), (0, 1), (0, 1)), image("dim"), {"type": "Button"}])
+    b["components"][0]["fields"]["pivot"] = [0, 1]
+    return b
+
+
 def panel_canvas():
     layers = []
     # Later children are drawn over and hit before earlier ones: the bottom layers go in first.
+    contents = {"TopLower": [load_panel()], "Top": [test_button()]}
     for layer in ("BottomLower", "Bottom", "MiddleLower", "Middle", "TopLower", "Top"):
-        layers.append(node(layer, [stretch()], [load_panel()] if layer == "TopLower" else []))
+        layers.append(node(layer, [stretch()], contents.get(layer, [])))
     return canvas("PanelCanvas", 10, layers)
 
 

@@ -22,11 +22,13 @@
 #include "app/play.h"
 #include "app/profile_command.h"
 #include "app/serve_command.h"
+#include "app/simulation.h"
 #include "engine/log/log.h"
 #include "engine/render/desktop/window.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
+#include "platform/native_side_process.h"
 #include "framework/core/language_manager.h"
 #include "screens/app_launch.h"
 #include "shared/game_config.h"
@@ -134,6 +136,11 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* languageOpt = app.add_option("--language", language,
                                        "interface language (zh, zh-Hant, en, ja, ru, es, de, fr, pt, ko), kept for "
                                        "later starts");
+    std::string nativeSide;
+    auto* nativeSideOpt = app.add_option("--native-side", nativeSide,
+                                         "run the SDK over a desktop native side: COMMAND (a program and its "
+                                         "arguments, split at spaces, no shell) speaking JSON lines, see "
+                                         "docs/native-bridge.md");
     auto* logLevelOpt = app.add_option("--log-level", options.logLevel, "log level");
     logLevelOpt->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
 
@@ -214,6 +221,14 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*dataDirOpt) options.dataDir = dataDir;
     if (*seedOpt) options.seed = seed;
     if (*languageOpt) options.language = language;
+    if (*nativeSideOpt) {
+        auto argv = NativeSideProcess::SplitCommand(nativeSide);
+        if (argv.empty()) {
+            err << "lumo: --native-side: no program given\n";
+            return kExitBadInput;
+        }
+        Simulation::SetNativeSideCommand(std::move(argv));
+    }
 
     // What the command is doing, for failures that carry no message of their own (out of memory).
     std::string doing = "running the game";

@@ -24,6 +24,9 @@
 #include "engine/net/web_client.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/input_field.h"
+#include "platform/native_channel.h"
+#include "platform/native_side_process.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -145,10 +148,22 @@ nlohmann::json RunResult::ToJson() const {
             {"progress", progress}};
 }
 
+namespace {
+std::vector<std::string>& NativeSideSetting() {
+    static std::vector<std::string> argv;
+    return argv;
+}
+}  // namespace
+
+void Simulation::SetNativeSideCommand(std::vector<std::string> argv) { NativeSideSetting() = std::move(argv); }
+std::vector<std::string> Simulation::NativeSideCommand() { return NativeSideSetting(); }
+
 Simulation::Simulation(Options options) : options_(options) {
     RegisterGameComponents();
     engine_ = std::make_unique<engine::Engine>(options_.engine);
     BuildServices();
+    // Before the first scene: start-up's first use of the SDK facade builds the Dalvo channel over it.
+    if (!options_.nativeSide.empty()) NativeChannel::Instance().Attach(NativeSideProcess::Start(options_.nativeSide));
     engine::ui::EventSystem::Instance().SetScreenSize(options_.screen);
     engine::input::PointerInput::Instance().Install(*engine_);
     engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
@@ -381,6 +396,16 @@ void Simulation::DragFrom(glm::vec2 from, glm::vec2 by, double seconds) {
         Tick();
     }
     input.QueueRelease(kPointer, from + by);
+    Tick();
+}
+
+void Simulation::TypeText(const std::string& utf8) {
+    engine::input::PointerInput::Instance().QueueText(utf8);
+    Tick();
+}
+
+void Simulation::PressEditKey(engine::ui::EditKey key) {
+    engine::input::PointerInput::Instance().QueueEditKey(static_cast<int>(key));
     Tick();
 }
 

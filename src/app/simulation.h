@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,9 @@
 namespace engine {
 class Node;
 }  // namespace engine
+namespace engine::ui {
+enum class EditKey;
+}
 
 namespace lumo {
 class GameController;
@@ -71,7 +75,13 @@ public:
         std::function<void(bool offline)> onOffline{};
         engine::EngineOptions engine{};
         glm::vec2 screen{1080.0f, 1920.0f};  // pixels the pointer input works in
+        // A desktop native side to run the SDK's Dalvo channel over (docs/native-bridge.md): the
+        // program and its arguments, started as a child process. Empty: no native side.
+        std::vector<std::string> nativeSide = NativeSideCommand();
     };
+    // What --native-side gave (split at white space), for every game made from now on.
+    static void SetNativeSideCommand(std::vector<std::string> argv);
+    static std::vector<std::string> NativeSideCommand();
     // Runs one frame in place of the virtual clock's tick (a window's own loop: events, real
     // time, drawing); answers false when the run is to stop (the window closed, a frame limit).
     using FrameDriver = std::function<bool()>;
@@ -126,6 +136,10 @@ public:
     void TapAt(glm::vec2 at);
     // A press at `from`, moved by `by` pixels over `seconds` (a move each frame), then released.
     void DragFrom(glm::vec2 from, glm::vec2 by, double seconds);
+    // Text typed into the focused field, as the platform's text input delivers it, and a frame.
+    void TypeText(const std::string& utf8);
+    // An edit key (engine::ui::EditKey) for the focused field, and a frame.
+    void PressEditKey(engine::ui::EditKey key);
     // The back key (Escape), as the window delivers it: to the newest listener, else during a run
     // it opens the settings screen. Then a frame.
     void PressBack();

@@ -23,6 +23,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "panels/panel_manager.h"
@@ -139,8 +140,8 @@ std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& fi
         } else if (v == "waitfor") {
             count(1, 2, "waitfor PATH [TIMEOUT]");
             if (words.size() == 2) number_at(1, "a number of seconds", true);
-        } else if (v == "expect-text") {
-            if (words.size() < 2) fail("write expect-text PATH TEXT");
+        } else if (v == "expect-text" || v == "type") {
+            if (words.size() < 2) fail("write " + v + " PATH TEXT");
             // The text is the rest of the line after the path, spaces and all.
             const std::size_t at = line.find(words[0], line.find(v) + v.size()) + words[0].size();
             std::string rest(Trim(line.substr(at)));
@@ -152,8 +153,9 @@ std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& fi
             count(2, 2, "expect-active PATH true|false");
             if (words[1] != "true" && words[1] != "false") fail(Quoted(words[1]) + " is neither true nor false");
         } else if (v == "key") {
-            count(1, 1, "key escape");
-            if (words[0] != "escape") fail("the only key is escape");
+            count(1, 1, "key escape|enter|backspace");
+            if (words[0] != "escape" && words[0] != "enter" && words[0] != "backspace")
+                fail("the keys are escape, enter and backspace");
         } else if (v == "bot") {
             count(1, 1, "bot perfect|lazy|none");
             if (words[0] != "perfect" && words[0] != "lazy" && words[0] != "none")
@@ -162,7 +164,7 @@ std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& fi
             count(1, 1, "screenshot FILE");
         } else {
             fail("unknown step " + Quoted(v) +
-                 " (tap, drag, wait, waitfor, expect-text, expect-scene, expect-active, key, bot, screenshot)");
+                 " (tap, type, drag, wait, waitfor, expect-text, expect-scene, expect-active, key, bot, screenshot)");
         }
         step.args = std::move(words);
         steps.push_back(std::move(step));
@@ -250,8 +252,14 @@ std::string ScriptRunner::Step(const ScriptStep& step) {
         return name == a[0] ? std::string() : "the open scene is " + Quoted(name);
     }
     if (v == "expect-active") return ExpectActive(a[0], a[1] == "true");
+    if (v == "type") return Type(a[0], a[1]);
     if (v == "key") {
-        sim_.PressBack();
+        if (a[0] == "escape") {
+            sim_.PressBack();
+            return {};
+        }
+        if (!engine::ui::EventSystem::Instance().focusedField()) return "no text field has the focus";
+        sim_.PressEditKey(a[0] == "enter" ? engine::ui::EditKey::Submit : engine::ui::EditKey::Backspace);
         return {};
     }
     if (v == "bot") {
@@ -283,6 +291,16 @@ std::string ScriptRunner::Tap(const std::string& path) {
     if (!Within(hit->node(), node))
         return fmt::format("the tap at ({:.0f}, {:.0f}) hit {} instead", at->x, at->y, Quoted(NodePath(hit->node())));
     sim_.TapAt(*at);
+    return {};
+}
+
+std::string ScriptRunner::Type(const std::string& path, const std::string& text) {
+    if (std::string missed = Tap(path); !missed.empty()) return missed;
+    const engine::ui::InputField* field = engine::ui::EventSystem::Instance().focusedField();
+    const engine::Node* node = ResolveScriptPath(path);
+    if (!field || !node || (!Within(field->node(), node) && !Within(node, field->node())))
+        return "the tap on " + Quoted(path) + " gave no text field there the focus";
+    sim_.TypeText(text);
     return {};
 }
 

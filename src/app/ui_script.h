@@ -25,8 +25,8 @@ public:
 struct ScriptStep {
     int line = 0;
     std::string text;               // the line as written, trimmed
-    std::string verb;               // tap, drag, wait, waitfor, expect-text, ...
-    std::vector<std::string> args;  // the words after the verb (for expect-text: PATH, then TEXT)
+    std::string verb;               // tap, type, drag, wait, waitfor, expect-text, ...
+    std::vector<std::string> args;  // the words after the verb (for expect-text and type: PATH, then TEXT)
 };
 
 // One step a line; blank lines and lines starting with "#" are skipped. Throws ScriptError naming
@@ -62,6 +62,8 @@ private:
     // Empty when the step held, else what was found instead.
     std::string Step(const ScriptStep& step);
     std::string Tap(const std::string& path);
+    // A tap on the field at PATH, then TEXT as the platform's text input delivers it.
+    std::string Type(const std::string& path, const std::string& text);
     std::string Drag(const std::string& path, float dx, float dy, double seconds);
     std::string WaitFor(const std::string& path, double timeout);
     std::string ExpectText(const std::string& path, const std::string& expected);

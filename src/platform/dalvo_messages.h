@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumo {
 
@@ -51,16 +53,23 @@ enum class FromAndroid : std::int32_t {
 };
 
 // What the Android channel needs from the current activity: one message-receiving method taking a
-// code and a text (empty when there is nothing to say), and queries answered at once. Implemented
-// by the Android player glue; desktop builds have none.
+// code and a text (empty when there is nothing to say), and queries answered at once; and the texts
+// the native side sent back, handed over on the main thread. Implemented by the Android glue (JNI)
+// and, on the desktop, by a native side run as a child process (NativeSideProcess).
 class IAndroidBridge {
 public:
     virtual ~IAndroidBridge() = default;
     virtual void Send(SendAndroid code, std::string_view message) = 0;
-    // "getIntersFlag", "getVideoFlag", "getBigNativeFlag", "isSupportExit".
+    // "getIntersFlag", "getVideoFlag", "getBigNativeFlag", "isSupportExit". False when the native
+    // side cannot answer.
     virtual bool AskFlag(std::string_view method) = 0;
-    // "requestChannelValue": the store channel as a ChannelName number.
+    // "requestChannelValue": the store channel as a ChannelName number; -1 when it cannot answer.
     virtual std::int32_t AskInt(std::string_view method) = 0;
+    // The texts received since the last call, oldest first (each one {"type": ..., "msg": ...}).
+    virtual std::vector<std::string> TakeReceived() { return {}; }
+    // False once the native side is gone (it exited, hung or broke the line format); the game then
+    // goes on without a channel.
+    virtual bool Alive() const { return true; }
 };
 
 }  // namespace lumo

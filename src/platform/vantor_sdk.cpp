@@ -6,13 +6,33 @@
 
 #include "engine/scene/engine.h"
 #include "platform/analytics_log.h"
+#include "platform/dalvo_sdk_instance.h"
+#include "platform/native_channel.h"
 
 namespace lumo {
 
 void VantorSdk::Init() {
     engine::DontDestroyOnLoad(node());
-    // No native channel is built on this platform; a port plugs its own in with SetChannel.
     SetAnalytics(std::make_shared<AnalyticsLog>());
+    // With a native side (the phone's activity, or a desktop one given with --native-side) the
+    // facade runs on the Dalvo channel over it; without one, as with the SDK switched off.
+    if (!AppConfig::SDK_ON || !NativeChannel::HasInstance() || !NativeChannel::Instance().bridge()) return;
+    auto channel = std::make_shared<DalvoSdkInstance>(AppConfig::SDK_ON, NativeChannel::Instance().bridge());
+    engine::Weak<VantorSdk> self(this);
+    channel->SetOnLost([self] {
+        if (self) self->LoseChannel();
+    });
+    SetChannel(std::move(channel));
+    spdlog::info("VantorSdk: the Dalvo channel over the native side");
+}
+
+void VantorSdk::LoseChannel() {
+    // A video under way when the native side went will never report: it failed.
+    const bool videoPending = _videoSuccessHandle || _videoFailHandle;
+    SetChannel(nullptr);
+    if (NativeChannel::HasInstance()) NativeChannel::Instance().Attach(nullptr);
+    spdlog::warn("VantorSdk: the native side is gone; no channel from now on");
+    if (videoPending) OnVideoResult(false);
 }
 
 void VantorSdk::SetChannel(std::shared_ptr<IDalvoSdk> channel) {

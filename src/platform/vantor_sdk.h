@@ -15,10 +15,12 @@
 namespace lumo {
 
 // The one door to the phone's native services (ads, login, analytics, exit). Game code talks only
-// to this facade. A native channel is plugged in with SetChannel; while there is none (desktop,
-// tools, tests) the facade acts as with the SDK switched off: rewarded videos succeed at once,
-// there are no interstitials, banners or native ads, login succeeds, and analytics go to the local
-// log in the data folder.
+// to this facade. When a native side is attached (NativeChannel: the phone's activity, or a desktop
+// native side given with --native-side) the facade builds the Dalvo channel over it at creation;
+// a channel can also be plugged in with SetChannel. While there is none (desktop, tools, tests, or
+// after the native side went away) the facade acts as with the SDK switched off: rewarded videos
+// succeed at once, there are no interstitials, banners or native ads, login succeeds, and
+// analytics go to the local log in the data folder.
 class VantorSdk final : public framework::MonoSingleton<VantorSdk> {
 public:
     LUMO_COMPONENT(VantorSdk)
@@ -82,6 +84,8 @@ protected:
 private:
     // Where every video outcome lands, from the channel or from the stand-alone path.
     void OnVideoResult(bool success);
+    // The native side went away: back to no channel; a video under way counts as failed.
+    void LoseChannel();
     IDalvoSdk* Channel() const { return IsEnable() ? _dalvoSdk.get() : nullptr; }
 
     std::function<void()> _videoSuccessHandle;

@@ -42,6 +42,8 @@
 #include "screens/music_panel.h"
 #include "screens/music_scroll_view.h"
 #include "screens/top_panel.h"
+#include "screens/test_panel.h"
+#include "screens/draw_fps.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
 #include "tiles/tempo_tr.h"
@@ -73,6 +75,8 @@ void RegisterGameComponents() {
     r.Register<GameSettingPanel>();
     r.Register<LoadPanel>();
     r.Register<TopPanel>();
+    r.Register<TestPanel>();
+    r.Register<DrawFps>();
     r.Register<HomeLaunch>();
     r.Register<HomeUIManager>();
     r.Register<HomeBackground>();

@@ -29,9 +29,10 @@ TEST(UiScriptParse, StepsAreOneALineWithTheirLineNumbersAndTheRestOfTheLineAsTex
         "# start\n\n  waitfor HomePanel/playBtn  \n"
         "expect-text HomePanel/SongInform/songNameText Paper Moons\n"
         "expect-text HomeBottom/Bottom/homeBtn/text \"  Home \"\n"
-        "drag GameController/Game_2D/touchArea -200 0 0.5\nbot none\n",
+        "drag GameController/Game_2D/touchArea -200 0 0.5\nbot none\n"
+        "type TestPanel/PassWord/InputField \"code \"\n",
         "s.ui");
-    ASSERT_EQ(steps.size(), 5u);
+    ASSERT_EQ(steps.size(), 6u);
     EXPECT_EQ(steps[0].line, 3);
     EXPECT_EQ(steps[0].text, "waitfor HomePanel/playBtn");
     EXPECT_EQ(steps[1].args, (std::vector<std::string>{"HomePanel/SongInform/songNameText", "Paper Moons"}));
@@ -39,6 +40,7 @@ TEST(UiScriptParse, StepsAreOneALineWithTheirLineNumbersAndTheRestOfTheLineAsTex
     EXPECT_EQ(steps[3].verb, "drag");
     EXPECT_EQ(steps[3].args.size(), 4u);
     EXPECT_EQ(steps[4].line, 7);
+    EXPECT_EQ(steps[5].args, (std::vector<std::string>{"TestPanel/PassWord/InputField", "code "}));
 }
 
 TEST(UiScriptParse, AStepThatCannotBeReadIsRefusedNamingTheFileTheLineAndWhy) {
@@ -57,7 +59,8 @@ TEST(UiScriptParse, AStepThatCannotBeReadIsRefusedNamingTheFileTheLineAndWhy) {
         {"drag X left 0", "\"left\" is not a distance"},
         {"expect-text HomePanel", "write expect-text PATH TEXT"},
         {"expect-active HomePanel yes", "\"yes\" is neither true nor false"},
-        {"key enter", "the only key is escape"},
+        {"key space", "the keys are escape, enter and backspace"},
+        {"type HomePanel", "write type PATH TEXT"},
         {"bot clever", "\"clever\" is no bot"},
         {"screenshot", "write screenshot FILE"},
     };
@@ -141,6 +144,8 @@ TEST_F(UiScriptTest, AFailedExpectationSaysWhatWasFoundInstead) {
         {"expect-active Nowhere/at/all true", "there is no node at \"Nowhere/at/all\""},
         {"tap Nowhere", "no node at \"Nowhere\""},
         {"tap HomeLaunch", "\"HomeLaunch\" is not an interface element"},
+        {"type HomeBottom/Bottom/homeBtn abc", "the tap on \"HomeBottom/Bottom/homeBtn\" gave no text field there the focus"},
+        {"key enter", "no text field has the focus"},
         {"waitfor MusicPanel 0.2", "after 0.2 s there is no node at \"MusicPanel\"; the open scene is \"Home\""},
     };
     ASSERT_EQ(Run("waitfor HomePanel/playBtn 30\n"), 0) << out_.str();

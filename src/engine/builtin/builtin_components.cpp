@@ -17,6 +17,7 @@
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
 #include "engine/ui/button.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -42,6 +43,7 @@ void RegisterEngineComponents() {
     r.Register<ui::Text>();
     r.Register<ui::RawImage>();
     r.Register<ui::Button>();
+    r.Register<ui::InputField>();
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();
     r.Register<SplineMesh>();

@@ -1,6 +1,7 @@
 #include "engine/input/pointer_input.h"
 
 #include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
 #include "engine/scene/services.h"
 
 namespace engine::input {
@@ -22,6 +23,20 @@ PointerInput::~PointerInput() {
 void PointerInput::Install(Engine& engine) {
     Clear();
     engine.SetInputPass(this);
+}
+
+void PointerInput::QueueText(std::string utf8) {
+    PointerEvent e;
+    e.kind = PointerEventKind::Text;
+    e.text = std::move(utf8);
+    Queue(e);
+}
+
+void PointerInput::QueueEditKey(int key) {
+    PointerEvent e;
+    e.kind = PointerEventKind::EditKey;
+    e.editKey = key;
+    Queue(e);
 }
 
 void PointerInput::Queue(const PointerEvent& event) {
@@ -51,6 +66,8 @@ void PointerInput::Run() {
         case PointerEventKind::Move: events.PointerMove(e.pointerId, e.position); break;
         case PointerEventKind::Release: events.PointerUp(e.pointerId, e.position); break;
         case PointerEventKind::Scroll: events.PointerScroll(e.pointerId, e.position, e.scroll); break;
+        case PointerEventKind::Text: events.TypeText(e.text); break;
+        case PointerEventKind::EditKey: events.PressEditKey(static_cast<ui::EditKey>(e.editKey)); break;
         }
     }
     running_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -9,13 +10,22 @@
 
 namespace engine::input {
 
-enum class PointerEventKind { Press, Move, Release, Scroll };
+// Typed text and edit keys ride the same queue as the pointer, so a tap on a text field and the
+// typing after it arrive in the order they were made.
+enum class PointerEventKind { Press, Move, Release, Scroll, Text, EditKey };
 
 struct PointerEvent {
+    PointerEvent() = default;
+    PointerEvent(PointerEventKind k, int id, glm::vec2 p) : kind(k), pointerId(id), position(p) {}
+    PointerEvent(PointerEventKind k, int id, glm::vec2 p, glm::vec2 notches)
+        : kind(k), pointerId(id), position(p), scroll(notches) {}
+
     PointerEventKind kind = PointerEventKind::Press;
     int pointerId = 0;
     glm::vec2 position{0.0f};  // screen pixels, origin top-left, y down
     glm::vec2 scroll{0.0f};    // Scroll only: the wheel's turn in notches (see PointerEventData)
+    std::string text;          // Text: UTF-8 from the platform's text input (typed or pasted)
+    int editKey = 0;           // EditKey: an engine::ui::EditKey
 };
 
 // The queue of pointer events that the interface event system takes at the start of every tick.
@@ -39,6 +49,9 @@ public:
     void QueueScroll(int pointerId, glm::vec2 position, glm::vec2 notches) {
         Queue({PointerEventKind::Scroll, pointerId, position, notches});
     }
+    // Text for the focused field, and an edit key (an engine::ui::EditKey) for it.
+    void QueueText(std::string utf8);
+    void QueueEditKey(int key);
     void Queue(const PointerEvent& event);
     std::size_t pendingCount() const;
     void Clear();

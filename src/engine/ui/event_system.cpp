@@ -15,6 +15,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 
@@ -105,7 +106,35 @@ void EventSystem::SetScreenSize(glm::vec2 pixels) { Screen::SetSize(pixels); }
 
 glm::vec2 EventSystem::screenSize() const { return Screen::size(); }
 
+InputField* EventSystem::focusedField() const {
+    InputField* f = focused_.get();
+    return f && f->isActiveAndEnabled() ? f : nullptr;
+}
+
+void EventSystem::SetFocusedField(InputField* field) {
+    InputField* old = focused_.get();
+    if (old == field) return;
+    focused_ = field;
+    if (old) old->Refresh();
+    if (field) field->Refresh();
+}
+
+bool EventSystem::TypeText(std::string_view utf8) {
+    InputField* f = focusedField();
+    if (!f) return false;
+    f->Insert(utf8);
+    return true;
+}
+
+bool EventSystem::PressEditKey(EditKey key) {
+    InputField* f = focusedField();
+    if (!f) return false;
+    f->Edit(key);
+    return true;
+}
+
 void EventSystem::Reset() {
+    focused_.reset();
     enabled_ = true;
     dragThreshold_ = kDefaultDragThreshold;
     pointers_.clear();
@@ -189,6 +218,9 @@ void EventSystem::PointerDown(int pointerId, glm::vec2 screenPos) {
     Graphic* g = Raycast(screenPos);
     Node* hit = g ? g->node() : nullptr;
     UpdateHover(d, hit);
+    // A press outside the focused field ends its editing (a press on it keeps it).
+    if (InputField* f = focusedField(); f && !(hit && (hit == f->node() || hit->IsChildOf(f->node()))))
+        SetFocusedField(nullptr);
 
     Node* press = HandlerNode<IPointerDownHandler>(hit);
     Execute<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });

@@ -2,9 +2,11 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
+#include "engine/scene/object.h"
 #include "engine/ui/pointer_event_data.h"
 
 namespace engine {
@@ -14,6 +16,8 @@ class Node;
 namespace engine::ui {
 
 class Graphic;
+class InputField;
+enum class EditKey;
 
 // Routes pointer input to interface elements of the running engine's scenes (the open one, then
 // the persistent one).
@@ -62,7 +66,16 @@ public:
     const PointerEventData* pointer(int pointerId) const;
     bool IsPointerOverGameObject(int pointerId) const;
 
-    // Back to a fresh process: switched on, default threshold and screen size, no pointers.
+    // The text field that has the keyboard focus (a tap on a field gives it; a press on anything
+    // else, or the field going inactive, takes it away). Null when none has.
+    InputField* focusedField() const;
+    // Moves the focus (null: nobody) and redraws the field that lost it and the one that got it.
+    void SetFocusedField(InputField* field);
+    // The platform's text input and edit keys, to the focused field; false when no field has the focus.
+    bool TypeText(std::string_view utf8);
+    bool PressEditKey(EditKey key);
+
+    // Back to a fresh process: switched on, default threshold and screen size, no pointers, no focus.
     void Reset();
 
     // The screen size goes back to its default with the event system that set it.
@@ -81,6 +94,7 @@ private:
     float dragThreshold_ = kDefaultDragThreshold;
     // Shared so that a handler resetting the system mid-event leaves the event's own state intact.
     std::map<int, std::shared_ptr<PointerState>> pointers_;
+    Weak<InputField> focused_;
 };
 
 }  // namespace engine::ui

@@ -6,6 +6,9 @@
 #include "framework/core/translate.h"
 #include "framework/ui/button_scale.h"
 #include "framework/ui/pointer_handle_event.h"
+#include "framework/ui/ui_canvas.h"
+#include "framework/ui/ui_loading_tips.h"
+#include "framework/ui/ui_manager.h"
 
 namespace framework {
 
@@ -17,6 +20,9 @@ void RegisterFrameworkComponents() {
     r.Register<UILoopListPointerListener>();
     r.Register<Translate>();
     r.Register<ButtonScale>();
+    r.Register<UICanvas>();
+    r.Register<UILoadingTips>();
+    r.Register<UIManager>();
 }
 
 }  // namespace framework

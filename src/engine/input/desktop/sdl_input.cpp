@@ -7,6 +7,8 @@
 #include "engine/input/back_key.h"
 #include "engine/input/pointer_input.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/screen.h"
 
 namespace engine::input {
@@ -104,16 +106,68 @@ SdlInput::Result SdlInput::Handle(const SDL_Event& e) {
         }
         break;
     }
-    case SDL_KEYDOWN:
-        if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+    case SDL_TEXTINPUT: Text(e.text.text); break;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (!e.key.repeat && (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK)) {
             if (!BackKey::Instance().Press() && unhandledBack_) unhandledBack_();
+            break;
+        }
+        if (!textInput_) break;
+        const bool ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        if ((ctrl && sym == SDLK_v) || ((e.key.keysym.mod & KMOD_SHIFT) && sym == SDLK_INSERT)) {
+            if (char* clip = SDL_GetClipboardText()) {
+                Text(clip);
+                SDL_free(clip);
+            }
+            break;
+        }
+        switch (sym) {
+        case SDLK_BACKSPACE: EditKey(ui::EditKey::Backspace); break;
+        case SDLK_DELETE: EditKey(ui::EditKey::Delete); break;
+        case SDLK_LEFT: EditKey(ui::EditKey::Left); break;
+        case SDLK_RIGHT: EditKey(ui::EditKey::Right); break;
+        case SDLK_HOME: EditKey(ui::EditKey::Home); break;
+        case SDLK_END: EditKey(ui::EditKey::End); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: EditKey(ui::EditKey::Submit); break;
+        default: break;
+        }
         break;
+    }
     default: break;
     }
     return r;
 }
 
+void SdlInput::Text(std::string_view utf8) {
+    PointerEvent ev;
+    ev.kind = PointerEventKind::Text;
+    // Nothing the platform hands over is taken whole: a paste is cut long before it could matter.
+    ev.text = std::string(utf8.substr(0, kMaxTextBytes));
+    sink_(ev);
+}
+
+void SdlInput::EditKey(ui::EditKey key) {
+    PointerEvent ev;
+    ev.kind = PointerEventKind::EditKey;
+    ev.editKey = static_cast<int>(key);
+    sink_(ev);
+}
+
+void SdlInput::SyncTextInput() {
+    // The platform's text input (and a phone's on-screen keyboard) is on only while a field has the focus.
+    const bool want = ui::EventSystem::HasInstance() && ui::EventSystem::Instance().focusedField() != nullptr;
+    if (want == textInput_) return;
+    textInput_ = want;
+    if (want)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 SdlInput::Result SdlInput::Poll() {
+    SyncTextInput();
     Result all;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

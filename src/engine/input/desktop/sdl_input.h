@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -14,12 +15,19 @@ namespace engine {
 class Engine;
 }
 
+namespace engine::ui {
+enum class EditKey;
+}
+
 namespace engine::input {
 
 // Turns SDL's window events into the engine's input: the mouse's left button is pointer 0, each
 // finger a pointer from 1 up (mouse events SDL makes up from touches are ignored), positions in
 // screen pixels. Losing focus tells the engine and lifts every held pointer where it last was, so no
-// press or drag stays stuck; Escape and the Android back key are the back key.
+// press or drag stays stuck; Escape and the Android back key are the back key. While a text field
+// has the focus, SDL's text input is on (the on-screen keyboard on a phone): typed text, the edit
+// keys (backspace, delete, arrows, home, end, enter) and a paste (Ctrl+V, Shift+Insert) go to it.
+
 class SdlInput {
 public:
     struct Result {
@@ -39,6 +47,8 @@ public:
     // Pumps SDL's queue through Handle; results are merged.
     Result Poll();
     std::size_t heldCount() const { return held_.size(); }
+    // A paste longer than this is cut (the field's own limit is usually far shorter).
+    static constexpr std::size_t kMaxTextBytes = 4096;
 
 private:
     void Press(int id, glm::vec2 p);
@@ -46,6 +56,10 @@ private:
     void Release(int id, glm::vec2 p);
     void ReleaseAll();
     int FingerPointer(std::int64_t finger, bool make);
+    void Text(std::string_view utf8);
+    void EditKey(ui::EditKey key);
+    // Turns SDL's text input on or off to match whether a field has the focus.
+    void SyncTextInput();
 
     Engine& engine_;
     Sink sink_;
@@ -53,6 +67,8 @@ private:
     std::function<void()> unhandledBack_;
     std::map<int, glm::vec2> held_;  // pointer → last position
     std::map<std::int64_t, int> fingers_;
+    // SDL starts with text input on; the first Poll turns it off until a field takes the focus.
+    bool textInput_ = true;
 };
 
 }  // namespace engine::input

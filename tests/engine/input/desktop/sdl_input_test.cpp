@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "engine/input/back_key.h"
 #include "engine/input/desktop/sdl_input.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/screen.h"
 #include "test_support.h"
 
@@ -148,6 +150,32 @@ TEST_F(SdlInputTest, EscapeIsTheBackKeyForTheNewestListenerAtTheNextTick) {
     Step();
     EXPECT_EQ(got, (std::vector<std::string>{"panel", "home"}));
     EXPECT_EQ(unhandled, 1);
+}
+
+TEST_F(SdlInputTest, TextInputAndEditKeysGoToTheFocusedFieldInOrder) {
+    std::vector<std::string> got;
+    input_ = std::make_unique<engine::input::SdlInput>(eng(), [&](const PointerEvent& e) {
+        if (e.kind == PointerEventKind::Text)
+            got.push_back("text " + e.text);
+        else if (e.kind == PointerEventKind::EditKey)
+            got.push_back(fmt::format("key {}", e.editKey));
+        else
+            got.push_back(Describe(e));
+    });
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "q\u00e9");
+    input_->Handle(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
+    input_->Handle(typed);
+    input_->Handle(Key(SDLK_BACKSPACE));
+    input_->Handle(Key(SDLK_LEFT));
+    input_->Handle(Key(SDLK_RETURN));
+    input_->Handle(Key(SDLK_a));  // a letter comes as text, not as a key
+    using engine::ui::EditKey;
+    EXPECT_EQ(got, (std::vector<std::string>{"press0 10,20", "text q\u00e9",
+                                             fmt::format("key {}", static_cast<int>(EditKey::Backspace)),
+                                             fmt::format("key {}", static_cast<int>(EditKey::Left)),
+                                             fmt::format("key {}", static_cast<int>(EditKey::Submit))}));
 }
 
 }  // namespace
