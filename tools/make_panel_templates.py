@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the run's screen templates (assets/templates/PanelFab) and the interface pieces they use
-(assets/templates/UIFab), laid out for the 1080 x 1920 reference canvas.
+"""Writes the screen templates (assets/templates/PanelFab: the run's screens and the home screen's
+panels) and the interface pieces they use (assets/templates/UIFab), laid out for the 1080 x 1920
+reference canvas. tools/make_scenes.py builds the first and the home scene from the same pieces.
+
+Every picture is drawn from a few shared styles (STYLES: panel, primary, secondary, icon, badge,
+track, fill, star, ...), the look of docs/ui.md; screens pick a style and a size, never colours of
+their own. Labels shrink to fit their box and carry their text key where the language table has one.
 
 Run from the repository root: tools/make_panel_templates.py
 """
@@ -9,9 +14,70 @@ import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 UI_LAYER = 5
+
+
+def rgb(hex_colour, alpha=1.0):
+    return [round(int(hex_colour[i:i + 2], 16) / 255, 4) for i in (0, 2, 4)] + [alpha]
+
+
+# The neon palette: night purple, cyan, yellow and magenta.
+NIGHT = rgb("1f0127")
+NIGHT_HIGH = rgb("270a4e")
+CYAN = rgb("01ffff")
+YELLOW = rgb("feff00")
+MAGENTA = rgb("ff01fe")
 WHITE = [1, 1, 1, 1]
-PURPLE = [0.44, 0.41, 0.87, 1]
-DARK = [0.12, 0.05, 0.22, 0.96]
+SOFT_WHITE = [0.86, 0.86, 1, 0.8]
+CLEAR = [0, 0, 0, 0]
+
+RECT, ROUNDED, ELLIPSE, STAR = 0, 1, 2, 3
+PILL = 999  # a corner radius past half of any side: the ends are half circles
+
+# Image fields of each style. Sizes are canvas units.
+STYLES = {
+    # A screen's window: a dark violet card with a magenta rim and halo.
+    "panel": {"shape": ROUNDED, "cornerRadius": 56, "color": [0.15, 0.04, 0.29, 0.96],
+              "gradientColor": [0.45, 0.35, 0.7, 1], "outlineWidth": 4, "outlineColor": rgb("ff01fe", 0.9),
+              "glowSize": 56, "glowColor": rgb("ff01fe", 0.4)},
+    # The one thing to press: a magenta pill fading to violet, lit from inside.
+    "primary": {"shape": ROUNDED, "cornerRadius": PILL, "color": [1, 0.16, 0.86, 1],
+                "gradientColor": [0.5, 0.3, 1, 1], "outlineWidth": 3, "outlineColor": [1, 0.78, 1, 0.95],
+                "glowSize": 32, "glowColor": rgb("ff01fe", 0.55)},
+    # Another way out: a dark pill with a cyan rim.
+    "secondary": {"shape": ROUNDED, "cornerRadius": PILL, "color": [0.1, 0.04, 0.24, 0.92],
+                  "gradientColor": [0.6, 0.6, 0.8, 1], "outlineWidth": 4, "outlineColor": CYAN,
+                  "glowSize": 26, "glowColor": rgb("01ffff", 0.4)},
+    # The quiet choice: text on a faint rim.
+    "ghost": {"shape": ROUNDED, "cornerRadius": PILL, "color": [1, 1, 1, 0.04], "outlineWidth": 2,
+              "outlineColor": [1, 1, 1, 0.3]},
+    # A round button holding one icon.
+    "icon": {"shape": ELLIPSE, "color": [0.1, 0.04, 0.24, 0.88], "gradientColor": [0.6, 0.6, 0.8, 1],
+             "outlineWidth": 4, "outlineColor": CYAN, "glowSize": 26, "glowColor": rgb("01ffff", 0.45)},
+    # A small yellow tag (prices, "new record", difficulty).
+    "badge": {"shape": ROUNDED, "cornerRadius": PILL, "color": YELLOW, "gradientColor": [1, 0.62, 0.1, 1],
+              "glowSize": 22, "glowColor": rgb("feff00", 0.45)},
+    # The groove of a bar or slider, and what fills it.
+    "track": {"shape": ROUNDED, "cornerRadius": PILL, "color": [1, 1, 1, 0.1], "outlineWidth": 2,
+              "outlineColor": [1, 1, 1, 0.22]},
+    "fill": {"shape": ROUNDED, "cornerRadius": PILL, "color": CYAN, "gradientColor": [0.3, 0.45, 1, 1],
+             "glowSize": 18, "glowColor": rgb("01ffff", 0.6)},
+    "knob": {"shape": ELLIPSE, "color": WHITE, "gradientColor": [0.75, 0.85, 1, 1], "glowSize": 20,
+             "glowColor": rgb("01ffff", 0.6)},
+    "star": {"shape": STAR, "color": YELLOW, "gradientColor": [1, 0.7, 0.15, 1], "glowSize": 26,
+             "glowColor": rgb("feff00", 0.55)},
+    # A row of a list (a song bar); its colour is set by the bar as it plays.
+    "row": {"shape": ROUNDED, "cornerRadius": 44, "color": [0.44, 0.41, 0.87, 1 / 3],
+            "gradientColor": [0.6, 0.5, 0.8, 1], "outlineWidth": 3, "outlineColor": rgb("01ffff", 0.55),
+            "glowSize": 20, "glowColor": rgb("01ffff", 0.25)},
+    # A record: the disc picture cut round, a faint rim.
+    "disc": {"shape": ELLIPSE, "color": WHITE, "outlineWidth": 3, "outlineColor": [1, 1, 1, 0.35],
+             "glowSize": 16, "glowColor": rgb("ff01fe", 0.4)},
+    "cover": {"shape": ELLIPSE, "color": WHITE},
+    # A whole-screen backdrop: night purple, lighter at the top.
+    "backdrop": {"shape": ROUNDED, "cornerRadius": 0, "color": NIGHT_HIGH[:3] + [0.97],
+                 "gradientColor": [0.55, 0.3, 0.6, 1]},
+    "dim": {"color": CLEAR},
+}
 
 
 def rect(pos=(0, 0), size=(100, 100), amin=(0.5, 0.5), amax=(0.5, 0.5)):
@@ -23,15 +89,28 @@ def stretch():
     return rect(size=(0, 0), amin=(0, 0), amax=(1, 1))
 
 
-def image(color=WHITE, raycast=True, sprite="", fill=None):
-    fields = {"color": color, "raycastTarget": raycast, "sprite": sprite}
+def image(style="dim", raycast=True, sprite="", fill=None, **overrides):
+    if not isinstance(style, str) or style not in STYLES:
+        raise ValueError(f"image() takes a style of STYLES, not {style!r}: screens have no colours of their own")
+    fields = dict(STYLES[style])
+    fields.update(overrides)
+    fields.update({"raycastTarget": raycast, "sprite": sprite})
     if fill is not None:
         fields.update({"type": 3, "fillAmount": fill})
     return {"type": "Image", "fields": fields}
 
 
-def text(value="", size=48, color=WHITE):
-    return {"type": "Text", "fields": {"text": value, "fontSize": size, "color": color, "raycastTarget": False}}
+def text(value="", size=48, color=WHITE, align=4, fit=True, icon=""):
+    fields = {"text": value, "fontSize": size, "color": color, "raycastTarget": False, "alignment": align}
+    if icon:
+        fields["icon"] = icon
+    elif fit:
+        fields.update({"bestFit": True, "minFontSize": max(12, round(size * 0.55))})
+    return {"type": "Text", "fields": fields}
+
+
+def translate(key):
+    return {"type": "Translate", "fields": {"TranslateId": key}}
 
 
 def button():
@@ -47,148 +126,310 @@ def node(name, components, children=(), active=True):
     return n
 
 
-def label(name, value, pos, size=(600, 90), font=48, active=True):
-    return node(name, [rect(pos, size), text(value, font)], active=active)
+def label(name, value, pos, size=(600, 90), font=48, key=None, color=WHITE, align=4, active=True):
+    components = [rect(pos, size), text(value, font, color, align)]
+    if key:
+        components.append(translate(key))
+    return node(name, components, active=active)
 
 
-def btn(name, caption, pos, size=(360, 140), color=PURPLE, children=(), active=True):
-    return node(name, [rect(pos, size), image(color), button()],
-                [label("text", caption, (0, 0), size, 44)] + list(children), active=active)
+def icon(name, glyph, pos, size, color=WHITE):
+    """One icon of the icon font (engine::ui::IconNames), as large as its box allows."""
+    return node(name, [rect(pos, (size, size)), text(size=round(size * 0.8), color=color, icon=glyph)])
 
 
-def dimmer():
-    return node("BackGround", [stretch(), image([0, 0, 0, 0])])
+def btn(name, caption, pos, size=(360, 140), style="primary", key=None, glyph=None, font=44, children=(),
+        active=True, text_color=WHITE):
+    """A button of one style: its caption (localised by `key`), an icon before it, or both."""
+    w, h = size
+    parts = []
+    if glyph and (caption or key):
+        g = round(h * 0.42)
+        parts.append(icon("icon", glyph, (-w / 2 + h * 0.5, 0), g, text_color))
+        parts.append(label("text", caption, (h * 0.22 + 10, 0), (w - h - 20, h * 0.7), font, key, text_color))
+    elif glyph:
+        parts.append(icon("icon", glyph, (0, 0), round(min(w, h) * 0.5), text_color))
+    else:
+        parts.append(label("text", caption, (0, 0), (w - h * 0.5, h * 0.7), font, key, text_color))
+    return node(name, [rect(pos, size), image(style), button()], parts + list(children), active=active)
+
+
+def dimmer(color=CLEAR):
+    # Screens that pop in fade it in themselves; the others keep the colour given here.
+    return node("BackGround", [stretch(), image("dim", color=color)])
 
 
 def blocker():
     # Shown while the window pops in or out: it takes every touch meant for the screen.
-    return node("ForbidTouch", [stretch(), image([0, 0, 0, 0])], active=False)
+    return node("ForbidTouch", [stretch(), image("dim")], active=False)
 
 
 def particle(name, pos):
     return node(name, [rect(pos, (10, 10)), {"type": "ParticleEmitter", "fields": {"playOnAwake": False}}])
 
 
+# Keys of the language table (assets/Language.tsv).
+K_SETTINGS, K_SENSITIVITY, K_RESET, K_CONTINUE, K_HOME = 1001020, 1001021, 1001022, 1001023, 1001024
+K_NO_VIDEO, K_LOADING = 1001027, 1001028
+K_REVIVE, K_NO_THANKS, K_WATCH_VIDEO, K_NEXT_SONG, K_NEW_RECORD, K_MORE_DIAMONDS, K_PLAY = range(1001101, 1001108)
+
+
 def revival_panel():
     # The offer has no popping window: its controls sit directly under the screen.
+    price = node("coinBtn", [rect((0, -130), (600, 150)), image("primary"), button()], [
+        icon("icon", "diamond", (-78, 0), 64, WHITE),
+        label("text", "200", (62, 0), (160, 100), 60, align=3),
+    ])
     return node("RevivalPanel", [stretch(), {"type": "RevivalPanel"}], [
-        dimmer(),
-        node("board", [rect((0, 0), (900, 1100)), image(DARK, raycast=False)]),
-        label("title", "Revive?", (0, 420), (800, 120), 72),
-        label("cuntNumText", "10", (0, 180), (400, 260), 200),
-        btn("coinBtn", "200", (0, -80), (600, 150)),
-        btn("videoBtn", "Video", (0, -260), (600, 150)),
-        btn("giveUpBtn", "No, thanks", (0, -440), (600, 120), [0.3, 0.3, 0.35, 1]),
+        dimmer([0.02, 0, 0.06, 0.55]),
+        node("board", [rect((0, 0), (860, 1120)), image("panel", raycast=False)]),
+        label("title", "Revive?", (0, 430), (760, 120), 76, K_REVIVE),
+        node("ring", [rect((0, 180), (300, 300)), image("icon", raycast=False, color=[0.06, 0.02, 0.16, 0.9],
+                                                      outlineWidth=10, glowSize=48)]),
+        label("cuntNumText", "10", (0, 180), (260, 240), 170),
+        price,
+        btn("videoBtn", "Video", (0, -310), (600, 150), "secondary", K_WATCH_VIDEO, "video-camera", 42),
+        btn("giveUpBtn", "No, thanks", (0, -470), (420, 110), "ghost", K_NO_THANKS, font=40,
+            text_color=SOFT_WHITE),
     ])
 
 
 def setting_panel():
-    vibration = node("vibration", [rect((0, 180), (800, 140))], [
-        label("vibrationText", "", (-150, 0), (400, 100)),
-        node("vibrationBtn", [rect((250, 0), (140, 70)), image(WHITE), button()], [
-            node("btn", [rect((23, 0), (60, 60)), image([0.2, 0.2, 0.2, 1], raycast=False)]),
+    vibration = node("vibration", [rect((0, 190), (800, 140))], [
+        label("vibrationText", "", (-120, 0), (500, 100), 46, align=3),
+        node("vibrationBtn", [rect((280, 0), (150, 80)), image("fill", glowSize=14), button()], [
+            node("btn", [rect((23, 0), (64, 64)), image("knob", raycast=False, color=NIGHT_HIGH,
+                                                       gradientColor=[1, 1, 1, 1], glowSize=0)]),
         ]),
     ])
-    sensitivity = node("sensitivity", [rect((0, -40), (800, 200))], [
-        label("title", "Sensitivity", (0, 70), (600, 80), 44),
-        node("bar", [rect((0, -30), (440, 16)), image([1, 1, 1, 0.4], raycast=False)], [
-            node("sensitivityBtn", [rect((0, 0), (70, 70)), image(WHITE), {"type": "PointerHandleEvent"}]),
+    sensitivity = node("sensitivity", [rect((0, -50), (800, 260))], [
+        label("title", "Sensitivity", (0, 95), (700, 80), 46, K_SENSITIVITY),
+        node("bar", [rect((0, 10), (440, 18)), image("track", raycast=False)], [
+            node("sensitivityBtn", [rect((0, 0), (72, 72)), image("knob"), {"type": "PointerHandleEvent"}]),
         ]),
-        btn("sensitivityResetBtn", "Reset", (320, -30), (140, 80)),
+        btn("sensitivityResetBtn", "Reset", (0, -95), (340, 80), "ghost", K_RESET, "undo", 34, text_color=CYAN),
     ])
-    window = node("backBord", [rect((0, 0), (900, 1000)), image(DARK)], [
-        label("title", "Paused", (0, 400), (800, 120), 72),
+    window = node("backBord", [rect((0, 0), (900, 1080)), image("panel")], [
+        icon("icon", "cog", (0, 420), 70, CYAN),
+        label("title", "Settings", (0, 320), (760, 110), 72, K_SETTINGS),
         vibration,
         sensitivity,
-        btn("continueBtn", "Continue", (180, -330)),
-        btn("homeBtn", "Home", (-180, -330), color=[0.3, 0.3, 0.35, 1]),
+        btn("continueBtn", "Continue", (210, -380), (400, 140), "primary", K_CONTINUE, "play"),
+        btn("homeBtn", "Home", (-210, -380), (400, 140), "secondary", K_HOME, "home"),
     ])
     return node("GameSettingPanel", [stretch(), {"type": "GameSettingPanel", "fields": {"PanelPath": "backBord"}}],
                 [dimmer(), window, blocker()])
 
 
 def load_panel():
-    bar = node("progressBar", [rect((0, -600), (800, 40)), image([1, 1, 1, 0.25], raycast=False)], [
-        node("bar", [stretch(), image(PURPLE, raycast=False, fill=0)]),
-        label("progressText", "0%", (0, -70), (300, 80), 44),
+    bar = node("progressBar", [rect((0, -600), (800, 36)), image("track", raycast=False)], [
+        node("bar", [stretch(), image("fill", raycast=False, fill=0)]),
+        label("progressText", "0%", (0, -80), (300, 80), 44, color=CYAN),
     ])
-    return node("GameLoadPanel", [stretch(), image([0.12, 0.0, 0.15, 1]), {"type": "GameLoadPanel"}], [
-        label("title", "Loading", (0, 0), (800, 140), 80), bar])
+    return node("GameLoadPanel", [stretch(), image("backdrop", color=NIGHT_HIGH), {"type": "GameLoadPanel"}], [
+        node("disc", [rect((0, 260), (360, 360)), image("icon", raycast=False, outlineWidth=8, glowSize=70)]),
+        icon("icon", "music", (0, 260), 170, CYAN),
+        label("title", "Loading", (0, -10), (800, 140), 80, K_LOADING), bar])
 
 
 def settlement_panel():
-    stars = node("starList", [rect((0, 260), (700, 120))],
-                 [node(f"star{i}", [rect((-280 + 140 * i, 0), (110, 110)), image([1, 0.94, 0.4, 1], raycast=False)],
+    stars = node("starList", [rect((0, 148), (700, 130))],
+                 [node(f"star{i}", [rect((-280 + 140 * i, 0), (120, 120)), image("star", raycast=False)],
                        active=False) for i in range(5)])
-    top = node("topArea", [rect((0, -470), (1080, 900), (0.5, 1), (0.5, 1))], [
-        label("songText", "", (0, 300), (900, 100), 60),
-        node("hardImg", [rect((0, 200), (200, 60)), image(raycast=False)]),
+    # The record note pops in over the score; its badge and its words scale together.
+    record = node("recordText", [rect((0, -112), (300, 64)), image("badge", raycast=False),
+                                 text("New record!", 34, NIGHT), translate(K_NEW_RECORD)], active=False)
+    # Pushed down far enough that the diamond counter, shown over this screen, clears a long title.
+    top = node("topArea", [rect((0, -520), (1080, 900), (0.5, 1), (0.5, 1))], [
+        label("songText", "", (0, 345), (900, 100), 62),
+        node("hardImg", [rect((0, 265), (220, 60)), image("badge", raycast=False, color=WHITE,
+                                                         gradientColor=[1, 1, 1, 1], glowSize=16,
+                                                         glowColor=[1, 1, 1, 0.3])]),
         stars,
-        label("scoreText", "0", (0, 80), (800, 160), 120),
-        node("progressBar", [rect((0, -40), (800, 30)), image([1, 1, 1, 0.25], raycast=False)], [
-            node("bar", [stretch(), image(PURPLE, raycast=False, fill=0)]),
+        label("scoreText", "0", (0, 5), (800, 170), 130),
+        node("progressBar", [rect((0, -180), (760, 24)), image("track", raycast=False)], [
+            node("bar", [stretch(), image("fill", raycast=False, fill=0)]),
         ]),
-        label("diamondText", "+0", (0, -130), (400, 90), 56),
-        label("recordText", "New record!", (0, 160), (600, 100), 60, active=False),
+        icon("diamondIcon", "diamond", (-84, -262), 60, CYAN),
+        label("diamondText", "+0", (56, -262), (200, 90), 60, color=CYAN, align=3),
+        record,
         particle("caidaiParticle", (0, 300)),
-        particle("recordParticle", (0, 160)),
+        particle("recordParticle", (0, -112)),
     ])
-    bottom = node("bottomArea", [rect((0, -420), (1080, 900))], [
-        btn("backBtn", "Home", (-416, -170), (220, 140)),
-        btn("nextBtn", "Next", (0, -170), (360, 140)),
-        btn("diamondNextBtn", "", (0, -170), (360, 140), children=[label("diamondText", "", (40, 0), (200, 90), 44)],
-            active=False),
-        btn("retryBtn", "Retry", (416, -170), (220, 140)),
+    # The song bars come in at -120 and -350 from the area's middle; the buttons (placed 170 or 330
+    # below the area's bottom edge) stay under the lower one either way.
+    bottom_anchor = {"amin": (0.5, 0), "amax": (0.5, 0)}
+    bottom = node("bottomArea", [rect((0, 60), (1080, 760))], [
+        node("backBtn", [rect((-416, -170), (150, 150), **bottom_anchor), image("icon"), button()],
+             [icon("icon", "home", (0, 0), 74, CYAN)]),
+        node("nextBtn", [rect((0, -170), (420, 140), **bottom_anchor), image("primary"), button()], [
+            label("text", "Next", (-20, 0), (300, 96), 44, K_NEXT_SONG),
+            icon("icon", "chevron-right", (160, 0), 50),
+        ]),
+        node("diamondNextBtn", [rect((0, -170), (420, 140), **bottom_anchor), image("primary"), button()], [
+            icon("icon", "diamond", (-70, 0), 60),
+            label("diamondText", "", (40, 0), (180, 90), 50, align=3),
+        ], active=False),
+        node("retryBtn", [rect((416, -170), (150, 150), **bottom_anchor), image("icon"), button()],
+             [icon("icon", "refresh", (0, 0), 70, CYAN)]),
     ])
     fields = {"StyleImageList": ["ui/style_easy", "ui/style_normal", "ui/style_hard"]}
-    return node("SettlementPanel", [stretch(), image([0.1, 0.02, 0.16, 0.94]), {"type": "SettlementPanel", "fields": fields}],
+    return node("SettlementPanel", [stretch(), image("backdrop"), {"type": "SettlementPanel", "fields": fields}],
                 [top, bottom])
 
 
 def add_diamond_panel():
-    window = node("Panel", [rect((0, 0), (900, 900)), image(DARK)], [
-        label("title", "More diamonds", (0, 330), (800, 120), 64),
-        node("diamondBg", [rect((0, 0), (800, 500))], [
-            node("bg2", [rect((0, -60), (700, 300)), image([1, 1, 1, 0.08], raycast=False)], [
-                label("reward", "+300", (0, 60), (400, 100), 64),
-                btn("videoBtn", "Watch a video", (0, -80), (500, 130)),
+    window = node("Panel", [rect((0, 0), (900, 800)), image("panel")], [
+        label("title", "More diamonds", (0, 295), (700, 110), 64, K_MORE_DIAMONDS),
+        node("diamondBg", [rect((0, -20), (800, 500))], [
+            node("halo", [rect((0, 135), (200, 200)), image("icon", raycast=False, glowSize=60)]),
+            icon("diamond", "diamond", (0, 135), 110, CYAN),
+            node("bg2", [rect((0, -145), (700, 280)), image("track", raycast=False, cornerRadius=48)], [
+                label("reward", "+300", (0, 60), (400, 100), 64, color=CYAN),
+                btn("videoBtn", "Watch a video", (0, -60), (520, 130), "primary", K_WATCH_VIDEO, "video-camera", 40),
             ]),
         ]),
-        btn("closeBtn", "X", (390, 390), (100, 100), [0.3, 0.3, 0.35, 1]),
+        btn("closeBtn", "", (400, 350), (110, 110), "icon", glyph="times", text_color=CYAN),
     ])
-    back = node("BackGround", [stretch(), image([0, 0, 0, 0]), button()])
+    back = node("BackGround", [stretch(), image("dim"), button()])
     return node("AddDiamondPanel", [stretch(), {"type": "AddDiamondPanel"}], [back, window, blocker()])
 
 
 def music_bar():
-    stars = node("stars", [rect((120, -45), (300, 40))],
-                 [node(f"star{i}", [rect((-120 + 60 * i, 0), (44, 44)), image(raycast=False)]) for i in range(5)])
-    bar = node("musicBar", [rect((0, 0), (960, 200)), {"type": "CanvasGroup"},
+    stars = node("stars", [rect((-140, -52), (220, 40))],
+                 [node(f"star{i}", [rect((-88 + 44 * i, 0), (38, 38)),
+                                    image("star", raycast=False, glowSize=0, outlineWidth=2,
+                                          outlineColor=rgb("feff00", 0.55))])
+                  for i in range(5)])
+    price = node("coinUnlockBtn", [rect((395, 0), (150, 90)), image("badge"), button()], [
+        icon("icon", "diamond", (-40, 0), 36, NIGHT),
+        label("diamondText", "", (18, 0), (90, 60), 34, color=NIGHT, align=3),
+    ], active=False)
+    bar = node("musicBar", [rect((0, 0), (960, 180)), {"type": "CanvasGroup"},
                             {"type": "SongBar", "fields": {"StyleImageList": ["ui/cd_easy", "ui/cd_normal", "ui/cd_hard"]}}], [
-        node("bg", [stretch(), image([0.44, 0.41, 0.87, 1 / 3]), button()]),
-        node("cdBg", [rect((-380, 0), (170, 170)), image(raycast=False)], [
-            node("CDImg", [rect((0, 0), (120, 120)), image(raycast=False)]),
-        ]),
-        label("songText", "", (0, 35), (460, 70), 44),
-        label("singerText", "", (0, -10), (460, 50), 32),
+        node("bg", [stretch(), image("row"), button()]),
+        node("cdBg", [rect((-375, 0), (160, 160)), image("disc", raycast=False)]),
+        node("CDImg", [rect((-375, 0), (100, 100)), image("cover", raycast=False)]),
+        label("songText", "", (-30, 34), (440, 64), 42, align=3),
+        label("singerText", "", (-30, -8), (440, 46), 30, color=SOFT_WHITE, align=3),
         stars,
-        node("hot", [rect((-440, 70), (60, 40)), image([1, 0.3, 0.3, 1], raycast=False)], active=False),
-        node("lockImg", [rect((300, 0), (60, 60)), image(raycast=False)], active=False),
-        node("mask", [stretch(), image([0, 0, 0, 0.4], raycast=False)], active=False),
-        node("likeBtn", [rect((300, 0), (80, 80)), image(), button()], [node("Image", [rect((0, 0), (60, 60)), image(raycast=False)])]),
-        btn("startBtn", "Play", (400, 0), (140, 90)),
-        btn("coinUnlockBtn", "", (400, 0), (140, 90), children=[label("diamondText", "", (0, 0), (120, 60), 36)], active=False),
-        node("loadImg", [rect((-380, 0), (80, 80)), image(raycast=False)], active=False),
-        node("playBtn", [rect((-380, 0), (90, 90)), image([1, 1, 1, 0.8]), button()]),
-        node("stopBtn", [rect((-380, 0), (90, 90)), image([1, 1, 1, 0.8]), button()], active=False),
+        node("mask", [stretch(), image("row", raycast=False, color=[0, 0, 0, 0.45], gradientColor=[1, 1, 1, 1],
+                                       outlineWidth=0, glowSize=0)], active=False),
+        node("hot", [rect((-300, 58), (96, 50)), image("badge", raycast=False, color=MAGENTA,
+                                                      gradientColor=[1, 0.5, 0.3, 1], glowColor=rgb("ff01fe", 0.5))],
+             [icon("icon", "fire", (0, 0), 42)], active=False),
+        node("lockImg", [rect((280, 0), (70, 70)), image("icon", raycast=False, outlineColor=YELLOW,
+                                                        glowColor=rgb("feff00", 0.4), glowSize=16)],
+             [icon("icon", "lock", (0, 0), 36, YELLOW)], active=False),
+        node("likeBtn", [rect((280, 0), (80, 80)), image("dim"), button()],
+             [icon("Image", "heart-o", (0, 0), 48, MAGENTA)]),
+        btn("startBtn", "Play", (395, 0), (150, 90), "primary", K_PLAY, font=34),
+        price,
+        icon("loadImg", "circle-o-notch", (-375, 0), 64, CYAN),
+        node("playBtn", [rect((-375, 0), (60, 60)), image("icon", color=[0.05, 0.02, 0.12, 0.45], glowSize=0,
+                                                         outlineWidth=2)],
+             [icon("icon", "play", (3, 0), 28, CYAN)]),
+        node("stopBtn", [rect((-375, 0), (60, 60)), image("icon", color=[0.05, 0.02, 0.12, 0.45], glowSize=0,
+                                                         outlineWidth=2)],
+             [icon("icon", "pause", (0, 0), 28, CYAN)], active=False),
         node("audioBar", [rect((0, -80), (460, 40))], active=False),
     ])
+    # The loading spinner shows only while a preview loads.
+    for child in bar["children"]:
+        if child["name"] == "loadImg":
+            child["active"] = False
     return bar
 
 
 def tips():
-    return node("Tips", [rect((0, -100), (700, 120)), image([0, 0, 0, 0.7], raycast=False), {"type": "CanvasGroup"}], [
-        label("text", "No video is available right now", (0, 0), (680, 100), 40)])
+    return node("Tips", [rect((0, -100), (760, 150)), image("secondary", raycast=False, color=NIGHT[:3] + [0.94],
+                                                            glowSize=20), {"type": "CanvasGroup"}], [
+        label("text", "No video is available right now", (0, 0), (660, 120), 38, K_NO_VIDEO)])
+
+
+# ---- the home screen's panels -----------------------------------------------------------------
+# Text keys of the Language table the home screens show.
+KEY_HOME, KEY_SONGS, KEY_SKINS, KEY_PLAY, KEY_CHANGE, KEY_NOT_YET = 1001032, 1001033, 1001034, 1001035, 1001036, 1001037
+DIM_ICON = [0.55, 0.52, 0.7, 0.85]  # a tab's icon while another tab is chosen
+
+
+def raw_image(color=WHITE, circular=False):
+    return {"type": "RawImage", "fields": {"color": color, "raycastTarget": False, "circular": circular}}
+
+
+def translated(name, key, pos, size=(600, 90), font=48, color=WHITE):
+    return label(name, "", pos, size, font, key, color)
+
+
+def home_background():
+    # The stage's picture is square (the render texture's shape): it fills the portrait screen's
+    # height and is cropped at the sides. The backdrop shows on the song tab, which hides it.
+    return node("HomeBackground", [stretch(), {"type": "HomeBackground"}], [
+        node("bg", [stretch(), image("backdrop", raycast=False, color=NIGHT[:3] + [1])]),
+        node("3DTexture", [rect((0, 0), (1920, 1920)), raw_image()]),
+    ])
+
+
+def tab_button(name, key, glyph, x):
+    # The chosen tab shows its lit card ("bg"), its icon ("logoImg") and its name; the others only
+    # their dimmed icon ("logo_huiImg"), a little lower where the name would be.
+    return node(name, [rect((x, 20), (340, 200)), image("dim"), button()], [
+        node("bg", [rect((0, 0), (300, 176)), image("row", raycast=False, cornerRadius=48)]),
+        icon("logoImg", glyph, (0, 30), 80, CYAN),
+        icon("logo_huiImg", glyph, (0, 0), 80, DIM_ICON),
+        translated("text", key, (0, -50), (280, 56), 36),
+    ])
+
+
+def home_bottom():
+    # A card along the bottom edge whose lower corners and rim run off the screen.
+    bar = node("Bottom", [rect((0, -40), (0, 260), (0, 0), (1, 0)), image("panel", cornerRadius=64, glowSize=40)], [
+        tab_button("skinBtn", KEY_SKINS, "user", -360),
+        tab_button("homeBtn", KEY_HOME, "home", 0),
+        tab_button("musicBtn", KEY_SONGS, "music", 360),
+    ])
+    bar["components"][0]["fields"]["pivot"] = [0.5, 0]
+    return node("HomeBottom", [stretch(), {"type": "HomeBottom"}], [bar])
+
+
+def home_panel():
+    # The record: a vinyl disc with the song's cover on it as a turning label, a rim round the
+    # cover and the spindle hole in the middle.
+    record = node("cdBg", [rect((0, 530), (500, 500)), image("disc", raycast=False, sprite="ui/cd_hard",
+                                                            glowSize=40, outlineWidth=4)], [
+        node("Mask", [rect((0, 0), (316, 316))], [
+            node("cdImg", [rect((0, 0), (316, 316)), raw_image(circular=True)]),
+        ]),
+        node("coverRim", [rect((0, 0), (320, 320)), image("disc", raycast=False, color=CLEAR, outlineWidth=5,
+                                                          outlineColor=rgb("01ffff", 0.7), glowSize=18,
+                                                          glowColor=rgb("01ffff", 0.35))]),
+        node("spindle", [rect((0, 0), (44, 44)), image("icon", raycast=False, color=NIGHT, glowSize=0,
+                                                       outlineWidth=3, outlineColor=[1, 1, 1, 0.5])]),
+    ])
+    inform = node("SongInform", [stretch()], [
+        record,
+        label("songNameText", "", (0, 230), (900, 96), 64),
+        label("singerNameText", "", (0, 150), (900, 60), 40, color=SOFT_WHITE),
+    ], active=False)
+    play = btn("playBtn", "Play", (-170, 10), (400, 150), "primary", KEY_PLAY, "play", 52)
+    # The caption gets most of the width: "Change" is long in several languages.
+    change = node("changeBtn", [rect((210, 10), (320, 150)), image("secondary"), button()], [
+        icon("icon", "step-forward", (-106, 0), 54, WHITE),
+        label("text", "Change", (38, 0), (200, 100), 42, KEY_CHANGE),
+    ])
+    return node("HomePanel", [stretch(), {"type": "HomePanel"}], [inform, play, change])
+
+
+def empty_tab_panel():
+    # Shown under a tab's own panel name while that screen is not in the build.
+    return node("EmptyTabPanel", [stretch(), {"type": "EmptyTabPanel"}], [
+        node("card", [rect((0, 200), (860, 700)), image("panel", raycast=False)], [
+            node("ring", [rect((0, 170), (200, 200)), image("icon", raycast=False, outlineWidth=6, glowSize=50)]),
+            icon("icon", "clock-o", (0, 170), 100, CYAN),
+        ]),
+        translated("title", KEY_SONGS, (0, 170), (760, 110), 72),
+        translated("note", KEY_NOT_YET, (0, 20), (720, 180), 40, SOFT_WHITE),
+    ])
 
 
 def write(folder, tree):
@@ -201,6 +442,9 @@ def main():
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)
+    for tree in (home_background(), home_bottom(), home_panel()):
+        write("PanelFab", tree)
+    write("UIFab", empty_tab_panel())
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
+#include "framework/core/language_manager.h"
+#include "screens/app_launch.h"
 #include "shared/game_config.h"
 #include "shared/music_json.h"
 
@@ -86,6 +88,14 @@ void ApplyOptions(const AppOptions& options) {
             throw std::invalid_argument(std::string("--content-url: ") + e.what());
         }
     }
+    if (options.language) {
+        const auto language = framework::LanguageManager::LanguageOfCode(*options.language);
+        if (!language)
+            throw std::invalid_argument("--language: \"" + *options.language +
+                                        "\" names no language of the game; use zh, zh-Hant, en, ja, ru, es, de, fr, "
+                                        "pt or ko");
+        AppLaunch::SetLanguage(*language);
+    }
     engine::log::Init({.level = engine::log::ParseLevel(options.logLevel)});
     if (options.seed) engine::Random::Seed(*options.seed);
 }
@@ -120,6 +130,10 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
                         ->check(WholeIn(0, std::numeric_limits<std::uint64_t>::max(), "a whole number"));
     bool headless = false;
     app.add_flag("--headless", headless, "play without a window even when a display is there");
+    std::string language;
+    auto* languageOpt = app.add_option("--language", language,
+                                       "interface language (zh, zh-Hant, en, ja, ru, es, de, fr, pt, ko), kept for "
+                                       "later starts");
     auto* logLevelOpt = app.add_option("--log-level", options.logLevel, "log level");
     logLevelOpt->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
 
@@ -151,6 +165,8 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     simulate->add_option("--revive", sim.revive, "what the bot does on a revival offer")
         ->check(CLI::IsMember({"diamonds", "video", "never"}))
         ->capture_default_str();
+    auto* simScript = simulate->add_option("--script", sim.script, "a UI script, driven from the game's first frame");
+    simScript->excludes(simSong)->excludes(simChart);
     simulate->add_flag("--json", sim.json, "print one JSON object as the last line");
     simulate->add_flag("--realtime", sim.realtime, "play at the speed of the clock on the wall");
     simulate->add_option("--timeout", sim.timeout, "seconds to wait for a chart address or a load")
@@ -168,11 +184,19 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string song, bot, screenshot;
     int frames = 0;
     auto* songOpt = play->add_option("--song", song, "song identifier");
+    std::string playScript;
+    auto* playScriptOpt = play->add_option("--script", playScript, "a UI script, driven from the game's first frame");
+    playScriptOpt->excludes(songOpt);
     auto* botOpt = play->add_option("--bot", bot, "who plays: perfect or lazy")->check(CLI::IsMember({"perfect", "lazy"}));
     auto* shotOpt = play->add_option("--screenshot", screenshot, "write a PNG of the frame at --screenshot-at and exit");
     play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
         ->needs(shotOpt)
         ->check(FiniteIn(0.0, kMaxTimeoutSeconds, "a song time in seconds"));
+    std::string shotPanel;
+    auto* shotPanelOpt =
+        play->add_option("--screenshot-panel", shotPanel,
+                         "take the screenshot --screenshot-at seconds after this screen opens (RevivalPanel, SettlementPanel...)")
+            ->needs(shotOpt);
     auto* framesOpt = play->add_option("--frames", frames, "stop after this many frames")
                           ->check(WholeIn(1, std::numeric_limits<int>::max(), "a whole number of frames"));
     play->add_option("--size", playOptions.size, "window size, WIDTHxHEIGHT");
@@ -189,6 +213,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*contentUrlOpt) options.contentUrl = contentUrl;
     if (*dataDirOpt) options.dataDir = dataDir;
     if (*seedOpt) options.seed = seed;
+    if (*languageOpt) options.language = language;
 
     // What the command is doing, for failures that carry no message of their own (out of memory).
     std::string doing = "running the game";
@@ -205,7 +230,9 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*songOpt) playOptions.song = song;
         if (*botOpt) playOptions.bot = bot;
         if (*shotOpt) playOptions.screenshot = screenshot;
+        if (*shotPanelOpt) playOptions.screenshotPanel = shotPanel;
         if (*framesOpt) playOptions.frames = frames;
+        if (*playScriptOpt) playOptions.script = playScript;
         // The game's commands need the content server's address: one from the environment is
         // checked here, before any loading starts, as the option's value was.
         if (!options.contentUrl) GameConfig::SetHeader(std::nullopt);

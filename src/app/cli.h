@@ -12,6 +12,7 @@ struct AppOptions {
     std::optional<std::string> contentUrl;  // content server base address; must end in "/"
     std::optional<std::string> dataDir;     // persistent data folder override
     std::optional<std::uint64_t> seed;      // random seed; time-seeded when absent
+    std::optional<std::string> language;    // interface language code; the stored or the system's when absent
     std::string logLevel = "info";
 };
 

@@ -72,17 +72,6 @@ engine::UiImageStyle HudLook() {
             list.Add(q);
             return true;
         }
-        if (name == "pauseBtn") {
-            const glm::vec2 size = plain.max - plain.min;
-            for (float left : {0.28f, 0.58f}) {
-                engine::UiQuad bar = plain;
-                bar.min = plain.min + size * glm::vec2(left, 0.22f);
-                bar.max = plain.min + size * glm::vec2(left + 0.14f, 0.78f);
-                bar.color.a *= 0.85f;
-                list.Add(bar);
-            }
-            return true;
-        }
         if (name == "comboImg") {
             // The combo's plate has no picture of its own: a thin glowing rule above the count.
             const glm::vec2 size = plain.max - plain.min;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -17,6 +19,8 @@
 
 #include "app/bots/bot.h"
 #include "app/simulation.h"
+#include "app/ui_script.h"
+#include "app/process_stats.h"
 #include "app/hud_look.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/sdl_audio_device.h"
@@ -54,15 +58,6 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Peak resident memory of the process in kilobytes (Linux), 0 where it cannot be read.
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
     const glm::ivec2 d = window.drawableSize();
     renderer.SetViewport(d.x, d.y);
@@ -93,7 +88,13 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (options.screenshot && !(options.screenshotAt >= 0.0))
         throw std::invalid_argument("--screenshot-at must be 0 or more seconds of song time");
     if (options.frames && *options.frames <= 0) throw std::invalid_argument("--frames must be 1 or more");
-    std::unique_ptr<Bot> bot = options.bot ? MakeBot(*options.bot) : nullptr;
+    if (options.screenshotPanel && !options.screenshot)
+        throw std::invalid_argument("--screenshot-panel needs --screenshot");
+    if (options.script && options.song) throw std::invalid_argument("give --script or --song, not both");
+    std::shared_ptr<Bot> bot = options.bot ? std::shared_ptr<Bot>(MakeBot(*options.bot)) : nullptr;
+    // A script is read whole before the window opens: one that cannot be read is bad input.
+    std::optional<std::vector<ScriptStep>> steps;
+    if (options.script) steps = ReadScript(*options.script);
 
     auto window = engine::Window::Open({.width = size.x, .height = size.y, .fullscreen = options.fullscreen,
                                           .gles = options.gles});
@@ -106,7 +107,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     // The same start-up and loading as the headless game, on real time and in the window's pixels.
     // A player's game waits for its content for as long as it takes; a scripted run (a screenshot,
     // a frame count) gives up after a minute rather than hang.
-    const bool scripted = options.screenshot || options.frames;
+    const bool scripted = options.screenshot || options.frames || options.script;
     Simulation sim({.timeout = scripted ? 60.0 : std::numeric_limits<double>::infinity(),
                     .onOffline =
                         [](bool offline) {
@@ -138,7 +139,11 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     const double cpuStart = CpuSeconds();
     const double threadStart = ThreadCpuSeconds();
     auto last = start;
-    std::optional<Clock::time_point> loadedAt;  // the song's run was ready for its first touch
+    std::optional<Clock::time_point> loadedAt;   // a run came up
+    std::optional<Clock::time_point> panelAt;    // the screenshot's screen opened
+    std::optional<Clock::time_point> resultsAt;  // the results screen opened
+    std::optional<std::string> pendingShot;      // a script's screenshot, taken once the frame is drawn
+    std::string shotFailure;
     int code = 0;
     sim.SetFrameDriver([&] {
         const auto polled = input.Poll();
@@ -150,15 +155,42 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
         last = now;
         engine.Tick(dt);
         ++result.frames;
+        if (pendingShot) {
+            try {
+                renderer.ReadPixels("screenshot")->WritePng(*pendingShot);
+            } catch (const std::exception& e) {
+                shotFailure = e.what();
+            }
+            pendingShot.reset();
+        }
         drawCalls += renderer.stats().drawCalls;
         meshes += renderer.stats().meshes;
         particles += renderer.stats().particles;
 
+        if (options.screenshotPanel && PanelManager::HasInstance() && PanelManager::Instance().IsInitialized()) {
+            if (!sim.Panel(*options.screenshotPanel)) panelAt.reset();
+            else if (!panelAt) panelAt = now;
+            if (!resultsAt && sim.Panel(PanelName::SettlementPanel)) resultsAt = now;
+            if (panelAt && std::chrono::duration<double>(now - *panelAt).count() >= options.screenshotAt) {
+                renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
+                out << fmt::format("lumo: screenshot of {} written to {}\n", *options.screenshotPanel,
+                                   *options.screenshot);
+                result.screenshotWritten = true;
+                return false;
+            }
+            if (!panelAt && resultsAt &&
+                std::chrono::duration<double>(now - *resultsAt).count() > options.screenshotAt + kScreenshotGrace) {
+                out << fmt::format("lumo: the run never showed {}\n", *options.screenshotPanel);
+                code = 1;
+                return false;
+            }
+        }
         if (GameController::HasInstance()) {
+            if (!loadedAt) loadedAt = now;
             const GameController& gc = GameController::Instance();
             result.score = gc.Score;
             result.songSeconds = gc.MusicCurrentTime;
-            if (options.screenshot && gc.MusicCurrentTime >= options.screenshotAt) {
+            if (options.screenshot && !options.screenshotPanel && gc.MusicCurrentTime >= options.screenshotAt) {
                 renderer.ReadPixels("screenshot")->WritePng(*options.screenshot);
                 out << fmt::format("lumo: screenshot at {:.2f} s of song time written to {}\n", gc.MusicCurrentTime,
                                    *options.screenshot);
@@ -167,7 +199,14 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             }
         }
         window->Swap();
-        if (options.screenshot && loadedAt &&
+        if (options.screenshot && !loadedAt && !panelAt && !options.script &&
+            std::chrono::duration<double>(now - start).count() > options.screenshotAt + 2.0 * kScreenshotGrace) {
+            out << "lumo: no run came up to take the screenshot in (a later start goes to the home screen: give "
+                   "--song or a --script)\n";
+            code = 1;
+            return false;
+        }
+        if (options.screenshot && !options.screenshotPanel && loadedAt &&
             std::chrono::duration<double>(now - *loadedAt).count() > options.screenshotAt + kScreenshotGrace) {
             out << fmt::format("lumo: the run never reached {:.2f} s of song time (at {:.2f} s)\n",
                                options.screenshotAt, result.songSeconds);
@@ -178,29 +217,50 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     });
 
     try {
-        sim.StartUp();
-        const std::string song = options.song ? *options.song : sim.FirstUnlockedSong();
-        out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "");
-        GameController& gc = sim.LoadSong(song);
-        loadedAt = Clock::now();
-        result.song = song;
-        if (bot) {
-            sim.Play(*bot, ReviveChoice::Diamonds);
-        } else if (options.screenshot || options.frames) {
-            // Nobody at the mouse: a tap starts the run. One that lands while the loading screen
-            // is still leaving is taken by it, so tap again after a moment.
-            while (!sim.stopped() && !gc.GameStartFlag) {
-                sim.Tap();
-                for (int i = 0; i < kTapRetryFrames && !sim.stopped() && !gc.GameStartFlag; ++i) sim.Tick();
+        if (steps) {
+            ScriptRunner runner(sim, *options.script, out, /*window=*/true, [&](const std::string& file) {
+                const std::filesystem::path path(file);
+                if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+                pendingShot = file;
+                shotFailure.clear();
+                sim.Tick();  // drawn, read and written in that frame
+                if (!shotFailure.empty()) throw std::runtime_error("screenshot " + file + ": " + shotFailure);
+                out << "       screenshot written to " << file << "\n";
+            });
+            code = runner.Run(*steps);
+            if (const auto at = sim.homeInteractiveSeconds())
+                out << fmt::format("lumo: home tab interactive {:.3f} s after the process started\n", *at);
+        } else if (options.song) {
+            sim.StartUp();
+            const std::string song = *options.song;
+            out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "");
+            GameController& gc = sim.LoadSong(song);
+            loadedAt = Clock::now();
+            result.song = song;
+            if (bot) {
+                sim.Play(*bot, options.screenshotPanel ? ReviveChoice::Never : ReviveChoice::Diamonds);
+            } else if (options.screenshot || options.frames) {
+                // Nobody at the mouse: a tap starts the run. One that lands while the loading screen
+                // is still leaving is taken by it, so tap again after a moment.
+                while (!sim.stopped() && !gc.GameStartFlag) {
+                    sim.Tap();
+                    for (int i = 0; i < kTapRetryFrames && !sim.stopped() && !gc.GameStartFlag; ++i) sim.Tick();
+                }
             }
+        } else {
+            // As a player launches it. A bot plays the runs that come up; nobody at the mouse (a
+            // screenshot or a frame limit) still starts each with a tap.
+            if (bot) sim.SetAutopilot(bot);
+            else if (options.screenshot || options.frames) sim.SetAutopilot(std::shared_ptr<Bot>(MakeBot("none")));
         }
         // The player goes on through the screens (or looks at the results) until the window closes.
-        while (!sim.stopped()) sim.Tick();
+        while (!sim.stopped() && !steps) sim.Tick();
     } catch (const std::runtime_error& e) {
         // The window closed (or a frame limit ran out) before the song had loaded.
         if (!sim.stopped()) throw;
         spdlog::info("play: {}", e.what());
     }
+    if (GameController::HasInstance()) result.song = GlobalManager::Instance().GameMusicId;
 
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.cpuSeconds = CpuSeconds() - cpuStart;
@@ -214,7 +274,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
                            result.mainThreadCpuSeconds * 1000.0 / result.frames,
                            result.cpuSeconds * 1000.0 / result.frames, result.drawCallsPerFrame,
                            static_cast<double>(meshes) / result.frames, static_cast<double>(particles) / result.frames,
-                           static_cast<double>(PeakResidentKb()) / 1024.0, result.songSeconds, result.score);
+                           PeakResidentMb(), result.songSeconds, result.score);
     if (report) *report = result;
     return code;
 }

@@ -7,10 +7,14 @@
 namespace lumo::app {
 
 struct PlayOptions {
-    std::optional<std::string> song;  // a catalogue song; the first unlocked one without it
+    std::optional<std::string> song;  // a catalogue song straight into a run; without it the game starts as a player launches it
+    std::optional<std::string> script;  // a UI script driving the game from its first frame
     std::optional<std::string> bot;   // "perfect" or "lazy"; without one the mouse steers
     std::optional<std::string> screenshot;  // PNG path
-    double screenshotAt = 3.0;              // song seconds
+    double screenshotAt = 3.0;              // song seconds; with screenshotPanel, real seconds after it opens
+    // The screenshot shows this screen (a panel name, "RevivalPanel", "SettlementPanel"):
+    // taken screenshotAt seconds after it opened; revival offers are left to run out meanwhile.
+    std::optional<std::string> screenshotPanel;
     std::optional<int> frames;              // stop after this many frames
     std::string size = "540x960";
     bool fullscreen = false;
@@ -31,12 +35,14 @@ struct PlayReport {
     double songSeconds = 0.0;  // the run's clock when the loop ended
 };
 
-// The game in a window: the headless game's start-up and song loading on the engine's real
-// clock, drawn by the GL renderer, mouse and touch as pointers, the song through the sound card
-// (or silence on real time). A bot steers through the same pointer events; without one, a
-// screenshot or a frame limit starts the run with one tap. Returns the exit code; a window that
-// cannot be opened throws engine::NoDisplayError, bad options std::invalid_argument, an unknown
-// or unloadable song SimulationInputError.
+// The game in a window: the headless game's start-up on the engine's real clock, drawn by the GL
+// renderer, mouse and touch as pointers, the song through the sound card (or silence on real
+// time). With a song, straight into its run; without one, as a player launches it (the first
+// launch goes into a run, later ones to the home screen); with a script, driven by its steps. A bot
+// steers through the same pointer events; without one, a screenshot or a frame limit starts each
+// run with a tap. Returns the exit code; a window that cannot be opened throws
+// engine::NoDisplayError, bad options or an unreadable script std::invalid_argument, an unknown or
+// unloadable song SimulationInputError.
 int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report = nullptr);
 
 // The back key (Escape) that no screen took: while a run is going it pauses the run and opens the

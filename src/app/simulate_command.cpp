@@ -10,6 +10,7 @@
 
 #include "app/bots/bot.h"
 #include "app/simulation.h"
+#include "app/ui_script.h"
 #include "music/music_manager.h"
 #include "run/game_controller.h"
 #include "shared/music_json.h"
@@ -63,11 +64,37 @@ void PrintTable(const RunResult& r, std::ostream& out) {
 
 }  // namespace
 
+namespace {
+
+int RunScriptHeadless(const SimulateOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        const auto steps = ReadScript(*options.script);
+        Simulation sim({.realtime = options.realtime, .timeout = options.timeout});
+        ScriptRunner runner(sim, *options.script, out, /*window=*/false);
+        const int code = runner.Run(steps);
+        if (const auto at = sim.homeInteractiveSeconds())
+            out << fmt::format("lumo: home tab interactive {:.3f} s after the process started\n", *at);
+        return code;
+    } catch (const ScriptError& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "lumo simulate: out of memory while running the script " << *options.script << "\n";
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        err << "lumo simulate: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace
+
 int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.script) return RunScriptHeadless(options, out, err);
     // Where the run is, for failures that carry no message of their own.
     std::string doing = "starting the game";
     try {
-        if (!options.song && !options.chart) throw SimulationInputError("give --song ID or --chart FILE");
+        if (!options.song && !options.chart) throw SimulationInputError("give --song ID, --chart FILE or --script FILE");
         if (options.song && options.chart) throw SimulationInputError("give --song or --chart, not both");
         if (options.audio && !options.chart) throw SimulationInputError("--audio goes with --chart");
         auto bot = MakeBot(options.bot);

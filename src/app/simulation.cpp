@@ -16,6 +16,7 @@
 
 #include "chart/chart_loader.h"
 #include "engine/assets/asset_catalog.h"
+#include "engine/assets/scene_loader.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/input/back_key.h"
@@ -51,6 +52,12 @@
 #include "panels/fab_manager.h"
 #include "music/start_game.h"
 #include "screens/game_load_panel.h"
+#include "screens/load_panel.h"
+#include "screens/home_panel.h"
+#include "screens/home_ui_manager.h"
+#include "app/play.h"
+#include "app/process_stats.h"
+#include "engine/time/time.h"
 #include "screens/load_assets.h"
 #include "panels/panel_manager.h"
 
@@ -66,30 +73,6 @@ constexpr double kTapPatience = 0.5;
 // Taps and drags go to the middle of the screen the pointer input works in now (a window may
 // be resized during a run).
 glm::vec2 Centre() { return engine::ui::Screen::size() * 0.5f; }
-
-engine::ui::RectTransform* Stretch(engine::Node* n) {
-    auto* rect = n->AddComponent<engine::ui::RectTransform>();
-    rect->anchorMin = glm::vec2(0.0f);
-    rect->anchorMax = glm::vec2(1.0f);
-    rect->sizeDelta = glm::vec2(0.0f);
-    return rect;
-}
-
-// The first scene as start-up finds it: the interface canvas with its six layers (drawn and hit
-// above the game scene's own canvas), the diamond counter and the start-up component.
-void BuildFirstScene() {
-    engine::Node* canvas = engine::Node::Create("PanelCanvas");
-    Stretch(canvas);
-    canvas->AddComponent<engine::ui::Canvas>()->sortingOrder = 10;
-    canvas->AddComponent<engine::ui::CanvasScaler>();
-    // Later children are hit first: the bottom layers go in first.
-    for (const char* layer : {"BottomLower", "Bottom", "MiddleLower", "Middle", "TopLower", "Top"})
-        Stretch(engine::Node::Create(layer, canvas));
-    engine::Node* counter = engine::Node::Create("DiamondManager");
-    counter->AddComponent<DiamondManager>();
-    engine::DontDestroyOnLoad(counter);
-    engine::Node::Create("AppLaunch")->AddComponent<AppLaunch>();
-}
 
 constexpr double kLongestWait = 1e9;  // seconds; a longer timeout (or infinity) never runs out
 
@@ -169,7 +152,9 @@ Simulation::Simulation(Options options) : options_(options) {
     engine::ui::EventSystem::Instance().SetScreenSize(options_.screen);
     engine::input::PointerInput::Instance().Install(*engine_);
     engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
-    BuildFirstScene();
+    // The first scene: the interface canvas with its layers and the start-up loading screen, the
+    // top bar with the diamond counter, and the start-up component, all awake from here on.
+    engine::OpenSceneNow(std::string(Scene::Load));
     GameLoadPanel::SetGameResLoader([this](std::function<void(float)> progress,
                                            std::function<void(const std::string&)> failed) {
         LoadAssets::Instance().LoadGameRes(std::move(progress), [this, failed](const std::string& reason) {
@@ -190,6 +175,7 @@ Simulation::~Simulation() {
 
 void Simulation::Tick() {
     if (stopped_) return;
+    if (autopilot_) Autopilot();
     if (frameDriver_) {
         stopped_ = !frameDriver_();
     } else {
@@ -198,6 +184,7 @@ void Simulation::Tick() {
         if (options_.realtime)
             std::this_thread::sleep_until(start + std::chrono::duration<double>(options_.frameSeconds));
     }
+    if (!homeInteractiveAt_) WatchHomeTab();
     // Told at the frame it changes, whatever the game is doing: a load, a run, the results.
     const bool offline = MusicManager::Instance().offline();
     if (offline != offlineTold_) {
@@ -222,16 +209,20 @@ void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& 
     }
 }
 
+LoadPanel* Simulation::loadPanel() const {
+    engine::Node* n = PanelManager::Instance().GetPanel(PanelName::LoadPanel);
+    return n ? n->GetComponent<LoadPanel>() : nullptr;
+}
+
 void Simulation::StartUp() {
-    struct State {
-        float progress = 0.0f;
-        std::string failures;
-    };
-    auto state = std::make_shared<State>();
-    LoadAssets::Instance().LoadHomePanelRes([state](float p) { state->progress = p; },
-                                            [state](const std::string& reason) { state->failures += reason; });
-    WaitFor([&] { return state->progress >= 1.0f || !state->failures.empty(); }, "start-up");
-    if (!state->failures.empty()) throw std::runtime_error("start-up failed: " + state->failures);
+    LoadPanel* panel = loadPanel();
+    if (!panel) throw std::logic_error("start-up: the first scene has no start-up loading screen");
+    // The tools choose their run themselves: once the bar is full the game stays where it is.
+    auto done = std::make_shared<bool>(false);
+    panel->finishStep = [done] { *done = true; };
+    engine::Weak<LoadPanel> watched(panel);
+    WaitFor([&] { return *done || (watched && !watched->failure().empty()); }, "start-up");
+    if (watched && !watched->failure().empty()) throw std::runtime_error("start-up failed: " + watched->failure());
     WaitFor([] { return DiamondManager::HasInstance() && DiamondManager::Instance().hasInit; }, "the diamond counter");
 }
 
@@ -367,6 +358,83 @@ void Simulation::Click(engine::Node* button) {
     input.QueuePress(kPointer, at);
     input.QueueRelease(kPointer, at);
     Tick();
+}
+
+void Simulation::TapAt(glm::vec2 at) {
+    ReleaseSteering();
+    auto& input = engine::input::PointerInput::Instance();
+    input.QueuePress(kPointer, at);
+    input.QueueRelease(kPointer, at);
+    Tick();
+}
+
+void Simulation::DragFrom(glm::vec2 from, glm::vec2 by, double seconds) {
+    ReleaseSteering();
+    auto& input = engine::input::PointerInput::Instance();
+    input.QueuePress(kPointer, from);
+    Tick();
+    const double start = engine::Time::unscaledTime();
+    double done = 0.0;
+    while (!stopped_ && done < 1.0) {
+        done = seconds > 0.0 ? std::min(1.0, (engine::Time::unscaledTime() - start) / seconds) : 1.0;
+        input.QueueMove(kPointer, from + by * static_cast<float>(done));
+        Tick();
+    }
+    input.QueueRelease(kPointer, from + by);
+    Tick();
+}
+
+void Simulation::PressBack() {
+    if (!engine::input::BackKey::Instance().Press()) (void)OpenSettingsOnBack();
+    Tick();
+}
+
+void Simulation::SetAutopilot(std::shared_ptr<Bot> bot) {
+    if (!bot) ReleaseSteering();
+    autopilot_ = std::move(bot);
+    autopilotRun_ = nullptr;
+}
+
+std::string Simulation::startUpFailure() const {
+    const LoadPanel* panel = PanelManager::HasInstance() ? loadPanel() : nullptr;
+    return panel ? panel->failure() : std::string();
+}
+
+void Simulation::Autopilot() {
+    if (!GameController::HasInstance()) return;
+    GameController& gc = GameController::Instance();
+    // The screens over a run are the script's to answer.
+    for (std::string_view screen : {PanelName::GameLoadPanel, PanelName::SettlementPanel, PanelName::RevivalPanel,
+                                    PanelName::GameSettingPanel})
+        if (Panel(screen)) {
+            ReleaseSteering();
+            return;
+        }
+    if (gc.GameStartFlag) {
+        SteerWith(*autopilot_);
+        return;
+    }
+    if (!gc.allowTouch()) return;
+    // A tap to start, then time for the music to start before another.
+    const double now = engine::Time::unscaledTime();
+    if ((autopilotRun_ == &gc && !autopilot_->touchesAfterStart()) || now < nextAutopilotTap_) return;
+    autopilotRun_ = &gc;
+    nextAutopilotTap_ = now + kTapPatience;
+    ReleaseSteering();
+    auto& input = engine::input::PointerInput::Instance();
+    input.QueuePress(kPointer, Centre());
+    input.QueueRelease(kPointer, Centre());
+}
+
+void Simulation::WatchHomeTab() {
+    if (!HomeUIManager::HasInstance()) return;
+    const engine::Node* home = HomeUIManager::Instance().HomePanel.get();
+    const HomePanel* panel = home ? home->GetComponent<HomePanel>() : nullptr;
+    if (!panel || panel->openCount() == 0 || !home->activeInHierarchy() || loadPanel() ||
+        !engine::ui::EventSystem::Instance().enabled())
+        return;
+    homeInteractiveAt_ = ProcessSeconds();
+    spdlog::info("home tab interactive {:.3f} s after the process started", *homeInteractiveAt_);
 }
 
 void Simulation::SteerWith(Bot& bot) {

@@ -20,6 +20,7 @@ class Node;
 
 namespace lumo {
 class GameController;
+class LoadPanel;
 }
 
 namespace lumo::app {
@@ -80,9 +81,17 @@ public:
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
-    // Start-up: profile, ads, panel manager and the five loaders. Throws std::runtime_error with
-    // the loaders' complaints when they do not all finish.
+    // The first scene is open from construction on: its start-up (profile, ads, panel manager) has
+    // run and its loading screen starts the five loaders at the first frame. Ticking on from there
+    // is the game as a player launches it: the first launch goes into a run, later ones home.
+    //
+    // StartUp is the tools' start-up instead: it waits for the loaders and the full bar and then
+    // stays where it is (no first-launch run, no home scene; firstGame is left as it is), for the
+    // tool to load the song it was given. Throws std::runtime_error with the loaders' complaints
+    // when they do not all finish.
     void StartUp();
+    // The start-up loading screen while it stands (until start-up hides it).
+    LoadPanel* loadPanel() const;
     // A chart file (or address) as a free song named after the file, audio from `audio` or silence
     // as long as the chart. Returns its song identifier. Throws SimulationInputError naming the
     // file, FetchError when an address does not answer within the timeout.
@@ -113,6 +122,22 @@ public:
     // Presses and releases on the centre of a button's element, through the event system.
     // Throws std::runtime_error when the node is missing or the press hits something else.
     void Click(engine::Node* button);
+    // A press and release at a point of the screen (pixels, y down), as a finger taps, and a frame.
+    void TapAt(glm::vec2 at);
+    // A press at `from`, moved by `by` pixels over `seconds` (a move each frame), then released.
+    void DragFrom(glm::vec2 from, glm::vec2 by, double seconds);
+    // The back key (Escape), as the window delivers it: to the newest listener, else during a run
+    // it opens the settings screen. Then a frame.
+    void PressBack();
+    // Who plays the runs that come up from now on, as a player would: a tap to start (and to go
+    // on after a revival, if the bot does), then its steering each frame. Screens over a run are
+    // left alone. Null: nobody touches a run.
+    void SetAutopilot(std::shared_ptr<Bot> bot);
+    // Why start-up stopped short; empty while it has not.
+    std::string startUpFailure() const;
+    // Seconds from the start of the process to the first frame on which the home tab took input;
+    // none before.
+    std::optional<double> homeInteractiveSeconds() const { return homeInteractiveAt_; }
     // The open panel of that name, if it is shown.
     engine::Node* Panel(std::string_view name) const;
     GameController& game() const;
@@ -120,6 +145,8 @@ public:
 
 private:
     void WaitFor(const std::function<bool()>& ready, const std::string& what);
+    void Autopilot();
+    void WatchHomeTab();
     void Steer(float aim, float current);
     void ReleaseSteering();
 
@@ -134,6 +161,10 @@ private:
     FrameDriver frameDriver_;
     bool stopped_ = false;
     bool offlineTold_ = false;  // what onOffline last heard
+    std::shared_ptr<Bot> autopilot_;
+    const GameController* autopilotRun_ = nullptr;  // the run the autopilot started
+    double nextAutopilotTap_ = 0.0;
+    std::optional<double> homeInteractiveAt_;
 };
 
 }  // namespace lumo::app

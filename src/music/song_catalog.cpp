@@ -26,18 +26,16 @@ engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> 
     if (started) started();
 }
 
-engine::Task<void> CoverThenReport(std::string musicId, std::function<void(const std::string&)> done) {
+engine::Task<void> CoverThenReport(std::string musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) {
+    std::shared_ptr<const engine::Texture> cover;
     try {
-        auto cover = co_await MusicManager::Instance().GetCdCover(musicId);
-        // Interface images draw sprites by asset address; a downloaded cover has none yet, so the
-        // bar keeps its template's disc picture.
-        (void)cover;
+        cover = co_await MusicManager::Instance().GetCdCover(musicId);
     } catch (const engine::EngineStopped&) {
         co_return;  // the game is closing: no bar is left to show it
     } catch (const std::exception& e) {
         spdlog::error("cover of song {} failed: {}", musicId, e.what());
     }
-    if (done) done(std::string());
+    if (done) done(std::move(cover));
 }
 
 // The game's catalogue behind the screens' view of it.
@@ -79,7 +77,7 @@ public:
     }
     void StopMusic() override { MusicManager::Instance().StopMusic(); }
     bool CheckMusicExist(std::string_view musicId) override { return DownloadManager::Instance().CheckMusicExist(musicId); }
-    void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) override {
+    void GetCdCover(std::string_view musicId, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
         engine::Spawn(CoverThenReport(std::string(musicId), std::move(done)));
     }
 };

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/image/texture.h"
 
 namespace lumo {
 
@@ -44,8 +47,9 @@ public:
     virtual void StopMusic() = 0;
     // Whether the song's audio is stored locally (a preview without it loads first).
     virtual bool CheckMusicExist(std::string_view musicId) = 0;
-    // The cover as a sprite address, handed over when it is available; empty when there is none.
-    virtual void GetCdCover(std::string_view musicId, std::function<void(const std::string&)> done) = 0;
+    // The cover picture, handed over when it is available; null when there is none.
+    virtual void GetCdCover(std::string_view musicId,
+                            std::function<void(std::shared_ptr<const engine::Texture>)> done) = 0;
 
     // The catalogue in use: the one set, else the game's (MusicManager).
     static SongCatalog& Instance();

@@ -74,6 +74,11 @@ engine::Node* FabManager::GetFabByName(std::string_view folderLabel, std::string
     return fab;
 }
 
+bool FabManager::HasFab(std::string_view folderLabel, std::string_view fabName) {
+    const FabDictionary* dictionary = DictionaryOf(folderLabel);
+    return dictionary && dictionary->Find(fabName);
+}
+
 void FabManager::ClearDictionary(std::string_view folderLabel) {
     if (FabDictionary* dictionary = DictionaryOf(folderLabel))
         for (auto& fab : dictionary->Clear()) engine::Release(fab);

@@ -45,6 +45,8 @@ public:
     // The stored template; null for a label outside the four. Throws std::out_of_range for a name
     // the label's dictionary does not hold.
     engine::Node* GetFabByName(std::string_view folderLabel, std::string_view fabName);
+    // Whether the label's dictionary holds a template of that name.
+    bool HasFab(std::string_view folderLabel, std::string_view fabName);
     void ClearDictionary(std::string_view folderLabel);
     // Every template of the label in dictionary order; throws for a label outside the four.
     std::vector<engine::Node*> GetDictionaryValues(std::string_view folderLabel);

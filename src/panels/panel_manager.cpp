@@ -95,7 +95,17 @@ engine::Node* PanelManager::ShowPanel(std::string_view panelName, PanelHierarchy
         spdlog::error("panel {} not shown: the panel manager has no canvas yet", panelName);
         return nullptr;
     }
-    const engine::Node* fab = FabManager::Instance().GetFabByName(FolderLabel::PanelFab, panelName);
+    return ShowPanel(panelName, panelHierarchy, cacheMode,
+                     FabManager::Instance().GetFabByName(FolderLabel::PanelFab, panelName));
+}
+
+engine::Node* PanelManager::ShowPanel(std::string_view panelName, PanelHierarchy panelHierarchy,
+                                      PanelCacheMode cacheMode, const engine::Node* fab) {
+    if (!fab) throw std::invalid_argument("panel manager: no template given for \"" + std::string(panelName) + "\"");
+    if (!IsInitialized()) {
+        spdlog::error("panel {} not shown: the panel manager has no canvas yet", panelName);
+        return nullptr;
+    }
     engine::Node* panel = GetPanel(panelName);
     if (!panel) {
         engine::Node* layer = Layer(panelHierarchy);

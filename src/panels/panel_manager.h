@@ -50,6 +50,10 @@ public:
     // and recorded with `cacheMode`. Null before Initialize (logged); a missing template fails as the
     // template store does (std::out_of_range).
     engine::Node* ShowPanel(std::string_view panelName, PanelHierarchy panelHierarchy, PanelCacheMode cacheMode);
+    // The same with the panel made from `fab` when none is recorded under the name (a stand-in for
+    // a screen whose own template is not in this build). Throws std::invalid_argument for no template.
+    engine::Node* ShowPanel(std::string_view panelName, PanelHierarchy panelHierarchy, PanelCacheMode cacheMode,
+                            const engine::Node* fab);
     // By the recorded cache mode: destroy and forget, or deactivate and keep. Unknown names are ignored.
     void HidePanel(std::string_view panelName);
     // Records a panel that was not made here (the start-up loading screen).

@@ -57,10 +57,12 @@ std::shared_ptr<const engine::Material> RoleManager::GetMaterialByName(std::stri
     return it->second;
 }
 
-engine::Node* RoleManager::GetPlayerById(int num) const {
-    const std::string name = "Player" + std::to_string(num);
+engine::Node* RoleManager::GetPlayerById(int num) const { return GetPlayerByName("Player" + std::to_string(num)); }
+
+engine::Node* RoleManager::GetPlayerByName(std::string_view name) const {
     auto it = _playerDictionary.find(name);
-    if (it == _playerDictionary.end()) throw std::out_of_range("runner template \"" + name + "\" is not loaded");
+    if (it == _playerDictionary.end())
+        throw std::out_of_range("runner template \"" + std::string(name) + "\" is not loaded");
     return it->second->root();
 }
 

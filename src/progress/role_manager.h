@@ -33,6 +33,8 @@ public:
     std::shared_ptr<const engine::Material> GetMaterialByName(std::string_view name) const;
     // The template "Player" + num; throws std::out_of_range naming it when not loaded.
     engine::Node* GetPlayerById(int num) const;
+    // The template of that name; throws std::out_of_range naming it when not loaded.
+    engine::Node* GetPlayerByName(std::string_view name) const;
     // The Cost of skin `skinNum` of the role row whose Id is `roleNum`. An unknown role or a skin
     // number outside the role's list throws (TableError / std::out_of_range).
     std::int32_t GetUnlockCost(int roleNum, int skinNum) const;

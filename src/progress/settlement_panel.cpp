@@ -235,6 +235,9 @@ void SettlementPanel::MakeSongBar(const std::string& musicId, glm::vec2 at, floa
     if (!area) return;
     const engine::Node* fab = FabManager::Instance().GetFabByName(FolderLabel::UIFab, UIFabName::MusicBar);
     engine::Node* barNode = fab->Instantiate(area);
+    // Under the buttons: the locked song's bar sits at the buttons' height, and a bar drawn over
+    // them would take their taps (home, next, retry could not be pressed).
+    barNode->SetAsFirstSibling();
     auto* rect = barNode->GetComponent<engine::ui::RectTransform>();
     auto* bar = barNode->GetComponent<SongBar>();
     if (!rect || !bar) {

@@ -87,9 +87,10 @@ void SongBar::Init(std::string_view musicId, std::string_view panelName) {
     SetShown("hot", _musicItem.hot);
     engine::Weak<SongBar> self(this);
     const std::string id = _musicId;
-    catalog.GetCdCover(musicId, [self, id](const std::string& sprite) {
-        if (!self || self->_musicId != id || sprite.empty()) return;
-        if (auto* cover = self->_cdImg.get()) cover->sprite = sprite;
+    if (auto* cover = _cdImg.get()) cover->texture = nullptr;  // a reused bar drops the last song's cover
+    catalog.GetCdCover(musicId, [self, id](std::shared_ptr<const engine::Texture> picture) {
+        if (!self || self->_musicId != id || !picture) return;
+        if (auto* cover = self->_cdImg.get()) cover->texture = std::move(picture);
     });
 
     const bool locked = !_progress.isUnlock;

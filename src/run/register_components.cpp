@@ -29,6 +29,15 @@
 #include "tiles/tempo_common.h"
 #include "tiles/tempo_ctr.h"
 #include "screens/app_launch.h"
+#include "screens/empty_tab_panel.h"
+#include "screens/home_background.h"
+#include "screens/home_bottom.h"
+#include "screens/home_launch.h"
+#include "screens/home_panel.h"
+#include "screens/home_player.h"
+#include "screens/home_ui_manager.h"
+#include "screens/load_panel.h"
+#include "screens/top_panel.h"
 #include "tiles/tempo_fff.h"
 #include "tiles/tempo_flash.h"
 #include "tiles/tempo_tr.h"
@@ -55,6 +64,15 @@ void RegisterGameComponents() {
     r.Register<SongBar>();
     r.Register<GameLoadPanel>();
     r.Register<GameSettingPanel>();
+    r.Register<LoadPanel>();
+    r.Register<TopPanel>();
+    r.Register<HomeLaunch>();
+    r.Register<HomeUIManager>();
+    r.Register<HomeBackground>();
+    r.Register<HomeBottom>();
+    r.Register<HomePanel>();
+    r.Register<HomePlayer>();
+    r.Register<EmptyTabPanel>();
     r.Register<GameController>();
     r.Register<Player>();
     r.Register<PlayerCollider>();

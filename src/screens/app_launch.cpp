@@ -79,6 +79,7 @@ void AppLaunch::Awake() {
     engine::Node* canvas = engine::FindNode("PanelCanvas");
     if (!canvas) throw std::runtime_error("start-up: the first scene has no \"PanelCanvas\" node");
     PanelManager::Instance().Initialize(canvas);
+    if (language_) framework::LanguageManager::Instance().ChangeLanguage(*language_);
     // The ad facade sits below the screens; its tips reach the player through the panel manager.
     AdManager::ShowTip = [](const std::string& tip) {
         PanelManager& panels = PanelManager::Instance();

@@ -14,6 +14,7 @@
 #include "shared/global_manager.h"
 #include "shared/name_tables.h"
 #include "screens/load_assets.h"
+#include "screens/top_panel.h"
 #include "panels/panel_manager.h"
 
 namespace lumo {
@@ -43,6 +44,8 @@ void GameLoadPanel::Show() {
     global.GameLoadPanel = this;
     global.IsGaming = true;
     if (DiamondManager::HasInstance()) DiamondManager::Instance().SetDiamondBgActive(false);
+    // The home screen's status bar goes with it: left up, it lies over the run's pause button.
+    if (TopPanel::HasInstance()) TopPanel::Instance().SetTopStatusTransformActive(false);
     _progressTween.Kill();
     _progressNum = 0.0f;
     _sceneRequested = false;

@@ -46,17 +46,13 @@ void LoadAssets::Fail(const Batch& batch, std::string_view loader, const std::st
 
 void LoadAssets::LoadHomePanelRes(ProgressBack callback, FailBack failed) {
     Batch batch = Begin(std::move(callback), std::move(failed));
-    // Each loader counts itself as it starts; one that finishes at once reports before the next
-    // is counted, which start-up tolerates (its screen blends towards the last report).
-    ++_allResNum;
+    // All five are counted before any starts: one that finishes at once (its assets already in
+    // memory) reports 1/5, not 1/1, so the start-up screen goes on only once every one is done.
+    _allResNum = 5;
     engine::Spawn(TableToolInit(batch));
-    ++_allResNum;
     engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::PanelFab), false, "页面预制体完成!"));
-    ++_allResNum;
     engine::Spawn(LoadFabFolder(batch, std::string(FolderLabel::UIFab), false, "UI预制体加载完成!"));
-    ++_allResNum;
     engine::Spawn(RoleManagerInit(batch));
-    ++_allResNum;
     engine::Spawn(SoundsInit(batch));
 }
 

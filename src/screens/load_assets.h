@@ -24,7 +24,8 @@ public:
     using FailBack = std::function<void(const std::string& reason)>;
 
     // Design tables then the song catalogue, the screen and interface templates, the roles and
-    // the sound effects. A loader that fails does not report (the progress stops short of 1);
+    // the sound effects. All five are counted before any starts, so 1 is reported only once every
+    // one is in place. A loader that fails does not report (the progress stops short of 1);
     // `failed`, when given, hears why.
     void LoadHomePanelRes(ProgressBack callback, FailBack failed = {});
     // The song's audio and chart (GlobalManager.GameMusicId) and the game and tile templates. All

@@ -9,6 +9,8 @@ namespace lumo {
 
 // Scene assets, addressed by file path (our scenes are JSON assets).
 struct Scene {
+    // The first scene: start-up and its loading screen (opened by the game itself, not by address).
+    static constexpr std::string_view Load = "Assets/GameData/Scenes/Load.json";
     static constexpr std::string_view Home = "Assets/GameData/Scenes/Home.json";
     static constexpr std::string_view Game = "Assets/GameData/Scenes/Game.json";
 };

@@ -96,6 +96,53 @@ TEST_F(WindowPlay, ThePerfectBotScoresOnABundledSong) {
     ExpectNightRoad(shot);
 }
 
+// The revival offer in the window: its price button is a pill and its board a rounded, glowing
+// card, drawn from their distance fields (540 x 960: half a reference unit a pixel).
+TEST_F(WindowPlay, TheRevivalOfferIsDrawnWithRoundedShapes) {
+    const auto shot = data_.path() / "revival.png";
+    lumo::app::PlayOptions options;
+    options.song = "demo06";  // the lazy bot crashes into its first barrier soonest
+    options.bot = "lazy";
+    options.screenshot = shot.string();
+    options.screenshotPanel = "RevivalPanel";
+    options.screenshotAt = 1.0;
+    std::ostringstream out;
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = engine::Texture::Decode(bytes, "shot", shot.string());
+    ASSERT_EQ(picture->width(), 540);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    const auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+    // The price button: 300 x 75 pixels about (270, 545), magenta. Inside its left end and below
+    // its top edge it is lit; the corners of its rectangle lie outside the rounding.
+    const Rgb middle = at(200, 545), leftEnd = at(126, 545), topEdge = at(270, 510);
+    for (const Rgb c : {middle, leftEnd, topEdge}) {
+        EXPECT_GT(c.r, 180) << "the button's magenta";
+        EXPECT_GT(c.r, c.g + 80);
+    }
+    for (const auto& [x, y] : {std::pair{122, 510}, std::pair{417, 510}, std::pair{122, 580}, std::pair{417, 580}}) {
+        SCOPED_TRACE(testing::Message() << "corner " << x << "," << y);
+        EXPECT_LT(brightness(at(x, y)), brightness(middle) - 150) << "a square corner";
+    }
+    // The board: 430 x 560 pixels about (270, 480), corners rounded by 28 pixels, a magenta rim
+    // with a halo outside.
+    const Rgb rim = at(270, 201);
+    EXPECT_GT(rim.r, 150);
+    EXPECT_GT(rim.b, 150);
+    EXPECT_LT(rim.g, rim.r - 60) << "magenta";
+    EXPECT_LT(brightness(at(57, 202)), brightness(rim) - 150) << "the board's corner is cut round";
+    const Rgb halo = at(270, 193);
+    EXPECT_GT(halo.r, halo.g + 20) << "a magenta glow just outside the rim";
+}
+
 // A song the catalogue does not hold is named, not swapped for another.
 TEST_F(WindowPlay, AnUnknownSongIsRefusedByName) {
     lumo::app::PlayOptions options;
@@ -110,6 +157,43 @@ TEST_F(WindowPlay, AnUnknownSongIsRefusedByName) {
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("\"nosuchsong\""), std::string::npos) << e.what();
     }
+}
+
+// The home tab in the window: its stage, drawn by the stage camera into the render texture, shows
+// behind the interface. Reached as a player does from a first launch: the run paused, then home.
+TEST_F(WindowPlay, TheHomeTabShowsTheStageItsCameraDrewIntoTheTexture) {
+    const auto shot = data_.path() / "home.png";
+    const auto script = data_.path() / "home.ui";
+    std::ofstream(script) << "waitfor GameController/Game_2D/finger 60\nbot none\nwait 3\nkey escape\n"
+                             "waitfor GameSettingPanel/backBord/homeBtn 10\nwait 0.6\n"
+                             "tap GameSettingPanel/backBord/homeBtn\nwaitfor HomePanel/SongInform 30\nwait 1\n"
+                             "screenshot " << shot.string() << "\n";
+    lumo::app::PlayOptions options;
+    options.script = script.string();
+    std::ostringstream out;
+    try {
+        ASSERT_EQ(lumo::app::RunPlay(options, out), 0) << out.str();
+    } catch (const engine::NoDisplayError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto picture = engine::Texture::Decode(bytes, "home", shot.string());
+    ASSERT_EQ(picture->width(), 540);
+    ASSERT_EQ(picture->height(), 960);
+    // The stage's neon: the magenta halo behind the runner and the cyan ring of its floor, in the
+    // part of the screen between the play button and the tab bar, where no interface is drawn.
+    int magenta = 0, cyan = 0, light = 0;
+    for (int y = 560; y < 840; y += 2)
+        for (int x = 0; x < 540; x += 2) {
+            const std::uint8_t* p = &picture->rgba()[(static_cast<std::size_t>(y) * 540 + x) * 4];
+            if (p[0] > 150 && p[2] > 150 && p[1] < 90) ++magenta;
+            if (p[1] > 150 && p[2] > 150 && p[0] < 120) ++cyan;
+            if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;  // the runner
+        }
+    EXPECT_GT(magenta, 30) << "no halo: the stage is not drawn";
+    EXPECT_GT(cyan, 30) << "no floor ring";
+    EXPECT_GT(light, 200) << "no runner on the stage";
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowPlayContext, ::testing::Values(false, true),
@@ -159,6 +243,7 @@ TEST(PlayCommand, BadOptionsAreRefusedWithTheirName) {
         {{"--frames", "0"}, "--frames"},
         {{"--screenshot-at", "2"}, "--screenshot"},
         {{"--screenshot", "x.png", "--screenshot-at", "-1"}, "--screenshot-at"},
+        {{"--screenshot-panel", "RevivalPanel"}, "--screenshot"},
     };
     storage_test::TempFolder data;
     for (const auto& c : cases) {

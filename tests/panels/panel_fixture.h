@@ -40,7 +40,11 @@ public:
     void PlayMusic(std::string_view, std::function<void()> started) override { pendingPreviews.push_back(std::move(started)); }
     void StopMusic() override { ++stops; }
     bool CheckMusicExist(std::string_view) override { return true; }
-    void GetCdCover(std::string_view, std::function<void(const std::string&)> done) override { done("covers/x"); }
+    std::shared_ptr<const engine::Texture> cover =
+        std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 200));
+    void GetCdCover(std::string_view, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+        done(cover);
+    }
     void StartPreviews() {
         auto pending = std::move(pendingPreviews);
         for (auto& p : pending) p();

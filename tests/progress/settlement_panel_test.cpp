@@ -122,6 +122,8 @@ TEST_F(SettlementPanelTest, NextSongButtonFollowsThePreviewThatPlays) {
     EXPECT_FALSE(Button(results, "diamondNextBtn")->activeSelf());
     SongBar& locked = *results.songBars()[1].get();
     EXPECT_TRUE(locked.node()->Find("lockImg")->activeSelf());
+    EXPECT_EQ(locked.node()->Find("CDImg")->GetComponent<engine::ui::Image>()->texture, catalog.cover)
+        << "the song's cover on its record";
     EXPECT_FALSE(locked.node()->Find("startBtn")->activeSelf()) << "the results screen starts and buys";
 
     locked.PlayMusic();

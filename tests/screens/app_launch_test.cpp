@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/language_manager.h"
+
 #include "../platform/platform_fixture.h"
 #include "engine/assets/asset_catalog.h"
 #include "engine/ui/rect_transform.h"
@@ -69,7 +71,9 @@ TEST_F(LaunchedGameTest, ARewardedVideoWithNoVideoShowsTheTipOnTheTopLayer) {
     ASSERT_EQ(top->childCount(), 1u) << log.text();
     engine::Node* tip = top->child(0);
     EXPECT_EQ(tip->name(), "Tips");
-    EXPECT_EQ(tip->Find("text")->GetComponent<engine::ui::Text>()->text, "No video is available right now");
+    EXPECT_EQ(tip->Find("text")->GetComponent<engine::ui::Text>()->text,
+              framework::LanguageManager::Instance().GetValue(AdManager::kNoVideoTipKey))
+        << "the tip's own text, in the player's language";
     EXPECT_NE(log.text().find("tip: "), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("AdManager: no video"), std::string::npos) << "shown, not only logged";
 

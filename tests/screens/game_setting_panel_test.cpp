@@ -91,6 +91,10 @@ TEST_F(GameSettingPanelTest, ResetIsKeptOnlyByContinue) {
         EXPECT_EQ(Panels().GetPanel("GameSettingPanel"), nullptr) << "home clears the screens";
         EXPECT_FLOAT_EQ(StoredSensitivity(), 0.5f) << "home does not save the edit";
     }
+    // Home replaced the game scene, and its run controller with it: a new run.
+    StepSeconds(0.1f);
+    EXPECT_FALSE(GameController::HasInstance()) << "no paused run is left behind";
+    game = &GameController::Instance();
 
     game->PauseGame();
     GameSettingPanel& settings = Settings();

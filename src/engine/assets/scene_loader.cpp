@@ -46,4 +46,6 @@ void LoadScene(const std::string& address) {
     Engine::Instance().Post([built, address] { OpenBuilt(std::move(*built), address); });
 }
 
+void OpenSceneNow(const std::string& address) { OpenBuilt(BuildAndRelease(LoadAssetNow<SceneAsset>(address)), address); }
+
 }  // namespace engine

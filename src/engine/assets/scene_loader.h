@@ -29,4 +29,8 @@ Task<void> LoadSceneAsync(std::string address);
 // next async point, because the caller is usually a component of the scene being replaced.
 void LoadScene(const std::string& address);
 
+// Reads, builds and opens the scene now, waking its components before this returns: for the
+// first scene of a game, opened before the engine runs its first frame. Errors throw here.
+void OpenSceneNow(const std::string& address);
+
 }  // namespace engine

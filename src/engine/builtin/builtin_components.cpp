@@ -20,6 +20,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -39,6 +40,7 @@ void RegisterEngineComponents() {
     r.Register<ui::CanvasScaler>();
     r.Register<ui::Image>();
     r.Register<ui::Text>();
+    r.Register<ui::RawImage>();
     r.Register<ui::Button>();
     r.Register<ui::CanvasGroup>();
     r.Register<SplineComputer>();

@@ -18,6 +18,18 @@ Texture::Texture(std::string name, int width, int height, std::vector<std::uint8
                                     std::to_string(height) + " RGBA pixels");
 }
 
+std::shared_ptr<Texture> Texture::RenderTarget(std::string name, int width, int height) {
+    if (width < 1 || height < 1)
+        throw std::invalid_argument("render target \"" + name + "\": " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels is no picture");
+    auto t = std::make_shared<Texture>();
+    t->name_ = std::move(name);
+    t->width_ = width;
+    t->height_ = height;
+    t->renderTarget_ = true;
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, std::string name,
                                          std::string_view source) {
     if (bytes.empty()) throw ImageError(std::string(source) + ": no picture bytes");
@@ -35,6 +47,8 @@ void Texture::WritePng(const std::string& path) const {
     auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
     };
+    if (renderTarget_)
+        throw std::runtime_error(path + ": \"" + name_ + "\" is a render target; its pixels are where the renderer drew them");
     if (width_ == 0 || height_ == 0 ||
         !stbi_write_png_to_func(append, &png, width_, height_, 4, rgba_.data(), width_ * 4))
         throw std::runtime_error(path + ": could not encode a " + std::to_string(width_) + " x " +

@@ -11,10 +11,16 @@ namespace engine {
 
 // A picture in memory: 8-bit RGBA rows, top row first. The window renderer uploads it when it is
 // first drawn (and again after `version` changes); headless runs only keep the pixels.
+//
+// A render target (a camera's RenderTexture) holds no pixels here: its picture lives where the
+// renderer draws it, and interface images that show the texture are given that picture.
 class Texture {
 public:
     Texture() = default;
     Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+    // A texture of that size whose pixels the renderer draws (none are kept in memory). Throws
+    // std::invalid_argument for a side below 1.
+    static std::shared_ptr<Texture> RenderTarget(std::string name, int width, int height);
 
     // PNG or JPEG bytes (anything stb_image reads). Throws ImageError naming `source` and the
     // decoder's reason for bytes that are not a picture.
@@ -33,6 +39,7 @@ public:
     }
     // Bumped by every mutable access, so a renderer knows to upload again.
     std::uint64_t version() const { return version_; }
+    bool renderTarget() const { return renderTarget_; }
 
 private:
     std::string name_;
@@ -40,6 +47,7 @@ private:
     int height_ = 0;
     std::vector<std::uint8_t> rgba_;
     std::uint64_t version_ = 0;
+    bool renderTarget_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <glm/glm.hpp>
 
 #include "engine/scene/component.h"
@@ -7,9 +9,12 @@
 
 namespace engine {
 
+class RenderTexture;
+
 // A view into the scene from its node: perspective with a vertical field of view in degrees. The
-// window renderer draws through the first active Camera it finds (or `Camera::main()`); headless
-// runs keep the data only.
+// window renderer draws the screen through `Camera::main()`, and every other active camera with a
+// target texture into that texture (at the texture's aspect), before the screen; headless runs
+// keep the data only.
 //
 // Fields: "fieldOfView", "nearClip", "farClip", "background" (RGBA, the clear colour behind the sky).
 class Camera final : public Component {
@@ -20,6 +25,8 @@ public:
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     glm::vec4 background{0.0f, 0.0f, 0.0f, 1.0f};
+    // Where the camera draws instead of the screen; none draws to the screen (when main).
+    std::shared_ptr<RenderTexture> targetTexture;
 
     // The projection for a viewport of `aspect` (width / height), left-handed, depth -1 ... 1.
     glm::mat4 Projection(float aspect) const;

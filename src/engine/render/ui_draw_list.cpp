@@ -1,5 +1,9 @@
 #include "engine/render/ui_draw_list.h"
 
+#include <spdlog/spdlog.h>
+
+#include "engine/assets/asset.h"
+#include "engine/assets/asset_catalog.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/image.h"
@@ -10,6 +14,7 @@ UiQuad ToUiQuad(const ui::CanvasQuad& quad) {
     UiQuad q;
     q.color = quad.color;
     q.texture = quad.texture;
+    q.shape = quad.shape;
     q.min = q.max = quad.corners[0];
     for (const auto& c : quad.corners) {
         q.min = glm::min(q.min, c);
@@ -30,6 +35,7 @@ ui::CanvasQuad ToCanvasQuad(const UiQuad& quad) {
     ui::CanvasQuad q;
     q.color = quad.color;
     q.texture = quad.texture;
+    q.shape = quad.shape;
     if (quad.cornered) {
         q.corners = quad.corners;
         q.uvs = quad.cornerUvs;
@@ -40,8 +46,29 @@ ui::CanvasQuad ToCanvasQuad(const UiQuad& quad) {
     return q;
 }
 
-void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style) {
+std::shared_ptr<const Texture> SpriteCache::Get(const std::string& address) {
+    if (auto it = textures_.find(address); it != textures_.end()) return it->second;
+    std::shared_ptr<const Texture> texture;
+    const CatalogEntry* entry = AssetCatalog::Instance().Find(address);
+    if (!entry || entry->kind != AssetKind::Sprite) {
+        spdlog::warn("interface: sprite \"{}\" is no picture of the asset catalogue; its image draws its colour",
+                     address);
+    } else {
+        try {
+            auto asset = LoadAssetNow<SpriteAsset>(address);
+            texture = asset->texture();
+            Release(asset);
+        } catch (const AssetError& e) {
+            spdlog::error("interface: sprite \"{}\" cannot be read: {}", address, e.what());
+        }
+    }
+    textures_.emplace(address, texture);
+    return texture;
+}
+
+void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style, SpriteCache* sprites) {
     ui::CanvasDrawList canvas;
+    if (sprites) canvas.SetSpriteResolver([sprites](const std::string& address) { return sprites->Get(address); });
     if (style)
         canvas.SetImageStyle([&style](const ui::Image& image, const ui::CanvasQuad& plain, std::vector<ui::CanvasQuad>& out) {
             UiDrawList own;

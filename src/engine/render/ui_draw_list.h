@@ -3,11 +3,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/image/texture.h"
+#include "engine/ui/shape.h"
 
 namespace engine {
 
@@ -32,6 +35,8 @@ struct UiQuad {
     bool cornered = false;
     std::array<glm::vec2, 4> corners{};
     std::array<glm::vec2, 4> cornerUvs{};
+    // A shaped image's field, its corners' places in the corner order above.
+    ui::QuadShape shape;
 };
 
 UiQuad ToUiQuad(const ui::CanvasQuad& quad);
@@ -53,8 +58,20 @@ private:
 // would be, add quads to the list and return true, or return false for the plain quad.
 using UiImageStyle = std::function<bool(const ui::Image& image, const UiQuad& plain, UiDrawList& list)>;
 
+// The pictures of interface sprites by asset address, read from the asset catalogue on first use
+// and kept. An address that names no picture draws the image's plain colour (logged once).
+class SpriteCache {
+public:
+    std::shared_ptr<const Texture> Get(const std::string& address);
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<const Texture>> textures_;
+};
+
 // Adds the interface of the scene's enabled canvases (images and texts, see ui::CanvasDrawList):
 // canvases in sorting order, elements in hierarchy order, alpha times the canvas groups' alpha.
-void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {});
+// Sprites come from `sprites` (without it, images draw their plain colour).
+void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {},
+                 SpriteCache* sprites = nullptr);
 
 }  // namespace engine

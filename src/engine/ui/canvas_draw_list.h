@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/image/texture.h"
+#include "engine/ui/shape.h"
 
 namespace engine {
 class Scene;
@@ -19,6 +20,7 @@ namespace engine::ui {
 
 class FontLibrary;
 class Image;
+class RawImage;
 class Text;
 
 // One textured, coloured quad of the interface in screen pixels (origin top-left, y down).
@@ -29,15 +31,18 @@ struct CanvasQuad {
     std::array<glm::vec2, 4> uvs{};
     glm::vec4 color{1.0f};
     std::shared_ptr<const Texture> texture;
+    // A shaped image's field; the quad then reaches out far enough for the halo.
+    QuadShape shape;
 
     // True when the quad is an upright rectangle with upright texture coordinates.
     bool IsAxisAligned() const;
 };
 
-// Builds, each frame, what the interface draws: every active enabled Image and Text under an
+// Builds, each frame, what the interface draws: every active enabled Image, Text and RawImage under an
 // enabled canvas, canvases in sorting order and elements in hierarchy order within them. Colours
 // carry the canvas groups' alpha; the element's node scale (a pressed button) scales its quads
-// about its pivot. Fully transparent elements add nothing.
+// about its pivot. Fully transparent elements add nothing. An image's run-time texture goes before
+// its sprite; a shaped image's quads carry its shape (see QuadShape).
 class CanvasDrawList {
 public:
     // The texture of an Image's sprite address; null draws the plain colour.
@@ -60,6 +65,7 @@ public:
     // One element's quads, appended to `out`.
     void AddImage(const Image& image, std::vector<CanvasQuad>& out) const;
     void AddText(const Text& text, std::vector<CanvasQuad>& out) const;
+    void AddRawImage(const RawImage& image, std::vector<CanvasQuad>& out) const;
 
 private:
     FontLibrary& fonts() const;

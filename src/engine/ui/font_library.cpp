@@ -27,6 +27,7 @@ bool IsNeutral(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x3000 |
 
 struct FontLibrary::Face {
     std::string name;
+    bool symbols = false;
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     int size = 0;
@@ -62,7 +63,8 @@ std::vector<std::pair<std::uint32_t, char32_t>> DecodeUtf8(std::string_view s) {
 
 std::vector<FontLibrary::FontFile> FontLibrary::SystemFonts() {
     return {{"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
-            {"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0}};
+            {"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0},
+            {"Fork Awesome", "/usr/share/fonts/truetype/fork-awesome/forkawesome-webfont.ttf", 0, true}};
 }
 
 FontLibrary& FontLibrary::Default() {
@@ -86,6 +88,7 @@ FontLibrary::FontLibrary(const std::vector<FontFile>& fonts) {
         }
         auto face = std::make_unique<Face>();
         face->name = f.name;
+        face->symbols = f.symbols;
         face->ft = ft;
         faces_.push_back(std::move(face));
     }
@@ -105,10 +108,20 @@ FontLibrary::~FontLibrary() {
 
 const std::string& FontLibrary::faceName(int face) const { return faces_.at(static_cast<std::size_t>(face))->name; }
 
+int FontLibrary::FaceNamed(std::string_view name) const {
+    for (std::size_t i = 0; i < faces_.size(); ++i)
+        if (faces_[i]->name == name) return static_cast<int>(i);
+    return -1;
+}
+
 int FontLibrary::FaceFor(char32_t cp) const {
     for (std::size_t i = 0; i < faces_.size(); ++i)
-        if (FT_Get_Char_Index(faces_[i]->ft, cp) != 0) return static_cast<int>(i);
+        if (!faces_[i]->symbols && FT_Get_Char_Index(faces_[i]->ft, cp) != 0) return static_cast<int>(i);
     return -1;
+}
+
+bool FontLibrary::HasGlyph(int face, char32_t cp) const {
+    return face >= 0 && face < faceCount() && FT_Get_Char_Index(faces_[static_cast<std::size_t>(face)]->ft, cp) != 0;
 }
 
 void FontLibrary::SetSize(Face& f, int pixelSize) {
@@ -121,9 +134,9 @@ void FontLibrary::SetSize(Face& f, int pixelSize) {
     f.size = pixelSize;
 }
 
-std::vector<ShapedGlyph> FontLibrary::Shape(std::string_view utf8, int pixelSize) {
+std::vector<ShapedGlyph> FontLibrary::Shape(std::string_view utf8, int pixelSize, int onlyFace) {
     std::vector<ShapedGlyph> out;
-    if (faces_.empty() || utf8.empty() || pixelSize <= 0) return out;
+    if (faces_.empty() || utf8.empty() || pixelSize <= 0 || onlyFace >= faceCount()) return out;
     const auto cps = DecodeUtf8(utf8);
     // Runs of one face; a character no face has is drawn with the first (as its missing glyph).
     std::size_t start = 0;
@@ -147,6 +160,11 @@ std::vector<ShapedGlyph> FontLibrary::Shape(std::string_view utf8, int pixelSize
                            pos[i].x_offset / 64.0f, pos[i].y_offset / 64.0f});
         hb_buffer_destroy(buf);
     };
+    if (onlyFace >= 0) {
+        runFace = onlyFace;
+        flush(cps.size());
+        return out;
+    }
     for (std::size_t i = 0; i < cps.size(); ++i) {
         const char32_t cp = cps[i].second;
         if (runFace >= 0 && IsNeutral(cp)) continue;
@@ -162,9 +180,11 @@ std::vector<ShapedGlyph> FontLibrary::Shape(std::string_view utf8, int pixelSize
     return out;
 }
 
-LineMetrics FontLibrary::Metrics(int pixelSize) {
+LineMetrics FontLibrary::Metrics(int pixelSize, int onlyFace) {
     LineMetrics m;
-    for (auto& f : faces_) {
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        auto& f = faces_[i];
+        if (onlyFace >= 0 ? static_cast<int>(i) != onlyFace : f->symbols) continue;
         SetSize(*f, pixelSize);
         m.ascender = std::max(m.ascender, f->ft->size->metrics.ascender / 64.0f);
         m.descender = std::max(m.descender, -f->ft->size->metrics.descender / 64.0f);

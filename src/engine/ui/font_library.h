@@ -41,15 +41,18 @@ struct LineMetrics {
 
 // The fonts text is drawn with, shaped by HarfBuzz and rasterised by FreeType into one glyph atlas.
 // Characters take the first face that has them (spaces stay with the run they are in), so Latin
-// comes from the first font and Chinese falls through to a CJK one.
+// comes from the first font and Chinese falls through to a CJK one. Symbol fonts (icons) are
+// never fallen back to and leave the line metrics alone: text names them explicitly.
 class FontLibrary {
 public:
     struct FontFile {
         std::string name;
         std::string path;
         int index = 0;  // face inside a collection
+        bool symbols = false;
     };
-    // DejaVu Sans, then WenQuanYi Micro Hei, from the system's font folders.
+    // DejaVu Sans, then WenQuanYi Micro Hei, and the icon font Fork Awesome, from the system's
+    // font folders.
     static std::vector<FontFile> SystemFonts();
     // The library over the system fonts, opened on first use.
     static FontLibrary& Default();
@@ -63,12 +66,17 @@ public:
     bool empty() const { return faces_.empty(); }
     int faceCount() const { return static_cast<int>(faces_.size()); }
     const std::string& faceName(int face) const;
-    // The face a character is drawn with; -1 when no face has it.
+    // The face of that name; -1 when it was not opened.
+    int FaceNamed(std::string_view name) const;
+    // The text face a character is drawn with; -1 when no text face has it.
     int FaceFor(char32_t cp) const;
+    bool HasGlyph(int face, char32_t cp) const;
 
     // UTF-8 in (invalid bytes read as U+FFFD), glyphs in visual order out; empty without fonts.
-    std::vector<ShapedGlyph> Shape(std::string_view utf8, int pixelSize);
-    LineMetrics Metrics(int pixelSize);
+    // `face` (0 or more) sets everything in that one face instead of choosing per character.
+    std::vector<ShapedGlyph> Shape(std::string_view utf8, int pixelSize, int face = -1);
+    // Over every text face, or of the one face given.
+    LineMetrics Metrics(int pixelSize, int face = -1);
 
     // Rasterises on first use. Null for glyphs with no pixels (spaces) or when the atlas is full.
     const AtlasGlyph* Glyph(int face, std::uint32_t glyphId, int pixelSize);

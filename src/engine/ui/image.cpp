@@ -1,12 +1,14 @@
 #include "engine/ui/image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/assets/asset.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
@@ -33,6 +35,31 @@ void Image::Fields(FieldVisitor& v) {
     float fill = fillAmount_;
     v.Field("fillAmount", fill);
     SetFillAmount(fill);
+    int kind = static_cast<int>(shape);
+    v.Field("shape", kind);
+    if (kind < static_cast<int>(ShapeKind::Rectangle) || kind > static_cast<int>(ShapeKind::Star))
+        throw std::invalid_argument(fmt::format(
+            "Image shape {}: must be 0 (rectangle), 1 (rounded rectangle), 2 (ellipse) or 3 (star)", kind));
+    shape = static_cast<ShapeKind>(kind);
+    auto length = [&v](const char* name, float& value) {
+        v.Field(name, value);
+        if (!(value >= 0.0f) || !std::isfinite(value))
+            throw std::invalid_argument(fmt::format("Image {} {}: must be 0 or more", name, value));
+    };
+    length("cornerRadius", cornerRadius);
+    length("outlineWidth", outlineWidth);
+    v.Field("outlineColor", outlineColor);
+    length("glowSize", glowSize);
+    v.Field("glowColor", glowColor);
+    v.Field("gradientColor", gradientColor);
+}
+
+bool Image::Shows() const {
+    if (CanvasGroup::AlphaFor(node()) <= 0.0f) return false;
+    if (color.a > 0.0f) return true;
+    // A clear fill can still have a rim or a halo to show.
+    return shape != ShapeKind::Rectangle &&
+           ((outlineWidth > 0.0f && outlineColor.a > 0.0f) || (glowSize > 0.0f && glowColor.a > 0.0f));
 }
 
 bool Image::SetNativeSize() {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/ui/icons.h"
+
 namespace engine::ui {
 
 namespace {
@@ -30,6 +32,12 @@ void Text::Fields(FieldVisitor& v) {
     v.Field("lineSpacing", lineSpacing);
     if (!(lineSpacing > 0.0f))
         throw std::invalid_argument(fmt::format("Text lineSpacing {}: must be positive", lineSpacing));
+    v.Field("bestFit", bestFit);
+    v.Field("minFontSize", minFontSize);
+    if (minFontSize <= 0) throw std::invalid_argument(fmt::format("Text minFontSize {}: must be positive", minFontSize));
+    v.Field("icon", icon);
+    if (!icon.empty() && !IconCodePoint(icon))
+        throw std::invalid_argument(fmt::format("Text icon \"{}\": no icon of that name (see IconNames)", icon));
 }
 
 }  // namespace engine::ui

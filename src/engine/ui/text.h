@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/scene/registry.h"
 #include "engine/ui/graphic.h"
 
@@ -24,7 +26,9 @@ enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 // A label: its string, the font (asset address; empty is the default font) and size in reference
 // units. Drawn in the Graphic colour, placed in its rect by `alignment` (centred unless a layout
 // says otherwise: the game's labels are); lines wrap at the rect's width and lines below the rect
-// are cut, unless the wrap modes let them overflow.
+// are cut, unless the wrap modes let them overflow. With `bestFit` a text too long for its rect is
+// set smaller, down to `minFontSize`. An `icon` (a name of IconNames) draws that icon instead of
+// the text, its glyph centred on the alignment's point.
 class Text : public Graphic {
 public:
     LUMO_COMPONENT(Text)
@@ -37,8 +41,20 @@ public:
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
     // Multiplies the font's line height.
     float lineSpacing = 1.0f;
+    bool bestFit = false;
+    int minFontSize = 10;
+    std::string icon;
 
     void Fields(FieldVisitor& v) override;
+
+    // Shrink-to-fit's last answer, so the search runs again only when the string, the box or the
+    // size change.
+    struct FitMemo {
+        std::string text;
+        glm::vec2 box{-1.0f};
+        int pixelSize = 0, minPixelSize = 0, fitted = 0;
+    };
+    mutable FitMemo fitMemo;
 };
 
 }  // namespace engine::ui

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
+
+#include "engine/ui/icons.h"
 
 namespace engine::ui {
 
@@ -32,7 +35,8 @@ struct Line {
     float width = 0.0f;              // without trailing spaces
 };
 
-std::vector<Line> BreakLines(const std::vector<Glyph>& glyphs, float maxWidth, bool wrap) {
+// `forced` is set when a word had to be broken between its letters.
+std::vector<Line> BreakLines(const std::vector<Glyph>& glyphs, float maxWidth, bool wrap, bool& forced) {
     std::vector<Line> lines;
     std::size_t begin = 0;
     while (begin < glyphs.size() || lines.empty()) {
@@ -55,6 +59,8 @@ std::vector<Line> BreakLines(const std::vector<Glyph>& glyphs, float maxWidth, b
                 if (lastBreak > begin) {
                     i = lastBreak;
                     width = widthAtBreak;
+                } else {
+                    forced = true;
                 }
                 break;
             }
@@ -73,10 +79,14 @@ std::vector<Line> BreakLines(const std::vector<Glyph>& glyphs, float maxWidth, b
 
 }  // namespace
 
-TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayoutSettings& s) {
+namespace {
+
+TextLayout LayOutAt(FontLibrary& fonts, std::string_view utf8, const TextLayoutSettings& s) {
     TextLayout out;
+    out.pixelSize = s.pixelSize;
     if (fonts.empty() || s.pixelSize <= 0) return out;
-    const LineMetrics metrics = fonts.Metrics(s.pixelSize);
+    const LineMetrics metrics = fonts.Metrics(s.pixelSize, s.face);
+    bool forced = false;
     const float lineHeight = std::ceil(metrics.height()) * s.lineSpacing;
 
     std::vector<std::vector<Glyph>> paragraphs;
@@ -91,11 +101,11 @@ TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayou
         std::unordered_map<std::uint32_t, char32_t> atByte;
         for (const auto& [byte, cp] : cps) atByte.emplace(byte, cp);
         std::vector<Glyph> glyphs;
-        for (const auto& g : fonts.Shape(para, s.pixelSize)) {
+        for (const auto& g : fonts.Shape(para, s.pixelSize, s.face)) {
             auto it = atByte.find(g.cluster);
             glyphs.push_back({g, it == atByte.end() ? U'\0' : it->second});
         }
-        for (const Line& l : BreakLines(glyphs, s.box.x, s.wrap)) {
+        for (const Line& l : BreakLines(glyphs, s.box.x, s.wrap, forced)) {
             lines.push_back(l);
             lineParagraph.push_back(paragraphs.size());
         }
@@ -118,6 +128,10 @@ TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayou
     const int column = static_cast<int>(s.alignment) % 3;  // 0 left, 1 centre, 2 right
     const int row = static_cast<int>(s.alignment) / 3;     // 0 upper, 1 middle, 2 lower
     const float total = (shown - 1) * lineHeight + metrics.height();
+    constexpr float kSlack = 0.5f;  // rounding of whole pixels
+    out.fits = !forced && shown == lines.size() && total <= s.box.y + kSlack;
+    for (std::size_t li = 0; li < shown; ++li)
+        if (lines[li].width > s.box.x + kSlack) out.fits = false;
     const float top = row == 0 ? 0.0f : row == 1 ? (s.box.y - total) * 0.5f : s.box.y - total;
     for (std::size_t li = 0; li < shown; ++li) {
         const Line& line = lines[li];
@@ -132,6 +146,61 @@ TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayou
             pen.x += g.xAdvance;
         }
     }
+    return out;
+}
+
+}  // namespace
+
+TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayoutSettings& s) {
+    TextLayout best = LayOutAt(fonts, utf8, s);
+    if (best.fits || s.minPixelSize <= 0 || s.minPixelSize >= s.pixelSize) return best;
+    // The largest size that fits: fitting grows less likely with size, so halve the range.
+    TextLayoutSettings at = s;
+    int lo = s.minPixelSize, hi = s.pixelSize - 1;
+    at.pixelSize = lo;
+    best = LayOutAt(fonts, utf8, at);
+    if (!best.fits) return best;
+    ++lo;
+    while (lo <= hi) {
+        at.pixelSize = lo + (hi - lo) / 2;
+        TextLayout tried = LayOutAt(fonts, utf8, at);
+        if (tried.fits) {
+            best = std::move(tried);
+            lo = at.pixelSize + 1;
+        } else {
+            hi = at.pixelSize - 1;
+        }
+    }
+    return best;
+}
+
+TextLayoutSettings LayoutSettingsFor(const Text& text, FontLibrary& fonts, glm::vec2 boxPixels, float perUnit) {
+    TextLayoutSettings s;
+    s.pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * perUnit)));
+    s.box = boxPixels;
+    s.alignment = text.alignment;
+    s.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap;
+    s.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
+    s.lineSpacing = text.lineSpacing;
+    if (!text.icon.empty()) {
+        s.face = fonts.FaceNamed(kIconFontName);
+        s.wrap = false;
+    } else if (text.bestFit) {
+        s.minPixelSize = std::max(1, static_cast<int>(std::lround(text.minFontSize * perUnit)));
+    }
+    return s;
+}
+
+std::string DrawnString(const Text& text) {
+    if (text.icon.empty()) return text.text;
+    const std::optional<char32_t> cp = IconCodePoint(text.icon);
+    if (!cp) return std::string();
+    // Icons sit in the private-use area: three bytes of UTF-8.
+    const char32_t c = *cp;
+    std::string out;
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct TextLayoutSettings {
     bool wrap = true;      // break lines at the box's width
     bool truncate = true;  // drop the lines after the first that do not fit in the box's height
     float lineSpacing = 1.0f;
+    int face = -1;  // 0 or more: set in that face only (an icon)
+    // Shrink to fit: when the text does not fit at pixelSize, the largest size down to this one
+    // at which it does is taken (or this one, when none does). 0 keeps pixelSize.
+    int minPixelSize = 0;
 };
 
 // A glyph's pen position on its baseline, pixels from the box's top-left corner, y down.
@@ -31,11 +36,21 @@ struct PlacedGlyph {
 struct TextLayout {
     std::vector<PlacedGlyph> glyphs;
     int lineCount = 0;
+    int pixelSize = 0;  // the size set at (smaller than asked for when shrunk to fit)
+    // Every line shown, none wider than the box, the lines' height within it, and no word broken
+    // between its letters.
+    bool fits = true;
 };
 
 // Shapes each paragraph ("\n" ends one) and breaks it greedily: after spaces, and around Chinese
 // and Japanese characters (not before closing punctuation); a word wider than the box is broken
 // between its characters. Spaces at a line's end take no width.
 TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayoutSettings& settings);
+
+// How a label is set when drawn: its size, wrap modes, alignment and shrink-to-fit for a box of
+// `boxPixels` at `pixelsPerUnit` screen pixels per canvas unit; an icon in the icon font.
+TextLayoutSettings LayoutSettingsFor(const Text& text, FontLibrary& fonts, glm::vec2 boxPixels, float pixelsPerUnit);
+// What a label draws: its icon's character (UTF-8), else its text.
+std::string DrawnString(const Text& text);
 
 }  // namespace engine::ui

@@ -222,6 +222,31 @@ LanguageType LanguageManager::LanguageOfLocale(std::string_view locale) {
     return LanguageType::SimpleChinese;
 }
 
+std::optional<LanguageType> LanguageManager::LanguageOfCode(std::string_view code) {
+    std::string lower(code);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string language = lower.substr(0, lower.find_first_of("_-.@"));
+    if (language == "zh") return LanguageOfLocale(code);
+    static constexpr std::pair<std::string_view, LanguageType> kCodes[] = {
+        {"en", LanguageType::English},  {"ja", LanguageType::Japanese}, {"ru", LanguageType::Russian},
+        {"es", LanguageType::Spain},    {"de", LanguageType::German},   {"fr", LanguageType::French},
+        {"pt", LanguageType::Portugal}, {"ko", LanguageType::Korean},
+    };
+    for (const auto& [name, type] : kCodes)
+        if (language == name) return type;
+    // The enumeration's own names, in any letter case.
+    static constexpr std::pair<std::string_view, LanguageType> kNames[] = {
+        {"simplechinese", LanguageType::SimpleChinese}, {"traditionalchinese", LanguageType::TraditionalChinese},
+        {"english", LanguageType::English},             {"japanese", LanguageType::Japanese},
+        {"russian", LanguageType::Russian},             {"spain", LanguageType::Spain},
+        {"german", LanguageType::German},               {"french", LanguageType::French},
+        {"portugal", LanguageType::Portugal},           {"korean", LanguageType::Korean},
+    };
+    for (const auto& [name, type] : kNames)
+        if (lower == name) return type;
+    return std::nullopt;
+}
+
 std::string LanguageManager::SystemLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* value = std::getenv(name); value && *value) return value;

@@ -99,6 +99,10 @@ public:
     // TraditionalChinese, anything else (and an empty or "C" locale) → English. A script (Hans,
     // Hant) decides before a territory (TW, HK, MO).
     static LanguageType LanguageOfLocale(std::string_view locale);
+    // The language a person names: an ISO 639-1 code with or without a script or territory
+    // ("de", "pt_BR", "zh-Hant", "zh_TW"; Chinese as LanguageOfLocale reads it) or the
+    // enumeration's name ("Korean"), in any letter case. None for anything else.
+    static std::optional<LanguageType> LanguageOfCode(std::string_view code);
     // The system's locale for messages: LC_ALL, else LC_MESSAGES, else LANG (the first set and
     // not empty); empty when none is.
     static std::string SystemLocale();

@@ -1,8 +1,13 @@
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/asset_catalog.h"
+#include "engine/image/texture.h"
 #include "engine/render/ui_draw_list.h"
+#include "engine/storage/temp_folder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -125,6 +130,39 @@ TEST_F(UiDrawListTest, TextsRadialSlicesAndStyledImagesKeepHierarchyOrder) {
     ASSERT_TRUE(last.cornered);
     EXPECT_EQ(last.corners[0], glm::vec2(125, 835));
     EXPECT_TRUE(q[q.size() - 2].cornered);
+}
+
+// Sprites by address from the catalogue (read once), a picture set at run time before its
+// sprite, and a shaped image's field kept on its way to the window's list.
+TEST_F(UiDrawListTest, SpritesComeFromTheCatalogueAndShapesReachTheList) {
+    storage_test::TempFolder assets;
+    std::filesystem::create_directory(assets.path() / "ui");
+    engine::Texture("disc", 4, 4, std::vector<std::uint8_t>(64, 180)).WritePng((assets.path() / "ui/disc.png").string());
+    std::ofstream(assets.path() / "catalog.json") << R"({"assets": [{"folder": "ui", "kind": "sprite"}]})";
+    engine::AssetCatalog::Open(assets.path());
+
+    ui::Image* disc = MakeImage(canvas_, "disc", {0, 0}, {100, 100});
+    disc->sprite = "ui/disc";
+    disc->shape = ui::ShapeKind::Ellipse;
+    ui::Image* missing = MakeImage(canvas_, "missing", {0, 0}, {100, 100});
+    missing->sprite = "ui/none";
+    ui::Image* cover = MakeImage(canvas_, "cover", {0, 0}, {100, 100});
+    cover->sprite = "ui/disc";
+    cover->texture = std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 90));
+
+    engine::SpriteCache sprites;
+    UiDrawList list;
+    engine::AddCanvases(eng().scene(), list, {}, &sprites);
+    const auto& q = list.quads();
+    engine::AssetCatalog::Open(engine::AssetCatalog::DefaultRoot());
+    ASSERT_EQ(q.size(), 3u);
+    ASSERT_NE(q[0].texture, nullptr);
+    EXPECT_EQ(q[0].texture->width(), 4);
+    EXPECT_EQ(q[0].shape.kind, ui::ShapeKind::Ellipse);
+    EXPECT_EQ(q[0].shape.halfSize, glm::vec2(50, 50));
+    EXPECT_EQ(q[1].texture, nullptr) << "an address with no picture draws the plain colour";
+    EXPECT_EQ(q[2].texture, cover->texture);
+    EXPECT_EQ(sprites.Get("ui/disc"), q[0].texture) << "read once and kept";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
+#include "engine/image/texture.h"
+#include <glm/gtc/quaternion.hpp>
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/text.h"
@@ -277,6 +280,57 @@ TEST_F(CanvasDrawListTest, TextOverflowAndAlignmentPlaceTheLine) {
     EXPECT_LE(BoundsOf(Draw()).hi.x, rect.hi.x + 1.0f);
     text->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
     EXPECT_GT(BoundsOf(Draw()).hi.x, rect.hi.x + 100.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A raw image shows its texture over the part of it its uv rect names; a circular one is the disc
+// inside its rect, its picture turned by the node's rotation while the outline stays.
+class RawImageDrawTest : public CanvasDrawListTest {};
+
+TEST_F(RawImageDrawTest, ShowsItsTextureOverItsUvRectAndADiscTurnsThePictureNotTheOutline) {
+    Node* canvas = MakeCanvas("Canvas");
+    auto* raw = Make<engine::ui::RawImage>(canvas, "Raw", {0, 0}, {400, 400});
+    auto texture = engine::Texture::RenderTarget("stage", 2000, 2000);
+    raw->texture = texture;
+    raw->uvRect = {0.25f, 0.5f, 0.5f, 0.25f};
+    auto quads = Draw();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].texture, texture);
+    const Bounds full = ScreenRect(*raw);
+    // Top-left corner first: the uv rect's top-left; bottom-right: its far corner.
+    EXPECT_EQ(quads[0].corners[0], full.lo);
+    EXPECT_NEAR(quads[0].uvs[0].x, 0.25f, 1e-6f);
+    EXPECT_NEAR(quads[0].uvs[0].y, 0.5f, 1e-6f);
+    EXPECT_NEAR(quads[0].uvs[2].x, 0.75f, 1e-6f);
+    EXPECT_NEAR(quads[0].uvs[2].y, 0.75f, 1e-6f);
+
+    raw->uvRect = {0, 0, 1, 1};
+    raw->circular = true;
+    quads = Draw();
+    ASSERT_EQ(quads.size(), static_cast<std::size_t>(engine::ui::RawImage::kCircleSegments));
+    const vec2 size = full.hi - full.lo;
+    EXPECT_NEAR(AreaOf(quads), 3.14159f * size.x * size.y / 4.0f, 0.01f * size.x * size.y);
+    const auto still = quads;
+    raw->node()->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    EXPECT_NEAR(raw->turnDegrees(), 90.0f, 1e-3f);
+    const auto turned = Draw();
+    ASSERT_EQ(turned.size(), still.size());
+    float uvMoved = 0.0f;
+    for (std::size_t i = 0; i < still.size(); ++i) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(turned[i].corners[k].x, still[i].corners[k].x, 1e-3f) << "the outline stays";
+            EXPECT_NEAR(turned[i].corners[k].y, still[i].corners[k].y, 1e-3f);
+            uvMoved = std::max(uvMoved, glm::length(turned[i].uvs[k] - still[i].uvs[k]));
+        }
+        EXPECT_NEAR(glm::length(turned[i].uvs[0] - glm::vec2(0.5f)), 0.0f, 1e-5f) << "the centre stays the centre";
+    }
+    EXPECT_GT(uvMoved, 0.5f) << "the picture turned";
+
+    raw->color.a = 0.0f;
+    EXPECT_TRUE(Draw().empty()) << "a transparent raw image adds nothing";
 }
 
 }  // namespace

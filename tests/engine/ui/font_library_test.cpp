@@ -41,7 +41,7 @@ TEST(FontLibraryTest, ShapesEachScriptWithTheFontThatHasIt) {
 
 TEST(FontLibraryTest, GlyphsLandInTheAtlasWhichGrowsKeepingThem) {
     FontLibrary fonts(FontLibrary::SystemFonts());
-    ASSERT_EQ(fonts.faceCount(), 2);
+    ASSERT_EQ(fonts.faceCount(), 3) << "two text fonts and the icon font";
     const auto shaped = fonts.Shape("歌", 48);
     ASSERT_EQ(shaped.size(), 1u);
     const auto* g = fonts.Glyph(shaped[0].face, shaped[0].glyphId, 48);

@@ -120,6 +120,27 @@ TEST_F(LanguageManagerTest, SystemLocalesMapToLanguages) {
     EXPECT_EQ(LanguageManager::SystemLocale(), "de_DE");
 }
 
+// What a person types after --language: codes of all ten languages, with or without a territory,
+// and the enumeration's names; nothing else.
+TEST(LanguageCode, NamesEveryLanguageByCodeOrNameAndNothingElse) {
+    const struct {
+        const char* code;
+        std::optional<LanguageType> type;
+    } cases[] = {
+        {"zh", LanguageType::SimpleChinese},       {"zh-Hans", LanguageType::SimpleChinese},
+        {"zh_TW", LanguageType::TraditionalChinese}, {"ZH-HANT", LanguageType::TraditionalChinese},
+        {"en", LanguageType::English},             {"en_GB.UTF-8", LanguageType::English},
+        {"ja", LanguageType::Japanese},            {"ru-RU", LanguageType::Russian},
+        {"es", LanguageType::Spain},               {"de", LanguageType::German},
+        {"fr_CA", LanguageType::French},           {"pt-BR", LanguageType::Portugal},
+        {"ko", LanguageType::Korean},              {"Korean", LanguageType::Korean},
+        {"traditionalchinese", LanguageType::TraditionalChinese},
+        {"", std::nullopt},                        {"xx", std::nullopt},
+        {"eng", std::nullopt},                     {"Klingon", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LanguageManager::LanguageOfCode(c.code), c.type) << c.code;
+}
+
 TEST_F(LanguageManagerTest, FormatsMarkersInOrderAndReportsMissingKeys) {
     const std::vector<std::string> one{"%s!"};
     EXPECT_EQ(LanguageManager::FormatReplace("%s and %s", "%s", one), "%s! and %s") << "the marker left over stays";

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/pattern_textures.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/time/time.h"
@@ -189,21 +190,102 @@ constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec4 aShape;  // kind, corner radius, outline width, glow reach
+layout(location = 5) in vec2 aHalf;
+layout(location = 6) in vec4 aOutline;
+layout(location = 7) in vec4 aGlow;
+layout(location = 8) in vec4 aBottom;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vLocal;
+flat out vec4 vShape;
+flat out vec2 vHalf;
+flat out vec4 vOutline;
+flat out vec4 vGlow;
+flat out vec4 vBottom;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
+    vHalf = aHalf;
+    vOutline = aOutline;
+    vGlow = aGlow;
+    vBottom = aBottom;
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 })";
 
+// Shaped images: the distance field of engine::ui::ShapeDistance and the layers of ShapeColor
+// (src/engine/ui/shape.cpp); the two are kept in step.
 constexpr const char* kUiFs = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vLocal;
+flat in vec4 vShape;
+flat in vec2 vHalf;
+flat in vec4 vOutline;
+flat in vec4 vGlow;
+flat in vec4 vBottom;
 uniform sampler2D uTex;
 out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; })";
+
+float roundedBox(vec2 p, vec2 half_, float radius) {
+    float r = clamp(radius, 0.0, min(half_.x, half_.y));
+    vec2 q = abs(p) - half_ + r;
+    return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - r;
+}
+float star5(vec2 p, float r, float inner) {
+    const vec2 k1 = vec2(0.809016994, -0.587785252);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = inner * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * (p.y * ba.x - p.x * ba.y < 0.0 ? -1.0 : 1.0);
+}
+float shapeDistance(int kind, vec2 p) {
+    if (kind == 2) {
+        if (vHalf.x <= 0.0 || vHalf.y <= 0.0) return 1.0;
+        return (length(p / vHalf) - 1.0) * min(vHalf.x, vHalf.y);
+    }
+    if (kind == 3) {
+        float r = min(vHalf.x / 0.951, vHalf.y / 0.905);
+        return star5(p + vec2(0.0, 0.0955 * r), r, 0.5);
+    }
+    return roundedBox(p, vHalf, kind == 1 ? vShape.y : 0.0);
+}
+
+void main() {
+    vec4 fill = texture(uTex, vUv) * vColor;
+    int kind = int(vShape.x + 0.5);
+    if (kind == 0) {
+        oColor = fill;
+        return;
+    }
+    // One screen pixel in the element's units: the width of the antialiased edge.
+    float aa = max(length(vec2(dFdx(vLocal.x), dFdy(vLocal.x))), 1e-4);
+    float d = shapeDistance(kind, vLocal);
+    float cover = clamp(0.5 - d / aa, 0.0, 1.0);
+    float inner = vShape.z > 0.0 ? clamp(0.5 - (d + vShape.z) / aa, 0.0, 1.0) : cover;
+    float t = vHalf.y > 0.0 ? clamp((vLocal.y + vHalf.y) / (2.0 * vHalf.y), 0.0, 1.0) : 1.0;
+    vec4 body = fill * mix(vBottom, vec4(1.0), t);
+    float halo = 0.0;
+    if (vShape.w > 0.0) {
+        float x = 1.0 - clamp(d / vShape.w, 0.0, 1.0);
+        halo = vGlow.a * x * x * (1.0 - cover);
+    }
+    float fa = body.a * inner;
+    float oa = vOutline.a * (cover - inner);
+    float a = fa + oa + halo;
+    if (a <= 0.0) discard;
+    vec3 rgb = body.rgb * fa + vOutline.rgb * oa + vGlow.rgb * halo;
+    oColor = vec4(rgb / a, min(a, 1.0));
+})";
 
 unsigned Compile(GLenum kind, const std::string& header, const char* body) {
     const unsigned s = glCreateShader(kind);
@@ -266,6 +348,8 @@ glm::vec4 ColorOr(const Material& m, const char* name, glm::vec4 fallback) {
     return m.HasColor(name) ? m.GetColor(name) : fallback;
 }
 
+constexpr std::size_t kUiVertexFloats = 28;
+
 // Interleaved float attributes, one after another at locations 0, 1, ...: `sizes` floats each.
 void FloatAttributes(std::initializer_list<GLint> sizes) {
     GLsizei stride = 0;
@@ -295,6 +379,8 @@ GlRenderer::GlRenderer(bool gles) : gles_(gles) {
     glGenVertexArrays(1, &emptyVao_);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, white, true);
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    blackTexture_ = MakeTexture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, black, true);
 
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
@@ -306,7 +392,7 @@ GlRenderer::GlRenderer(bool gles) : gles_(gles) {
     glGenBuffers(1, &uiVbo_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    FloatAttributes({2, 2, 4});  // position, uv, colour
+    FloatAttributes({2, 2, 4, 2, 4, 2, 4, 4, 4});  // position, uv, colour, then the shape (see kUiVs)
     glBindVertexArray(0);
     MakeTargets();
 }
@@ -319,7 +405,9 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ebo);
     }
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+    for (auto& [key, t] : targets_) FreeTarget(t);
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &blackTexture_);
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
@@ -411,6 +499,11 @@ GlRenderer::GpuMesh& GlRenderer::Upload(const DrawItem& item) {
 
 unsigned GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return whiteTexture_;
+    if (texture->renderTarget()) {
+        // What its camera drew this frame; black until a camera has drawn into it.
+        auto it = targets_.find(texture.get());
+        return it != targets_.end() && it->second.source.lock() == texture ? it->second.color : blackTexture_;
+    }
     GpuTexture& g = textures_[texture.get()];
     g.usedFrame = frame_;
     const bool same = g.id != 0 && g.source.lock() == texture && g.version == texture->version();
@@ -428,7 +521,11 @@ void GlRenderer::Run() {
     stats_ = {};
     Engine& engine = Engine::Instance();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
-    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_);
+    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_, &sprites_);
+    glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
+    glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
+    // Cameras with a target texture first, so the interface can show what they drew this frame.
+    DrawTargets(scenes);
 
     Camera* camera = Camera::main();
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
@@ -438,37 +535,96 @@ void GlRenderer::Run() {
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
-    glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
 
-    if (camera && camera->node()) {
-        const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-        const glm::mat4 view = camera->View();
-        const glm::mat4 viewProj = camera->Projection(aspect) * view;
-        const glm::vec3 eye = camera->node()->position();
-        queue_.Collect(scenes, view);
-        // The sky's own tint when the scene has a sky, else the camera's background colour.
-        const Material* sky = queue_.sky();
-        const glm::vec3 skyTop = sky && sky->HasColor("_Tint") ? glm::vec3(sky->GetColor("_Tint"))
-                                                                : glm::vec3(camera->background);
-        DrawSky(viewProj, skyTop);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_BLEND);
-        DrawItems(queue_.opaque(), viewProj, eye, skyTop);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        DrawItems(queue_.transparent(), viewProj, eye, skyTop);
-        DrawParticles(viewProj, view);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-    }
+    if (camera && camera->node() && !camera->targetTexture)
+        DrawCamera(*camera, static_cast<float>(width_) / static_cast<float>(height_), scenes);
     Bloom();
     Composite();
     DrawUi();
     Evict();
+}
+
+void GlRenderer::DrawCamera(const Camera& camera, float aspect, std::span<const Scene* const> scenes) {
+    const glm::mat4 view = camera.View();
+    const glm::mat4 viewProj = camera.Projection(aspect) * view;
+    const glm::vec3 eye = camera.node()->position();
+    queue_.Collect(scenes, view);
+    // The sky's own tint when the scene has a sky, else the camera's background colour.
+    const Material* sky = queue_.sky();
+    const glm::vec3 skyTop = sky && sky->HasColor("_Tint") ? glm::vec3(sky->GetColor("_Tint"))
+                                                            : glm::vec3(camera.background);
+    const float fogFar = std::min(camera.farClip, 900.0f);
+    DrawSky(viewProj, skyTop);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    DrawItems(queue_.opaque(), viewProj, eye, skyTop, fogFar);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawItems(queue_.transparent(), viewProj, eye, skyTop, fogFar);
+    DrawParticles(viewProj, view);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+GlRenderer::GpuTarget& GlRenderer::TargetFor(const RenderTexture& target) {
+    GpuTarget& g = targets_[target.texture().get()];
+    g.usedFrame = frame_;
+    if (g.fbo && g.source.lock() == target.texture()) return g;
+    FreeTarget(g);
+    g.source = target.texture();
+    g.width = target.width();
+    g.height = target.height();
+    glGenFramebuffers(1, &g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    g.color = MakeTexture(g.width, g.height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, false);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.color, 0);
+    // The depth buffer of the bits asked for; a render texture without one draws without depth.
+    g.hasDepth = target.depth() > 0;
+    if (g.hasDepth) {
+        const GLenum format = target.depth() == 16   ? GL_DEPTH_COMPONENT16
+                              : target.depth() == 24 ? GL_DEPTH_COMPONENT24
+                                                     : GL_DEPTH_COMPONENT32F;
+        glGenRenderbuffers(1, &g.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, g.width, g.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw std::runtime_error("render texture \"" + target.name() + "\": the GL driver cannot draw into " +
+                                 std::to_string(g.width) + " x " + std::to_string(g.height) + " with a " +
+                                 std::to_string(target.depth()) + "-bit depth buffer");
+    return g;
+}
+
+void GlRenderer::FreeTarget(GpuTarget& g) {
+    if (g.fbo) glDeleteFramebuffers(1, &g.fbo);
+    if (g.color) glDeleteTextures(1, &g.color);
+    if (g.depth) glDeleteRenderbuffers(1, &g.depth);
+    g.fbo = g.color = g.depth = 0;
+}
+
+void GlRenderer::DrawTargets(std::span<const Scene* const> scenes) {
+    cameras_.clear();
+    for (const Scene* s : scenes)
+        for (std::size_t i = 0; i < s->rootCount(); ++i) s->rootNode(i)->GetComponentsInChildren(cameras_);
+    for (Camera* camera : cameras_) {
+        if (!camera->isActiveAndEnabled() || !camera->targetTexture) continue;
+        const RenderTexture& target = *camera->targetTexture;
+        GpuTarget& g = TargetFor(target);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glViewport(0, 0, g.width, g.height);
+        const GLenum first[1] = {GL_COLOR_ATTACHMENT0};
+        glDrawBuffers(1, first);  // the bright parts the shaders also write have nowhere to go: no bloom here
+        glDepthMask(GL_TRUE);
+        const glm::vec4& bg = camera->background;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | (g.hasDepth ? GL_DEPTH_BUFFER_BIT : 0));
+        DrawCamera(*camera, static_cast<float>(g.width) / static_cast<float>(g.height), scenes);
+        ++stats_.targets;
+    }
 }
 
 void GlRenderer::DrawSky(const glm::mat4& viewProj, const glm::vec3& top) {
@@ -487,7 +643,7 @@ void GlRenderer::DrawSky(const glm::mat4& viewProj, const glm::vec3& top) {
 }
 
 void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& viewProj, const glm::vec3& eye,
-                           const glm::vec3& skyTop) {
+                           const glm::vec3& skyTop, float fogFar) {
     if (items.empty()) return;
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(Loc(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -495,8 +651,7 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, const glm::mat4& 
     const glm::vec3 horizon = Horizon(skyTop);
     glUniform3fv(Loc(meshProgram_, "uSkyTop"), 1, glm::value_ptr(skyTop));
     glUniform3fv(Loc(meshProgram_, "uHorizon"), 1, glm::value_ptr(horizon));
-    const Camera* camera = Camera::main();
-    glUniform1f(Loc(meshProgram_, "uFogFar"), camera ? std::min(camera->farClip, 900.0f) : 900.0f);
+    glUniform1f(Loc(meshProgram_, "uFogFar"), fogFar);
     glUniform1i(Loc(meshProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     const GLint model = Loc(meshProgram_, "uModel"), color = Loc(meshProgram_, "uColor"),
@@ -634,6 +789,8 @@ void GlRenderer::DrawUi() {
     std::size_t start = 0;
     while (start < quads.size()) {
         const Texture* tex = quads[start].texture.get();
+        // A render target's rows run bottom to top, as GL drew them; quads count v from the top.
+        const bool drawnUpward = tex && tex->renderTarget();
         std::size_t end = start;
         uiVerts_.clear();
         while (end < quads.size() && quads[end].texture.get() == tex) {
@@ -646,15 +803,21 @@ void GlRenderer::DrawUi() {
                 q.cornered ? q.cornerUvs
                            : std::array<glm::vec2, 4>{q.uvMin, glm::vec2(q.uvMax.x, q.uvMin.y), q.uvMax,
                                                       glm::vec2(q.uvMin.x, q.uvMax.y)};
+            const ui::QuadShape& s = q.shape;
+            const float kind = static_cast<float>(s.kind);
             for (const int i : {0, 1, 2, 0, 2, 3})
-                uiVerts_.insert(uiVerts_.end(), {pos[i].x, pos[i].y, uv[i].x, uv[i].y, q.color.r, q.color.g,
-                                                 q.color.b, q.color.a});
+                uiVerts_.insert(uiVerts_.end(),
+                                {pos[i].x, pos[i].y, uv[i].x, drawnUpward ? 1.0f - uv[i].y : uv[i].y, q.color.r,
+                                 q.color.g, q.color.b, q.color.a, s.local[i].x, s.local[i].y, kind, s.radius,
+                                 s.outline, s.glow, s.halfSize.x, s.halfSize.y, s.outlineColor.r, s.outlineColor.g,
+                                 s.outlineColor.b, s.outlineColor.a, s.glowColor.r, s.glowColor.g, s.glowColor.b,
+                                 s.glowColor.a, s.bottomTint.r, s.bottomTint.g, s.bottomTint.b, s.bottomTint.a});
             ++end;
         }
         glBindTexture(GL_TEXTURE_2D, TextureFor(quads[start].texture));
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(float)), uiVerts_.data(),
                      GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / 8));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size() / kUiVertexFloats));
         ++stats_.drawCalls;
         start = end;
     }
@@ -680,6 +843,15 @@ void GlRenderer::Evict() {
         if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {
             glDeleteTextures(1, &it->second.id);
             it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A render texture's buffers go with it, or when no camera has drawn into it for a while.
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {
+            FreeTarget(it->second);
+            it = targets_.erase(it);
         } else {
             ++it;
         }

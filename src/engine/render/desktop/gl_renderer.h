@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -15,10 +16,16 @@
 
 namespace engine {
 
+class Camera;
+class RenderTexture;
+class Scene;
+
 // Draws the running engine's scenes into the current GL context (GL 3.3 core or GLES 3.0) as the
-// engine's render pass: the sky, opaque meshes, transparent meshes back to front, particles, bloom
-// from emissive and very bright parts, then the interface quads. Needs a current context for its
-// whole life; headless runs never make one.
+// engine's render pass: first every active camera with a target texture into a framebuffer of its
+// own (the texture's colour and a depth buffer of its bits; no bloom), then through the main
+// camera the sky, opaque meshes, transparent meshes back to front, particles, bloom from emissive
+// and very bright parts, then the interface quads (which may show the render textures). Needs a
+// current context for its whole life; headless runs never make one.
 class GlRenderer final : public FramePass {
 public:
     struct Stats {
@@ -26,6 +33,7 @@ public:
         int meshes = 0;
         int particles = 0;
         int uiQuads = 0;
+        int targets = 0;  // render textures drawn
     };
 
     // `gles`: the context is OpenGL ES (shaders are compiled for it).
@@ -61,13 +69,25 @@ private:
         std::uint64_t version = 0;
         std::uint64_t usedFrame = 0;
     };
+    struct GpuTarget {
+        unsigned fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+        bool hasDepth = false;
+        std::weak_ptr<const Texture> source;
+        std::uint64_t usedFrame = 0;
+    };
     void MakeTargets();
     void FreeTargets();
+    GpuTarget& TargetFor(const RenderTexture& target);
+    static void FreeTarget(GpuTarget& target);
+    void DrawTargets(std::span<const Scene* const> scenes);
+    // The camera's view at `aspect` into the bound framebuffer (cleared already).
+    void DrawCamera(const Camera& camera, float aspect, std::span<const Scene* const> scenes);
     GpuMesh& Upload(const DrawItem& item);
     unsigned TextureFor(const std::shared_ptr<const Texture>& texture);
     void DrawSky(const glm::mat4& viewProj, const glm::vec3& top);
     void DrawItems(const std::vector<DrawItem>& items, const glm::mat4& viewProj, const glm::vec3& eye,
-                   const glm::vec3& skyTop);
+                   const glm::vec3& skyTop, float fogFar);
     void DrawParticles(const glm::mat4& viewProj, const glm::mat4& view);
     void Bloom();
     void Composite();
@@ -81,6 +101,7 @@ private:
     RenderQueue queue_;
     UiDrawList ui_;
     UiImageStyle uiStyle_;
+    SpriteCache sprites_;
 
     unsigned meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, blurProgram_ = 0, compositeProgram_ = 0,
              uiProgram_ = 0;
@@ -88,6 +109,7 @@ private:
     unsigned particleVao_ = 0, particleVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0;
     unsigned whiteTexture_ = 0;
+    unsigned blackTexture_ = 0;
     // Scene target (colour + bright parts + depth) and two quarter-size targets for the blur.
     unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneBright_ = 0, sceneDepth_ = 0;
     unsigned blurFbo_[2] = {0, 0}, blurTex_[2] = {0, 0};
@@ -95,6 +117,8 @@ private:
 
     std::unordered_map<const void*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
+    std::unordered_map<const Texture*, GpuTarget> targets_;
+    std::vector<Camera*> cameras_;
     std::vector<float> particleVerts_;
     std::vector<float> uiVerts_;
 };

@@ -1,0 +1,200 @@
+#include "app/ui_script.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/cli.h"
+#include "app/simulation.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/player_prefs.h"
+#include "engine/storage/temp_folder.h"
+#include "progress/data_manager.h"
+#include "screens/app_launch.h"
+#include "test_support.h"
+
+namespace lumo::app {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST(UiScriptParse, StepsAreOneALineWithTheirLineNumbersAndTheRestOfTheLineAsText) {
+    const auto steps = ParseScript(
+        "# start\n\n  waitfor HomePanel/playBtn  \n"
+        "expect-text HomePanel/SongInform/songNameText Paper Moons\n"
+        "expect-text HomeBottom/Bottom/homeBtn/text \"  Home \"\n"
+        "drag GameController/Game_2D/touchArea -200 0 0.5\nbot none\n",
+        "s.ui");
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].line, 3);
+    EXPECT_EQ(steps[0].text, "waitfor HomePanel/playBtn");
+    EXPECT_EQ(steps[1].args, (std::vector<std::string>{"HomePanel/SongInform/songNameText", "Paper Moons"}));
+    EXPECT_EQ(steps[2].args[1], "  Home ") << "quotes keep the spaces";
+    EXPECT_EQ(steps[3].verb, "drag");
+    EXPECT_EQ(steps[3].args.size(), 4u);
+    EXPECT_EQ(steps[4].line, 7);
+}
+
+TEST(UiScriptParse, AStepThatCannotBeReadIsRefusedNamingTheFileTheLineAndWhy) {
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"press HomePanel/playBtn", "unknown step \"press\""},
+        {"tap", "write tap PATH"},
+        {"tap A B", "write tap PATH"},
+        {"wait soon", "\"soon\" is not a number of seconds"},
+        {"wait -1", "\"-1\" is not a number of seconds"},
+        {"wait nan", "\"nan\" is not a number of seconds"},
+        {"waitfor HomePanel 1 2", "write waitfor PATH [TIMEOUT]"},
+        {"drag X 10", "write drag PATH DX DY [SECONDS]"},
+        {"drag X left 0", "\"left\" is not a distance"},
+        {"expect-text HomePanel", "write expect-text PATH TEXT"},
+        {"expect-active HomePanel yes", "\"yes\" is neither true nor false"},
+        {"key enter", "the only key is escape"},
+        {"bot clever", "\"clever\" is no bot"},
+        {"screenshot", "write screenshot FILE"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseScript(std::string("wait 1\n") + c.line + "\n", "bad.ui");
+            ADD_FAILURE() << c.line << " was accepted";
+        } catch (const ScriptError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(std::string("bad.ui:2: \"") + c.line + "\"")) << c.line;
+            EXPECT_THAT(e.what(), HasSubstr(c.why)) << c.line;
+        }
+    }
+    EXPECT_THROW(ReadScript("/nonexistent/never.ui"), ScriptError);
+}
+
+// A script drives a later launch of the game, headless.
+class UiScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::DataFolder::SetOverride(data_.path());
+        engine::PlayerPrefs::Close();
+        sim_ = std::make_unique<Simulation>(Simulation::Options{});
+        DataManager::Instance().UserData.firstGame = false;
+        DataManager::Instance().SaveUserData();
+    }
+    void TearDown() override {
+        sim_.reset();
+        engine::PlayerPrefs::Close();
+        engine::DataFolder::ClearOverride();
+    }
+    int Run(const std::string& text) {
+        out_.str("");
+        ScriptRunner runner(*sim_, "t.ui", out_, false);
+        return runner.Run(ParseScript(text, "t.ui"));
+    }
+    storage_test::TempFolder data_;
+    std::unique_ptr<Simulation> sim_;
+    std::ostringstream out_;
+};
+
+TEST_F(UiScriptTest, EveryStepHoldsOnTheWayThroughTheHomeScreen) {
+    EXPECT_EQ(Run("waitfor HomePanel/playBtn 30\n"
+                  "expect-scene Home\n"
+                  "expect-active HomePanel true\n"
+                  "expect-active SkinPanel false\n"
+                  "expect-text HomeBottom/Bottom/homeBtn Home\n"
+                  "tap HomeBottom/Bottom/skinBtn\n"
+                  "waitfor SkinPanel/title 5\n"
+                  "expect-text SkinPanel/title Skins\n"
+                  "tap HomeBottom/Bottom/homeBtn\n"
+                  "wait 0.5\n"
+                  "screenshot nowhere.png\n"),
+              0)
+        << out_.str();
+    EXPECT_THAT(out_.str(), HasSubstr("all 11 steps held"));
+    EXPECT_THAT(out_.str(), HasSubstr("no window: no screenshot"));
+    EXPECT_FALSE(fs::exists("nowhere.png"));
+}
+
+TEST_F(UiScriptTest, ATapOnACoveredButtonHitsTheCoverAndTheFailureNamesIt) {
+    EXPECT_EQ(Run("waitfor HomePanel/playBtn 30\n"
+                  "tap TopPanel/Canvas/DiamondManager/diamondBg/addVBtn\n"
+                  "waitfor AddDiamondPanel/Panel 5\n"
+                  "wait 0.5\n"
+                  "tap HomePanel/playBtn\n"
+                  "expect-scene Game\n"),
+              1);
+    EXPECT_THAT(out_.str(), HasSubstr("t.ui:5: \"tap HomePanel/playBtn\" did not hold: the tap at"));
+    EXPECT_THAT(out_.str(), HasSubstr("hit \"PanelCanvas/Top/AddDiamondPanel/Panel\" instead"));
+    EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("expect-scene"))) << "the script stops at the failure";
+}
+
+TEST_F(UiScriptTest, AFailedExpectationSaysWhatWasFoundInstead) {
+    const struct {
+        const char* step;
+        const char* found;
+    } cases[] = {
+        {"expect-text HomeBottom/Bottom/homeBtn/text Songs", "it reads \"Home\""},
+        {"expect-scene Game", "the open scene is \"Home\""},
+        {"expect-active HomeBottom/Bottom false", "\"HomeBottom/Bottom\" is active"},
+        {"expect-active Nowhere/at/all true", "there is no node at \"Nowhere/at/all\""},
+        {"tap Nowhere", "no node at \"Nowhere\""},
+        {"tap HomeLaunch", "\"HomeLaunch\" is not an interface element"},
+        {"waitfor MusicPanel 0.2", "after 0.2 s there is no node at \"MusicPanel\"; the open scene is \"Home\""},
+    };
+    ASSERT_EQ(Run("waitfor HomePanel/playBtn 30\n"), 0) << out_.str();
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.step), 1) << c.step;
+        EXPECT_THAT(out_.str(), HasSubstr(std::string("t.ui:1: \"") + c.step + "\" did not hold: " + c.found));
+    }
+}
+
+// The command line: a script that cannot be read is bad input (2), one whose step fails exits 1
+// naming it, and --language switches the interface's texts.
+TEST(UiScriptCommand, ExitCodesAndTheLanguageOption) {
+    storage_test::TempFolder data;
+    auto write = [&](const char* name, const std::string& text) {
+        const fs::path p = data.path() / name;
+        std::ofstream(p) << text;
+        return p.string();
+    };
+    auto run = [&](std::vector<std::string> args, std::string& output) {
+        args.insert(args.begin(), "lumo");
+        args.insert(args.end(), {"--data-dir", (data.path() / "store").string()});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::ostringstream out, err;
+        const int code = Main(static_cast<int>(argv.size()), argv.data(), out, err);
+        output = out.str() + err.str();
+        engine::PlayerPrefs::Close();
+        return code;
+    };
+    std::string output;
+    EXPECT_EQ(run({"simulate", "--script", write("bad.ui", "wait 1\njump\n")}, output), 2);
+    EXPECT_THAT(output, HasSubstr("bad.ui:2: \"jump\": unknown step"));
+    EXPECT_EQ(run({"simulate", "--script", write("none.ui", ""), "--song", "demo01"}, output), 2) << output;
+    EXPECT_EQ(run({"simulate", "--script", write("x.ui", ""), "--language", "xx"}, output), 2);
+    EXPECT_THAT(output, HasSubstr("--language: \"xx\" names no language"));
+
+    // The first launch goes into its run; the tab bar's labels follow the language asked for.
+    const std::string german = write("de.ui",
+                                     "waitfor GameController/Game_2D/finger 60\n"
+                                     "bot none\n"
+                                     "wait 3\n"
+                                     "expect-active GameController/Game_2D/finger false\n"
+                                     "key escape\n"
+                                     "waitfor GameSettingPanel/backBord/homeBtn 10\n"
+                                     "wait 0.6\n"
+                                     "tap GameSettingPanel/backBord/homeBtn\n"
+                                     "waitfor HomePanel/playBtn 30\n"
+                                     "expect-text HomeBottom/Bottom/musicBtn/text Lieder\n"
+                                     "expect-text HomePanel/playBtn Songs\n");
+    EXPECT_EQ(run({"simulate", "--script", german, "--language", "de"}, output), 1) << output;
+    EXPECT_THAT(output, HasSubstr("de.ui:11: \"expect-text HomePanel/playBtn Songs\" did not hold: it reads \"Spielen\""));
+    AppLaunch::SetLanguage(std::nullopt);
+    engine::DataFolder::ClearOverride();
+}
+
+}  // namespace
+}  // namespace lumo::app
