@@ -90,6 +90,10 @@ void BM_DensestSongStep(benchmark::State& state) {
         state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
         state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
         state.counters["first_pass_allocs"] = perStep(firstPassAllocs, firstPassSteps);
+        // The step in which a run ends opens the results screen (or the revival offer), which is
+        // built then: its allocations, per such step.
+        state.counters["allocs_per_end_step"] =
+            perStep(allocs - runningAllocs, static_cast<std::uint64_t>(state.iterations()) - runningSteps);
     }
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
