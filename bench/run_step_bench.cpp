@@ -172,7 +172,9 @@ void BM_RunStep(benchmark::State& state) {
         run.Steer();
         const bool wasRunning = run.gc->GameStartFlag;
         const std::uint64_t before = bench::AllocationCount();
+        bench::BeginAllocationWindow();
         run.engine.Tick(kStep);
+        bench::EndAllocationWindow();
         const std::uint64_t made = bench::AllocationCount() - before;
         allocs += made;
         allocatingSteps += made > 0;

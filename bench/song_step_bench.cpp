@@ -39,32 +39,61 @@ void BM_DensestSongStep(benchmark::State& state) {
             }
             if (!gc.GameStartFlag) throw std::runtime_error("the benchmark run did not start");
         };
+        // The end of the road: the results screen's replay; a crash: a revival. Then a touch.
+        auto again = [&] {
+            engine::Node* results = nullptr;
+            engine::Node* offer = nullptr;
+            for (int i = 0; i < 300 && !(results = sim.Panel("SettlementPanel")) && !(offer = sim.Panel("RevivalPanel")); ++i)
+                sim.Tick();
+            if (results) sim.Click(results->Find("bottomArea/retryBtn"));
+            else if (offer) sim.Click(offer->Find("videoBtn"));
+            for (int i = 0; i < 60; ++i) sim.Tick();
+            start();
+        };
         start();
-        for (int i = 0; i < 250; ++i) {  // warm-up: pools and lists reach their working size
+        // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way
+        // reach their working size (a replay keeps them); what follows is the steady state of a
+        // replay. What the first pass allocates is reported apart.
+        std::uint64_t firstPassAllocs = 0, firstPassSteps = 0;
+        for (; firstPassSteps < 20000 && gc.GameStartFlag; ++firstPassSteps) {
             sim.SteerWith(*bot);
+            const std::uint64_t before = bench::AllocationCount();
             sim.Tick();
+            firstPassAllocs += bench::AllocationCount() - before;
         }
-        std::uint64_t allocs = 0;
+        if (gc.GameStartFlag) state.SkipWithError("the warm-up pass did not reach the end of the song");
+        again();
+        // Besides the mean over every step, the steps in which the run goes on (not the step of a
+        // crash or of the win) are counted apart: those are the steady state.
+        std::uint64_t allocs = 0, runningAllocs = 0, runningSteps = 0;
         for (auto _ : state) {
             if (!gc.GameStartFlag) {
-                // The end of the road: the results screen's replay; a crash: a revival. Then a touch.
                 state.PauseTiming();
-                engine::Node* results = nullptr;
-                engine::Node* offer = nullptr;
-                for (int i = 0; i < 300 && !(results = sim.Panel("SettlementPanel")) && !(offer = sim.Panel("RevivalPanel")); ++i)
-                    sim.Tick();
-                if (results) sim.Click(results->Find("bottomArea/retryBtn"));
-                else if (offer) sim.Click(offer->Find("videoBtn"));
-                for (int i = 0; i < 60; ++i) sim.Tick();
-                start();
+                again();
                 state.ResumeTiming();
             }
             sim.SteerWith(*bot);
             const std::uint64_t before = bench::AllocationCount();
+            bench::BeginAllocationWindow();
             sim.Tick();
-            allocs += bench::AllocationCount() - before;
+            bench::EndAllocationWindow();
+            const std::uint64_t made = bench::AllocationCount() - before;
+            allocs += made;
+            if (gc.GameStartFlag) {
+                ++runningSteps;
+                runningAllocs += made;
+            }
         }
-        state.counters["allocs_per_op"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+        const auto perStep = [](std::uint64_t n, std::uint64_t steps) {
+            return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0;
+        };
+        state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
+        state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
+        state.counters["first_pass_allocs"] = perStep(firstPassAllocs, firstPassSteps);
+        // The step in which a run ends opens the results screen (or the revival offer), which is
+        // built then: its allocations, per such step.
+        state.counters["allocs_per_end_step"] =
+            perStep(allocs - runningAllocs, static_cast<std::uint64_t>(state.iterations()) - runningSteps);
     }
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();

@@ -154,10 +154,11 @@ void CameraCtr::Set360RingCamera() {
 void CameraCtr::SetCameraFiled(float targetNum, float time, engine::tween::Ease ease) {
     if (IsChangeFiled) return;
     IsChangeFiled = true;
-    engine::Weak<engine::Camera> cam = Camera;
+    // The tween is linked to this controller, so `this` outlives it; a plain pointer keeps the
+    // callback in place instead of on the heap.
     _fieldTween = engine::tween::FromTo<float>(Camera->fieldOfView, targetNum, time,
-                                               [cam](float v) {
-                                                   if (cam) cam->fieldOfView = v;
+                                               [this](float v) {
+                                                   if (engine::Camera* cam = Camera.get()) cam->fieldOfView = v;
                                                })
                       .SetEase(ease)
                       .SetLink(this)

@@ -68,6 +68,7 @@ void SetRendererMaterial(engine::Node* node, const engine::Material& material) {
 
 void Player::Awake() {
     engine::Node* root = node();
+    root->ReserveChildren(root->childCount() + kChildRoom);
     PlayerX = RequiredChild(root, "PlayerX", root);
     _playerY = RequiredChild(PlayerX.get(), "PlayerY", root);
     Model = RequiredChild(_playerY.get(), "Model", root);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,9 @@ public:
     static constexpr float kTurnStep = 0.5f;
     // The crash sequence: the body blinks twice, then the revival offer.
     static constexpr float kRevivalDelay = 1.7f;
+    // The runner's children besides its own: the score labels riding with it (each 0.6 s), with
+    // room to spare, so a dense stretch does not grow the list mid-run.
+    static constexpr std::size_t kChildRoom = 48;
 
     engine::Weak<lumo::CameraCtr> CameraCtr;
     engine::Weak<engine::Node> Model;

@@ -196,7 +196,7 @@ void PlayerAimCtr::PlayPlayerAim(std::string_view name) {
     if (name == "Idle" || name == "Revival1" || name == "Revival2") curAimPriority = AimLevel0;
     if (*priority < curAimPriority) return;
 
-    TurnDir = std::string(name);
+    TurnDir.assign(name);
     curAimPriority = *priority;
     SetSkating(name == "Run_State_00");
     if (name == "RunToFly") WaitUnScaleFixedUpdateTimeToDo(kWingsOutSeconds, [this] { SetWings(true); });

@@ -58,7 +58,8 @@ void ScenesTempo::MaterialStep() {
     matNum = (matNum + 1) % static_cast<int>(MaterialList.size());
     // Applying a material keeps the fade the object is in.
     const float alpha = _material.HasFloat(kAlpha) ? _material.GetFloat(kAlpha) : 0.0f;
-    _material = engine::Material(MaterialList[static_cast<std::size_t>(matNum)]);
+    // The object's material is only a name and the fade: renaming it keeps its storage.
+    _material.SetName(MaterialList[static_cast<std::size_t>(matNum)]);
     _material.SetFloat(kAlpha, alpha);
     _materialStep = WaitFixedUpdateTimeToDo(MaterialStepTime, [this] { MaterialStep(); });
 }

@@ -17,6 +17,7 @@ void Animation::Fields(FieldVisitor& v) {
 }
 
 void Animation::Awake() {
+    crossed_.reserve(detail::kCrossedEventRoom);
     if (clip_ || clipName_.empty()) return;
     if (auto c = AnimationLibrary::Instance().Clip(clipName_))
         SetClip(std::move(c));
@@ -106,13 +107,19 @@ void Animation::Advance(float seconds) {
     const double time = s.time;  // `s` may move if a receiver adds clips
     const bool ended = !clip->loop() && time >= clip->length();
     if (node()) {
-        std::vector<AnimationEvent> crossed;
+        // Taken out while the receivers run, in case one of them advances this component again.
+        std::vector<AnimationEvent> crossed = std::move(crossed_);
+        crossed.clear();
         detail::CrossedEvents(*clip, from, time, fresh, crossed);
         if (!crossed.empty()) {
             Weak<Animation> self(this);
             const std::uint64_t serial = serial_;
             detail::SendEvents(*node(), crossed, [&] { return self && serial_ == serial; });
-            if (!self || serial_ != serial) return;
+            if (!self) return;
+            crossed_ = std::move(crossed);
+            if (serial_ != serial) return;
+        } else {
+            crossed_ = std::move(crossed);
         }
         pose_.Apply(*node(), {clip.get(), clip->WrapTime(time)}, {}, 0.0f);
     }

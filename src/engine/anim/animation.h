@@ -65,6 +65,7 @@ private:
     int playing_ = -1;
     std::uint64_t serial_ = 0;
     detail::PoseBinding pose_;
+    std::vector<AnimationEvent> crossed_;  // kept between steps, so crossing events allocates nothing
 };
 
 }  // namespace engine

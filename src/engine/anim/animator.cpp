@@ -16,7 +16,10 @@ void Animator::Fields(FieldVisitor& v) {
     v.Field("UnscaledTime", unscaledTime_);
 }
 
-void Animator::Awake() { ResolveNamedController(); }
+void Animator::Awake() {
+    crossed_.reserve(detail::kCrossedEventRoom);
+    ResolveNamedController();
+}
 
 void Animator::ResolveNamedController() const {
     if (nameResolved_) return;
@@ -49,6 +52,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorContr
     if (!controller_) return;
     const AnimatorController& g = controller_->graph();
     floats_ = g.floats();
+    triggers_.reserve(g.triggerCount());  // every trigger set at once still fits
     if (const AnimatorState* d = g.defaultState()) Enter(static_cast<int>(d - g.states().data()), 0.0f, 0.0f);
 }
 
@@ -183,7 +187,9 @@ void Animator::Advance(float seconds) {
     }
 
     if (current_.clip && node()) {
-        std::vector<AnimationEvent> crossed;
+        // Taken out while the receivers run, in case one of them advances this animator again.
+        std::vector<AnimationEvent> crossed = std::move(crossed_);
+        crossed.clear();
         detail::CrossedEvents(*current_.clip, from, current_.time, fresh, crossed);
         if (!crossed.empty()) {
             Weak<Animator> self(this);
@@ -191,8 +197,11 @@ void Animator::Advance(float seconds) {
             auto valid = [&] { return self && serial_ == serial; };
             detail::SendEvents(*node(), crossed, valid);
             if (!self) return;
+            crossed_ = std::move(crossed);
             // A receiver switched state: the new state's pose shows, its transitions wait a step.
             if (serial_ != serial) return ApplyPose();
+        } else {
+            crossed_ = std::move(crossed);
         }
     }
     TakeTransition();

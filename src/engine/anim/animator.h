@@ -108,6 +108,7 @@ private:
     double fadeDuration_ = 0.0;
     std::uint64_t serial_ = 0;  // bumped on every state entry
     detail::PoseBinding pose_;
+    std::vector<AnimationEvent> crossed_;  // kept between steps, so crossing events allocates nothing
 };
 
 }  // namespace engine

@@ -75,6 +75,7 @@ public:
     void AddTrigger(std::string name);
     const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
     bool HasTrigger(std::string_view name) const;
+    std::size_t triggerCount() const { return triggers_.size(); }
     bool HasFloat(std::string_view name) const { return floats_.find(name) != floats_.end(); }
 
     // Makes the state's playback speed follow a float parameter (declared at 1 when new).

@@ -6,6 +6,7 @@
 
 #include "engine/anim/animation_event_receiver.h"
 #include "engine/math/math.h"
+#include "engine/scene/small_list.h"
 
 namespace engine::detail {
 
@@ -32,17 +33,19 @@ void CrossedEvents(const AnimationClip& clip, double from, double to, bool inclu
 
 void SendEvent(Node& node, const AnimationEvent& event) {
     // Receivers may add or remove components while handling, so collect them first.
-    std::vector<std::pair<Weak<Component>, IAnimationEventReceiver*>> receivers;
+    SmallList<std::pair<Weak<Component>, IAnimationEventReceiver*>, 4> receivers;
     for (std::size_t i = 0; i < node.componentCount(); ++i) {
         Component* c = node.component(i);
-        if (auto* r = dynamic_cast<IAnimationEventReceiver*>(c)) receivers.emplace_back(c, r);
+        if (auto* r = dynamic_cast<IAnimationEventReceiver*>(c)) receivers.push_back({c, r});
     }
     if (receivers.empty()) {
         spdlog::debug("animation event '{}' on '{}' has no receiver", event.functionName, node.name());
         return;
     }
-    for (auto& [alive, receiver] : receivers)
+    receivers.ForEach([&](auto& entry) {
+        auto& [alive, receiver] = entry;
         if (alive && !alive->destroyPending()) receiver->OnAnimationEvent(event.functionName, event.intParameter);
+    });
 }
 
 void PoseBinding::Bind(Node& root, const AnimationClip* clip) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace engine::detail {
 // their events every cycle; an advance spanning a whole cycle or more fires each event once.
 void CrossedEvents(const AnimationClip& clip, double from, double to, bool includeStart,
                    std::vector<AnimationEvent>& out);
+// Room players keep for the events of one step, made when they wake, so only a step crossing more
+// events than this allocates.
+inline constexpr std::size_t kCrossedEventRoom = 8;
 
 // Hands each event to the receivers on `node`, in order. Stops early when `stillValid` turns
 // false (the player changed state or died inside a receiver).

@@ -159,7 +159,8 @@ void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) 
         s.gen = v->gen;
         s.loop = v->loop;
         s.length = v->clip ? static_cast<double>(v->clip->frames()) : 0.0;
-        if (produce) std::fill(chan_.begin(), chan_.begin() + 2 * n, 0.0f);
+        chanSounded_ = false;
+        blockFrames_ = n;
         const float gain = v->mute ? 0.0f : v->volume;
         const double step = std::clamp(static_cast<double>(v->pitch), -kMaxPitch, kMaxPitch);
         if (v->clip && v->playing && !v->paused) {
@@ -191,11 +192,19 @@ void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) 
             }
         }
         if (produce) {
-            for (int k = 0; k < 2 * n; ++k) acc_[static_cast<std::size_t>(k)] += chan_[static_cast<std::size_t>(k)];
-            for (int k = 0; k < n; ++k) {
-                const auto slot = static_cast<std::size_t>((v->ringWritten + k) % AudioVoice::kRingFrames);
-                v->ring[2 * slot] = chan_[2 * static_cast<std::size_t>(k)];
-                v->ring[2 * slot + 1] = chan_[2 * static_cast<std::size_t>(k) + 1];
+            if (chanSounded_)
+                for (int k = 0; k < 2 * n; ++k) acc_[static_cast<std::size_t>(k)] += chan_[static_cast<std::size_t>(k)];
+            // The block goes into the ring in at most two runs: up to the ring's end, then from its start.
+            const auto start = static_cast<std::size_t>(v->ringWritten % AudioVoice::kRingFrames);
+            const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(n), AudioVoice::kRingFrames - start);
+            const std::size_t rest = static_cast<std::size_t>(n) - first;
+            float* ring = v->ring.data();
+            if (chanSounded_) {
+                std::copy_n(chan_.data(), 2 * first, ring + 2 * start);
+                std::copy_n(chan_.data() + 2 * first, 2 * rest, ring);
+            } else {
+                std::fill_n(ring + 2 * start, 2 * first, 0.0f);
+                std::fill_n(ring, 2 * rest, 0.0f);
             }
             v->ringWritten += n;
         }
@@ -245,6 +254,10 @@ void AudioMixer::Interpolate(const AudioClip& clip, double pos, double step, int
     const auto first = static_cast<std::int64_t>(std::floor(std::min(pos, lastPos)));
     const auto last = static_cast<std::int64_t>(std::floor(std::max(pos, lastPos))) + 1;
     const int count = static_cast<int>(last - first + 1);
+    if (!chanSounded_) {
+        std::fill(chan_.begin(), chan_.begin() + 2 * blockFrames_, 0.0f);
+        chanSounded_ = true;
+    }
     clip.ReadFrames(first, count, src_.data(), mayBlock);
     for (int k = 0; k < m; ++k) {
         const double p = pos + k * step;

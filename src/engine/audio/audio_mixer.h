@@ -135,6 +135,11 @@ private:
     float master_ = 1.0f;
     std::vector<float> acc_;
     std::vector<float> chan_;
+    // Whether the voice being mixed has sounded in this block: a silent one (stopped, paused,
+    // muted, waiting out its delay) adds nothing and leaves silence in its ring, without the
+    // per-frame work. chan_ is cleared at its first sound.
+    bool chanSounded_ = false;
+    int blockFrames_ = 0;
     std::vector<float> src_;
 };
 

@@ -28,7 +28,7 @@ public:
     explicit Material(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    void SetName(std::string_view name) { name_.assign(name); }  // reuses the name's storage
 
     void SetFloat(std::string_view property, float value);
     float GetFloat(std::string_view property) const;

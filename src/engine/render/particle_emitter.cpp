@@ -29,10 +29,13 @@ void ParticleEmitter::Play() {
     elapsed_ = 0.0f;
     pending_ = 0.0f;
     ++playCount_;
-    // The particle buffer is sized once, so a running effect never allocates.
+    Reserve();
+    Emit(burst);
+}
+
+void ParticleEmitter::Reserve() {
     if (particles_.capacity() < static_cast<std::size_t>(maxParticles))
         particles_.reserve(static_cast<std::size_t>(maxParticles));
-    Emit(burst);
 }
 
 void ParticleEmitter::Emit(int count) {
@@ -119,6 +122,10 @@ float ParticleEmitter::SizeOf(const Particle& p) const {
 
 void ParticleEmitter::Update() { Simulate(Time::deltaTime()); }
 
+// The particle buffer is sized as soon as the settings are known (read from a file or copied
+// with a template) or at the latest when the effect wakes, so playing it never allocates.
+void ParticleEmitter::Awake() { Reserve(); }
+
 void ParticleEmitter::OnEnable() {
     if (playOnAwake) Play();
 }
@@ -157,6 +164,7 @@ void ParticleEmitter::Fields(FieldVisitor& v) {
     if (maxParticles < 0) bad("\"maxParticles\" must not be negative");
     if (shape != "Point" && shape != "Sphere" && shape != "Cone" && shape != "Circle")
         bad(("\"shape\" \"" + shape + "\" is not one of Point, Sphere, Cone, Circle").c_str());
+    Reserve();
 }
 
 }  // namespace engine

@@ -77,6 +77,7 @@ public:
     // Advances emission and the particles by `seconds`; Update calls it with the frame's delta.
     void Simulate(float seconds);
 
+    void Awake() override;
     void OnEnable() override;
     void Update() override;
     void OnDisable() override;
@@ -84,6 +85,7 @@ public:
 
 private:
     void Emit(int count);
+    void Reserve();
 
     bool playing_ = false;
     float elapsed_ = 0.0f;

@@ -67,17 +67,30 @@ std::shared_ptr<const Texture> SpriteCache::Get(const std::string& address) {
 }
 
 void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style, SpriteCache* sprites) {
-    ui::CanvasDrawList canvas;
-    if (sprites) canvas.SetSpriteResolver([sprites](const std::string& address) { return sprites->Get(address); });
+    CanvasFrameBuilder().AddCanvases(scene, list, style, sprites);
+}
+
+void CanvasFrameBuilder::AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style,
+                                     SpriteCache* sprites) {
+    ui::CanvasDrawList& canvas = canvas_;
+    canvas.Clear();
+    canvas.SetSpriteResolver(sprites ? ui::CanvasDrawList::SpriteResolver(
+                                           [sprites](const std::string& address) { return sprites->Get(address); })
+                                     : nullptr);
     if (style)
-        canvas.SetImageStyle([&style](const ui::Image& image, const ui::CanvasQuad& plain, std::vector<ui::CanvasQuad>& out) {
-            UiDrawList own;
+        canvas.SetImageStyle([this, &style](const ui::Image& image, const ui::CanvasQuad& plain,
+                                            std::vector<ui::CanvasQuad>& out) {
+            UiDrawList& own = styled_;
+            own.Clear();
             if (!style(image, ToUiQuad(plain), own)) return false;
             for (const UiQuad& q : own.quads()) out.push_back(ToCanvasQuad(q));
             return true;
         });
+    else
+        canvas.SetImageStyle(nullptr);
     canvas.AddScene(scene);
     for (const auto& q : canvas.quads()) list.Add(ToUiQuad(q));
+    canvas.Clear();  // its textures are not held past the frame
 }
 
 }  // namespace engine

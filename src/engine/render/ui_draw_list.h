@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/image/texture.h"
+#include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/shape.h"
 
 namespace engine {
@@ -73,5 +74,17 @@ private:
 // Sprites come from `sprites` (without it, images draw their plain colour).
 void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {},
                  SpriteCache* sprites = nullptr);
+
+// AddCanvases for a window that draws every frame: the lists it builds in are kept between
+// frames, so a frame like the last one allocates nothing.
+class CanvasFrameBuilder {
+public:
+    void AddCanvases(const Scene& scene, UiDrawList& list, const UiImageStyle& style = {},
+                     SpriteCache* sprites = nullptr);
+
+private:
+    ui::CanvasDrawList canvas_;
+    UiDrawList styled_;  // one image's quads from the style
+};
 
 }  // namespace engine

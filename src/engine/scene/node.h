@@ -39,6 +39,8 @@ public:
     Node* root();
     std::size_t childCount() const { return children_.size(); }
     Node* child(std::size_t index) const { return children_[index].get(); }
+    // Room for `count` children, for a node that takes children on and off while a run goes on.
+    void ReserveChildren(std::size_t count) { children_.reserve(count); }
     void SetParent(Node* parent, bool worldPositionStays = true);
     int siblingIndex() const;
     void SetSiblingIndex(int index);

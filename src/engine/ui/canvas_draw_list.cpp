@@ -85,28 +85,26 @@ void RadialFill(const Look& look, float amount, int origin, bool clockwise, std:
     const double start = kStart[origin];
     const double sweep = amount * 2.0 * kPi;
     const double dir = clockwise ? -1.0 : 1.0;  // canvas y is up, so clockwise turns negative
-    std::vector<double> along{0.0};  // angles swept from the start
+    // Angles swept from the start: the start, the corners passed, the end.
+    std::array<double, 6> along{};
+    std::size_t count = 1;
     for (int k = 0; k < 4; ++k) {
         const double corner = kPi / 4 + k * kPi / 2;
         double d = std::fmod(dir * (corner - start), 2.0 * kPi);
         if (d < 0) d += 2.0 * kPi;
-        if (d > 0.0 && d < sweep) along.push_back(d);
+        if (d > 0.0 && d < sweep) along[count++] = d;
     }
-    std::sort(along.begin(), along.end());
-    along.push_back(sweep);
+    std::sort(along.begin(), along.begin() + static_cast<std::ptrdiff_t>(count));
+    along[count++] = sweep;
     const glm::vec2 centre{0.5f};
-    for (std::size_t i = 0; i + 1 < along.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
         const glm::vec2 a = BoundaryAt(start + dir * along[i]);
         const glm::vec2 b = BoundaryAt(start + dir * along[i + 1]);
         out.push_back(FractionQuad(look, {centre, a, b, b}));
     }
 }
 
-struct Item {
-    int order;
-    const Graphic* graphic;
-};
-
+template <class Item>
 void Collect(const Node* node, std::vector<Item>& items) {
     if (!node->activeInHierarchy()) return;
     for (std::size_t i = 0; i < node->componentCount(); ++i) {
@@ -118,7 +116,7 @@ void Collect(const Node* node, std::vector<Item>& items) {
         if (!canvas || !canvas->enabled() || !g->rectTransform()) continue;
         const Canvas* root = canvas->rootCanvas();
         if (!root || !root->enabled()) continue;
-        items.push_back({canvas->sortingOrder, g});
+        items.push_back({canvas->sortingOrder, items.size(), g});
     }
     for (std::size_t i = 0; i < node->childCount(); ++i) Collect(node->child(i), items);
 }
@@ -148,10 +146,12 @@ CanvasDrawList::CanvasDrawList(FontLibrary* fonts) : fonts_(fonts) {}
 FontLibrary& CanvasDrawList::fonts() const { return fonts_ ? *fonts_ : FontLibrary::Default(); }
 
 void CanvasDrawList::AddScene(const Scene& scene) {
-    std::vector<Item> items;
-    for (std::size_t i = 0; i < scene.rootCount(); ++i) Collect(scene.rootNode(i), items);
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
-    for (const Item& item : items) {
+    items_.clear();
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) Collect(scene.rootNode(i), items_);
+    // A stable order without the stable sort's buffer: ties go by hierarchy order.
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return a.order != b.order ? a.order < b.order : a.index < b.index; });
+    for (const Item& item : items_) {
         if (const auto* image = dynamic_cast<const Image*>(item.graphic))
             AddImage(*image, quads_);
         else if (const auto* text = dynamic_cast<const Text*>(item.graphic))
@@ -214,7 +214,17 @@ void CanvasDrawList::AddImage(const Image& image, std::vector<CanvasQuad>& out) 
         s.bottomTint = image.gradientColor;
     }
 
-    std::vector<CanvasQuad> plain;
+    // Kept between images; taken out meanwhile, should the style draw another image into it.
+    std::vector<CanvasQuad> plain = std::move(plain_);
+    plain.clear();
+    struct GiveBack {
+        std::vector<CanvasQuad>& from;
+        std::vector<CanvasQuad>& to;
+        ~GiveBack() {
+            from.clear();
+            to = std::move(from);
+        }
+    } giveBack{plain, plain_};
     const float fill = image.fillAmount();
     if (image.type != ImageType::Filled) {
         plain.push_back(BoxQuad(look, glm::vec2(0.0f), glm::vec2(1.0f)));
@@ -242,7 +252,8 @@ void CanvasDrawList::AddImage(const Image& image, std::vector<CanvasQuad>& out) 
 void CanvasDrawList::AddText(const Text& text, std::vector<CanvasQuad>& out) const {
     Placement at;
     const float alpha = text.effectiveAlpha();
-    const std::string drawn = DrawnString(text);
+    std::string& drawn = drawn_;
+    DrawnString(text, drawn);
     if (alpha <= 0.0f || drawn.empty() || !PlacementOf(text, at)) return;
     FontLibrary& lib = fonts();
     if (lib.empty()) return;  // the missing fonts were logged when the library opened
@@ -251,19 +262,28 @@ void CanvasDrawList::AddText(const Text& text, std::vector<CanvasQuad>& out) con
     const float perUnit = at.root->scaleFactor();
     TextLayoutSettings s = LayoutSettingsFor(text, lib, at.frame.rect.size() * perUnit, perUnit);
     if (!text.icon.empty() && s.face < 0) return;  // the icon font is missing (logged when it was looked for)
-    // A label shrunk to fit before is set at the size found then, without searching again.
-    Text::FitMemo& memo = text.fitMemo;
-    const bool remembered = s.minPixelSize > 0 && memo.text == drawn && memo.box == s.box &&
-                            memo.pixelSize == s.pixelSize && memo.minPixelSize == s.minPixelSize;
-    if (remembered) {
-        s.pixelSize = memo.fitted;
-        s.minPixelSize = 0;
+    if (!text.layoutMemo) text.layoutMemo = std::make_shared<TextLayoutMemo>();
+    TextLayoutMemo& laidOut = *text.layoutMemo;
+    if (laidOut.fonts != lib.serial() || laidOut.settings != s || laidOut.text != drawn) {
+        const TextLayoutSettings asked = s;
+        // A label shrunk to fit before is set at the size found then, without searching again.
+        Text::FitMemo& memo = text.fitMemo;
+        const bool remembered = s.minPixelSize > 0 && memo.text == drawn && memo.box == s.box &&
+                                memo.pixelSize == s.pixelSize && memo.minPixelSize == s.minPixelSize;
+        if (remembered) {
+            s.pixelSize = memo.fitted;
+            s.minPixelSize = 0;
+        }
+        laidOut.layout = LayOutText(lib, drawn, s);
+        if (s.minPixelSize > 0) memo = {drawn, s.box, s.pixelSize, s.minPixelSize, laidOut.layout.pixelSize};
+        laidOut.fonts = lib.serial();
+        laidOut.settings = asked;
+        laidOut.text.assign(drawn);
     }
-    TextLayout layout = LayOutText(lib, drawn, s);
-    if (s.minPixelSize > 0) memo = {drawn, s.box, s.pixelSize, s.minPixelSize, layout.pixelSize};
+    const TextLayout& layout = laidOut.layout;
 
-    std::vector<std::pair<glm::vec2, const AtlasGlyph*>> placed;
-    placed.reserve(layout.glyphs.size());
+    std::vector<std::pair<glm::vec2, const AtlasGlyph*>>& placed = placed_;
+    placed.clear();
     for (const PlacedGlyph& g : layout.glyphs)
         if (const AtlasGlyph* a = lib.Glyph(g.face, g.glyphId, layout.pixelSize)) placed.emplace_back(g.pen, a);
     if (!text.icon.empty() && placed.size() == 1) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,7 +19,9 @@ class Node;
 
 namespace engine::ui {
 
+struct AtlasGlyph;
 class FontLibrary;
+class Graphic;
 class Image;
 class RawImage;
 class Text;
@@ -42,7 +45,9 @@ struct CanvasQuad {
 // enabled canvas, canvases in sorting order and elements in hierarchy order within them. Colours
 // carry the canvas groups' alpha; the element's node scale (a pressed button) scales its quads
 // about its pivot. Fully transparent elements add nothing. An image's run-time texture goes before
-// its sprite; a shaped image's quads carry its shape (see QuadShape).
+// its sprite; a shaped image's quads carry its shape (see QuadShape). The list keeps its working
+// storage between frames, and a label keeps its layout while its string, box and size stay, so a
+// frame like the last one allocates nothing.
 class CanvasDrawList {
 public:
     // The texture of an Image's sprite address; null draws the plain colour.
@@ -70,10 +75,21 @@ public:
 private:
     FontLibrary& fonts() const;
 
+    struct Item {
+        int order;
+        std::size_t index;  // hierarchy order, so sorting by (order, index) keeps it within a canvas
+        const Graphic* graphic;
+    };
+
     FontLibrary* fonts_;
     SpriteResolver sprites_;
     ImageStyle style_;
     std::vector<CanvasQuad> quads_;
+    // Working storage of one frame, kept for the next.
+    std::vector<Item> items_;
+    mutable std::vector<CanvasQuad> plain_;
+    mutable std::string drawn_;
+    mutable std::vector<std::pair<glm::vec2, const AtlasGlyph*>> placed_;
 };
 
 }  // namespace engine::ui

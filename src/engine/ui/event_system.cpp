@@ -10,6 +10,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/services.h"
+#include "engine/scene/small_list.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -37,15 +38,15 @@ bool HasHandler(const Node* node) {
 template <class H, class F>
 bool Execute(Node* node, F&& call) {
     if (!node) return false;
-    std::vector<Weak<Component>> found;
+    SmallList<Weak<Component>, 4> found;
     for (std::size_t i = 0; i < node->componentCount(); ++i) {
         Component* c = node->component(i);
-        if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) found.emplace_back(c);
+        if (c->isActiveAndEnabled() && dynamic_cast<H*>(c)) found.push_back(c);
     }
-    for (auto& w : found) {
+    found.ForEach([&](Weak<Component>& w) {
         Component* c = w.get();
         if (c && c->isActiveAndEnabled()) call(*dynamic_cast<H*>(c));
-    }
+    });
     return !found.empty();
 }
 
@@ -176,6 +177,11 @@ void EventSystem::UpdateHover(PointerEventData& data, Node* target) {
         data.hovered.clear();
         for (auto& w : hovered)
             Execute<IPointerExitHandler>(w.get(), [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        // The storage goes back for the next hover, unless a handler has started a new list.
+        if (data.hovered.empty()) {
+            hovered.clear();
+            data.hovered = std::move(hovered);
+        }
     };
     Node* current = data.pointerEnter.get();
     if (!target || !current) {

@@ -1,6 +1,7 @@
 #include "engine/ui/font_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -67,12 +68,19 @@ std::vector<FontLibrary::FontFile> FontLibrary::SystemFonts() {
             {"Fork Awesome", "/usr/share/fonts/truetype/fork-awesome/forkawesome-webfont.ttf", 0, true}};
 }
 
+namespace {
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 FontLibrary& FontLibrary::Default() {
     static FontLibrary library(SystemFonts());
     return library;
 }
 
-FontLibrary::FontLibrary(const std::vector<FontFile>& fonts) {
+FontLibrary::FontLibrary(const std::vector<FontFile>& fonts) : serial_(NextSerial()) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {
         spdlog::error("Text: FreeType could not start; text is not drawn");

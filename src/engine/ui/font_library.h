@@ -64,6 +64,8 @@ public:
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     bool empty() const { return faces_.empty(); }
+    // Different for every library made in this process (a new one may reuse a freed one's address).
+    std::uint64_t serial() const { return serial_; }
     int faceCount() const { return static_cast<int>(faces_.size()); }
     const std::string& faceName(int face) const;
     // The face of that name; -1 when it was not opened.
@@ -100,6 +102,7 @@ private:
     // atlas's edges so filtering never wraps around to the other side.
     int shelfY_ = 1, shelfHeight_ = 0, shelfX_ = 1;
     bool atlasFullLogged_ = false;
+    std::uint64_t serial_;
 };
 
 // Decodes UTF-8, one code point per sequence; malformed bytes become U+FFFD.

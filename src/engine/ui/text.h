@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -8,6 +9,8 @@
 #include "engine/ui/graphic.h"
 
 namespace engine::ui {
+
+struct TextLayoutMemo;
 
 enum class TextAnchor {
     UpperLeft = 0,
@@ -55,6 +58,9 @@ public:
         int pixelSize = 0, minPixelSize = 0, fitted = 0;
     };
     mutable FitMemo fitMemo;
+    // The glyphs of the last drawing (see text_layout.h), so a label whose string, box and size
+    // are unchanged is not shaped again each frame.
+    mutable std::shared_ptr<TextLayoutMemo> layoutMemo;
 };
 
 }  // namespace engine::ui

@@ -192,16 +192,24 @@ TextLayoutSettings LayoutSettingsFor(const Text& text, FontLibrary& fonts, glm::
 }
 
 std::string DrawnString(const Text& text) {
-    if (text.icon.empty()) return text.text;
+    std::string out;
+    DrawnString(text, out);
+    return out;
+}
+
+void DrawnString(const Text& text, std::string& out) {
+    if (text.icon.empty()) {
+        out.assign(text.text);
+        return;
+    }
+    out.clear();
     const std::optional<char32_t> cp = IconCodePoint(text.icon);
-    if (!cp) return std::string();
+    if (!cp) return;
     // Icons sit in the private-use area: three bytes of UTF-8.
     const char32_t c = *cp;
-    std::string out;
     out.push_back(static_cast<char>(0xE0 | (c >> 12)));
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    return out;
 }
 
 }  // namespace engine::ui

@@ -24,6 +24,8 @@ struct TextLayoutSettings {
     // Shrink to fit: when the text does not fit at pixelSize, the largest size down to this one
     // at which it does is taken (or this one, when none does). 0 keeps pixelSize.
     int minPixelSize = 0;
+
+    bool operator==(const TextLayoutSettings&) const = default;
 };
 
 // A glyph's pen position on its baseline, pixels from the box's top-left corner, y down.
@@ -47,10 +49,19 @@ struct TextLayout {
 // between its characters. Spaces at a line's end take no width.
 TextLayout LayOutText(FontLibrary& fonts, std::string_view utf8, const TextLayoutSettings& settings);
 
+// A label's last layout and what it was made from: the library, the string and the settings.
+struct TextLayoutMemo {
+    std::uint64_t fonts = 0;  // FontLibrary::serial
+    std::string text;
+    TextLayoutSettings settings;
+    TextLayout layout;
+};
+
 // How a label is set when drawn: its size, wrap modes, alignment and shrink-to-fit for a box of
 // `boxPixels` at `pixelsPerUnit` screen pixels per canvas unit; an icon in the icon font.
 TextLayoutSettings LayoutSettingsFor(const Text& text, FontLibrary& fonts, glm::vec2 boxPixels, float pixelsPerUnit);
-// What a label draws: its icon's character (UTF-8), else its text.
+// What a label draws: its icon's character (UTF-8), else its text. The second form reuses `out`.
 std::string DrawnString(const Text& text);
+void DrawnString(const Text& text, std::string& out);
 
 }  // namespace engine::ui

@@ -41,7 +41,7 @@ public:
         Push(KeyOf(self, method), [self, method](Arg a) { (self->*method)(std::forward<Arg>(a)); }, owner);
     }
     void Subscribe(Fn fn) {
-        if (fn) entries_.push_back(Entry{Key{}, std::move(fn), nullptr});
+        if (fn) Writable().push_back(Entry{Key{}, std::move(fn), nullptr});
     }
 
     // Removes the most recently subscribed equal callback; nothing if there is none.
@@ -56,15 +56,17 @@ public:
         Erase(KeyOf(static_cast<const Class*>(owner), method));
     }
 
-    void RemoveAll() { entries_.clear(); }
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    void RemoveAll() { entries_.reset(); }
+    bool empty() const { return !entries_ || entries_->empty(); }
+    std::size_t size() const { return entries_ ? entries_->size() : 0; }
 
     // Runs the callbacks in subscription order. Changes made by a callback apply from the next call.
     void Invoke(Arg arg) const {
-        if (entries_.empty()) return;
-        const auto snapshot = entries_;
-        for (const auto& e : snapshot) {
+        if (empty()) return;
+        // The call holds the list it started with; a change meanwhile copies it (see Writable), so
+        // a call that changes nothing allocates nothing.
+        const std::shared_ptr<const Entries> snapshot = entries_;
+        for (const auto& e : *snapshot) {
             if (e.owner && !e.owner->target) continue;
             e.fn(arg);
         }
@@ -99,18 +101,28 @@ private:
     void Push(Key key, Fn fn, const Owner* owner) {
         std::shared_ptr<engine::Lifetime> life;
         if constexpr (std::is_base_of_v<engine::Object, Owner>) life = owner->lifetime();
-        entries_.push_back(Entry{key, std::move(fn), std::move(life)});
+        Writable().push_back(Entry{key, std::move(fn), std::move(life)});
     }
     void Erase(const Key& key) {
-        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (!entries_) return;
+        for (auto it = entries_->rbegin(); it != entries_->rend(); ++it) {
             if (!it->key.anonymous() && it->key == key) {
-                entries_.erase(std::next(it).base());
+                const auto at = std::next(it).base() - entries_->begin();
+                Entries& entries = Writable();
+                entries.erase(entries.begin() + at);
                 return;
             }
         }
     }
+    using Entries = std::vector<Entry>;
+    // The list to change: copied first while a call (or a copy of this list) still holds it.
+    Entries& Writable() {
+        if (!entries_) entries_ = std::make_shared<Entries>();
+        else if (entries_.use_count() > 1) entries_ = std::make_shared<Entries>(*entries_);
+        return *entries_;
+    }
 
-    std::vector<Entry> entries_;
+    std::shared_ptr<Entries> entries_;
 };
 
 // Relays the pointer events of the interface element it sits on to subscribed callbacks, and turns

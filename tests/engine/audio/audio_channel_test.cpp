@@ -258,6 +258,39 @@ TEST_F(AudioMixTest, OneShotKeepsTheChannelPlayingUntilItEnds) {
     EXPECT_EQ(Render(1)[0], 0.0f);
 }
 
+// The spectrum reads the channel's own last output: rendered in blocks that do not divide the
+// ring, the sine stays whole across the ring's end, and once the channel is stopped or muted
+// long enough, only silence is left.
+TEST_F(AudioMixTest, TheSpectrumReadsTheLastOutputAcrossTheRingsEndAndAfterSilence) {
+    constexpr int bins = 1024, k = 129;
+    const double hz = k * double(kAudioSampleRate) / (2.0 * bins);
+    auto* c = NewChannel(Sine(hz, 3.0, 0.5f));
+    std::vector<float> spectrum(static_cast<std::size_t>(bins));
+    auto renderFrames = [&](int frames) {
+        for (; frames > 0; frames -= 1000) Render(std::min(frames, 1000));
+    };
+    auto loudest = [&] {
+        c->GetSpectrumData(spectrum, 0);
+        return *std::max_element(spectrum.begin(), spectrum.end());
+    };
+    c->Play();
+    renderFrames(2 * engine::AudioVoice::kRingFrames + 1000);  // the ring wrapped twice, mid-block, 1000 frames ago
+    c->GetSpectrumData(spectrum, 1);
+    EXPECT_EQ(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin(), k);
+    EXPECT_NEAR(spectrum[k], 0.5f, 0.05f);
+    EXPECT_LT(spectrum[k + 4], 0.01f) << "no seam where the ring wraps";
+
+    c->Stop();
+    renderFrames(20000);
+    EXPECT_EQ(loudest(), 0.0f) << "stopped";
+    c->Play();
+    renderFrames(20000);
+    EXPECT_GT(loudest(), 0.4f);
+    c->SetMute(true);
+    renderFrames(20000);
+    EXPECT_EQ(loudest(), 0.0f) << "muted";
+}
+
 TEST_F(AudioChannelTest, SpectrumOfASinePeaksAtItsBinForEverySize) {
     for (int bins = 64; bins <= 8192; bins *= 2) {
         const int k = bins / 8 + 1;  // a frequency centred on bin k

@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_draw_list.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/font_library.h"
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/image/texture.h"
@@ -280,6 +281,69 @@ TEST_F(CanvasDrawListTest, TextOverflowAndAlignmentPlaceTheLine) {
     EXPECT_LE(BoundsOf(Draw()).hi.x, rect.hi.x + 1.0f);
     text->horizontalOverflow = engine::ui::HorizontalWrapMode::Overflow;
     EXPECT_GT(BoundsOf(Draw()).hi.x, rect.hi.x + 100.0f);
+}
+
+// A list drawn frame after frame, and labels that keep their layout between frames, draw what a
+// fresh list over freshly laid-out labels draws, whatever changes in between.
+TEST_F(CanvasDrawListTest, ADrawnListKeepsNothingStaleBetweenFrames) {
+    Node* canvas = MakeCanvas("Canvas");
+    auto* label = Make<engine::ui::Text>(canvas, "Label", {0, 200}, {400, 120});
+    label->text = "Score 123";
+    label->fontSize = 40;
+    auto* dial = Make<engine::ui::Image>(canvas, "Dial", {0, -200}, {200, 200});
+    dial->type = engine::ui::ImageType::Filled;
+    dial->fillMethod = engine::ui::FillMethod::Radial360;
+    dial->SetFillAmount(0.6f);
+    Make<engine::ui::Image>(MakeCanvas("Under", -1), "Back", {0, 0}, {100, 100});
+
+    engine::ui::FontLibrary chineseOnly({{"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0}});
+    CanvasDrawList kept;                 // the list a window keeps
+    CanvasDrawList keptOther(&chineseOnly);
+    auto same = [&](CanvasDrawList& list, engine::ui::FontLibrary* fonts, const char* what) {
+        list.Clear();
+        list.AddScene(eng().scene());
+        label->layoutMemo.reset();
+        label->fitMemo = {};
+        CanvasDrawList fresh(fonts);
+        fresh.AddScene(eng().scene());
+        ASSERT_EQ(list.quads().size(), fresh.quads().size()) << what;
+        for (std::size_t i = 0; i < fresh.quads().size(); ++i) {
+            const CanvasQuad& a = list.quads()[i];
+            const CanvasQuad& b = fresh.quads()[i];
+            EXPECT_TRUE(a.corners == b.corners && a.uvs == b.uvs && a.color == b.color && a.texture == b.texture)
+                << what << ", quad " << i;
+        }
+    };
+    auto step = [&](const char* what) {
+        same(kept, nullptr, what);
+        same(kept, nullptr, what);  // drawn again unchanged
+    };
+    step("first frame");
+    label->text = "Score 124";
+    step("new string");
+    label->GetComponent<engine::ui::RectTransform>()->sizeDelta = {150, 120};
+    step("narrower box: the line wraps");
+    label->fontSize = 30;
+    step("smaller size");
+    label->alignment = engine::ui::TextAnchor::LowerRight;
+    step("other alignment");
+    label->bestFit = true;
+    label->minFontSize = 10;
+    label->text = "a string far too long for its box at thirty";
+    step("shrunk to fit");
+    label->icon = "cog";
+    step("an icon");
+    label->icon.clear();
+    step("the text again");
+    dial->SetFillAmount(0.2f);
+    step("smaller fill");
+    engine::ui::Screen::SetSize({540, 960});
+    step("smaller screen");
+    // The same label through another font library: laid out with its own faces.
+    label->text = "重新加载";
+    same(kept, nullptr, "default fonts");
+    same(keptOther, &chineseOnly, "other fonts");
+    same(kept, nullptr, "default fonts again");
 }
 
 }  // namespace

@@ -172,6 +172,40 @@ TEST(PointerCallbackList, UnsubscribeRemovesTheLatestEqualCallback) {
     EXPECT_EQ(b->calls.size(), 2u);
 }
 
+// A callback that changes its own list mid-call: the call finishes with the list it started
+// with, the change shows from the next call, and a copy of the list keeps its own callbacks.
+TEST(PointerCallbackList, ChangesDuringACallApplyFromTheNext) {
+    engine::Engine eng;
+    Listener* a = Node::Create("A")->AddComponent<Listener>();
+    PointerHandleEvent::PointerCallbacks list;
+    std::vector<std::string> order;
+    list.Subscribe([&](const PointerEventData&) {
+        order.push_back("first");
+        list.Unsubscribe(a, &Listener::TouchStart);
+        list.Subscribe([&](const PointerEventData&) { order.push_back("added"); });
+    });
+    list.Subscribe(a, &Listener::TouchStart);
+    const PointerHandleEvent::PointerCallbacks copy = list;
+
+    PointerEventData d;
+    list.Invoke(d);
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(a->calls, (std::vector<std::string>{"down"}));  // removed mid-call, still called
+    EXPECT_EQ(list.size(), 2u);
+
+    order.clear();
+    list.RemoveAll();
+    list.Subscribe([&](const PointerEventData&) { order.push_back("fresh"); });
+    list.Invoke(d);
+    EXPECT_EQ(order, (std::vector<std::string>{"fresh"}));
+
+    order.clear();
+    EXPECT_EQ(copy.size(), 2u);
+    copy.Invoke(d);  // the copy still holds the first callback and the listener
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(a->calls, (std::vector<std::string>{"down", "down"}));
+}
+
 TEST(NodeUtil, SettersChangeOneThing) {
     engine::Engine eng;
     Node* canvas = Node::Create("Canvas");

@@ -521,7 +521,7 @@ void GlRenderer::Run() {
     stats_ = {};
     Engine& engine = Engine::Instance();
     const Scene* const scenes[] = {&engine.scene(), &engine.persistentScene()};
-    for (const Scene* s : scenes) AddCanvases(*s, ui_, uiStyle_, &sprites_);
+    for (const Scene* s : scenes) canvasFrame_.AddCanvases(*s, ui_, uiStyle_, &sprites_);
     glFrontFace(kFrontFacesClockwise ? GL_CW : GL_CCW);
     glDisable(GL_CULL_FACE);  // thin pieces (strips, quads) are seen from both sides
     // Cameras with a target texture first, so the interface can show what they drew this frame.

@@ -102,6 +102,7 @@ private:
     UiDrawList ui_;
     UiImageStyle uiStyle_;
     SpriteCache sprites_;
+    CanvasFrameBuilder canvasFrame_;
 
     unsigned meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, blurProgram_ = 0, compositeProgram_ = 0,
              uiProgram_ = 0;
