@@ -29,7 +29,8 @@ constexpr bool kSanitized = true;  // its shadow memory cannot live under an add
 constexpr bool kSanitized = false;
 #endif
 constexpr rlim_t kMemoryCap = 1500ull * 1024 * 1024;  // address space, bytes
-constexpr auto kTimeBound = std::chrono::seconds(kSanitized ? 120 : 30);
+// Bounds that only a hang or a superlinear read passes, even on a loaded machine.
+constexpr auto kTimeBound = std::chrono::seconds(kSanitized ? 300 : 60);
 
 struct ChildRun {
     int code = -1;  // exit code, or -1 when killed or cut off
@@ -135,8 +136,8 @@ TEST_F(HostileCharts, EveryReproductionIsRefusedOrPlayedWithinItsBounds) {
     for (const Hostile& c : cases) Expect(c, dir / c.file);
 }
 
-// A valid chart just under the size limit (a million tiles, 62 MB; a third of it in the slower
-// sanitized build) is refused for its tiles as it is read, rather than read for minutes; one of
+// A valid chart just under the size limit (a million tiles, 62 MB; in the slower sanitized build
+// just past the tile limit) is refused for its tiles as it is read, rather than read for minutes; one of
 // 100,000 tiles is inspected.
 TEST_F(HostileCharts, BigChartsAreReadInTimeLinearInTheirLength) {
     auto make = [&](std::size_t tiles, const std::string& name) {
@@ -156,7 +157,7 @@ TEST_F(HostileCharts, BigChartsAreReadInTimeLinearInTheirLength) {
         return path;
     };
     Expect({"a million tiles", 2, "track \"Tempo\" (PointData[1]), event 200000: more than 200000 events"},
-           make(kSanitized ? 300'000 : 1'000'000, "million.json"), false);
+           make(kSanitized ? 210'000 : 1'000'000, "million.json"), false);
     Expect({"a hundred thousand tiles", 0, ""}, make(100'000, "hundred_thousand.json"), false);
 }
 

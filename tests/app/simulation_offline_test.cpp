@@ -33,7 +33,8 @@ TEST(SimulationOffline, AnUnansweringServerIsReportedAndTheWaitIsBounded) {
     lumo::GameConfig::SetHeader("file:///nonexistent/lumo-offline/");
     std::vector<bool> told;
     {
-        lumo::app::Simulation sim({.timeout = 2.0, .onOffline = [&](bool offline) { told.push_back(offline); }});
+        // The wait is generous: on a loaded machine under the sanitizers the first answers come late.
+        lumo::app::Simulation sim({.timeout = 5.0, .onOffline = [&](bool offline) { told.push_back(offline); }});
         try {
             sim.StartUp();
             ADD_FAILURE() << "start-up finished without a server";
@@ -73,7 +74,7 @@ TEST(SimulationOffline, AServerThatAnswersWithoutTablesIsReportedWithItsAnswer) 
     std::string failure, log;
     {
         lumo::test::LogCapture capture;
-        lumo::app::Simulation sim({.timeout = 1.0});
+        lumo::app::Simulation sim({.timeout = 5.0});  // the 404s must have come back by then
         try {
             sim.StartUp();
         } catch (const std::runtime_error& e) {
