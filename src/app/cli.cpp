@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "app/chart_command.h"
 #include "app/chart_report.h"
 #include "app/simulate_command.h"
 #include "app/fetch_text.h"
@@ -147,6 +148,15 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->check(FiniteIn(0.001, kMaxTimeoutSeconds, "a number of seconds"))
         ->capture_default_str();
 
+    auto* chartCmd = app.add_subcommand("chart", "a chart made from any audio file (MP3, WAV, Ogg Vorbis, Opus, FLAC)");
+    ChartOptions chartOptions;
+    chartCmd->add_option("AUDIO", chartOptions.audio, "the audio file")->required();
+    chartCmd->add_option("--style", chartOptions.style, "how dense and wild the chart is")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}))
+        ->capture_default_str();
+    chartCmd->add_option("-o,--out", chartOptions.out, "the chart file to write (default: beside the audio, .json)");
+    chartCmd->add_flag("--json", chartOptions.json, "print one JSON object as the last line");
+
     auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");
     ServeOptions serveOptions;
     serve->add_option("--root", serveOptions.root, "the content folder to serve")->capture_default_str();
@@ -218,6 +228,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // What the command is doing, for failures that carry no message of their own (out of memory).
     std::string doing = "running the game";
     if (*inspect) doing = "inspecting the chart " + chart;
+    else if (*chartCmd) doing = "making a chart of " + chartOptions.audio;
     else if (*serve) doing = "serving " + serveOptions.root;
     else if (*profile) doing = "reading the stored profile";
     else if (*simulate) doing = sim.chart ? "simulating the chart " + *sim.chart : "simulating a song";
@@ -226,6 +237,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
         if (*serve) return RunServe(serveOptions, out);
+        if (*chartCmd) return RunChart(chartOptions, out, err);
         if (*profile) return RunProfile(profileOptions, out, err);
         if (*songOpt) playOptions.song = song;
         if (*botOpt) playOptions.bot = bot;
