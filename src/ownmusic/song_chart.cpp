@@ -32,8 +32,14 @@ constexpr double kSteerShare = 0.1;
 constexpr double kFixedStep = 0.02;
 constexpr double kLaneWidth = 4.0;
 constexpr double kReach = 1.5;  // how far off a tile's centre it is still met
+// Beside a barrier the perfect bot meets a tile as far off its centre as this, on the side away
+// from the barrier; so the runner may have to arrive within a tenth of a unit of where it aims.
+constexpr double kBarrierAim = 1.4;
 // The game's sub-tile step along a held tile: the last one comes this long before its end.
 constexpr double kSubTileStep = 0.075;
+// Tiles this long before a jump's start to this long after its end stand on its ramp.
+constexpr double kRampBefore = 1.1, kRampAfter = 0.4;
+constexpr int kRoadLanes = 4;
 
 const char* LevelName(int level) { return level == 2 ? "loud" : level == 0 ? "quiet" : "middle"; }
 
@@ -224,11 +230,25 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
                      [&](std::size_t a, std::size_t b) { return candidates[a].strength > candidates[b].strength; });
     std::vector<std::size_t> kept;
     std::vector<double> keptTimes;
+    // Two tiles are either close enough for the game to keep them in one lane, or far enough
+    // apart for the runner to change lanes between them.
+    const double laneChange = SteeringSeconds(1);
+    TimeSpans jumps;
+    for (const Event& e : road)
+        if (e.tag == RoadPointTag::Road_Jump) jumps.emplace_back(e.start, e.end);
+    const double acrossRoad = SteeringSeconds(kRoadLanes - 1);
+    const auto spaced = [&](double a, double b) {
+        const double gap = b - a;
+        if (gap < style.shortestGap - 1e-9) return false;
+        // Onto or off a jump's ramp the tile may stand anywhere across the road.
+        if (RampOf(a, jumps) != RampOf(b, jumps)) return gap >= acrossRoad + 0.01;
+        return gap < kLaneMoveGap - 0.01 || gap >= laneChange + 0.01;
+    };
     for (std::size_t c : order) {
         const double t = candidates[c].time;
         const auto it = std::lower_bound(keptTimes.begin(), keptTimes.end(), t);
-        if (it != keptTimes.end() && *it - t < style.shortestGap - 1e-9) continue;
-        if (it != keptTimes.begin() && t - *(it - 1) < style.shortestGap - 1e-9) continue;
+        if (it != keptTimes.end() && !spaced(t, *it)) continue;
+        if (it != keptTimes.begin() && !spaced(*(it - 1), t)) continue;
         const auto at = static_cast<std::size_t>(it - keptTimes.begin());
         keptTimes.insert(it, t);
         kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), c);
@@ -256,9 +276,14 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
         if (o.sustain >= std::max(beat, 0.6)) {
             // A held note: held (in loud sections, ridden as a trail) until it fades, letting go
             // early enough for the runner to reach the next tile's lane.
-            const double room = std::max(style.shortestGap, SteeringSeconds(1) + 0.1);
+            const bool crossing = RampOf(c.time, jumps) != RampOf(next, jumps);
+            const double room = std::max(style.shortestGap, (crossing ? acrossRoad : laneChange) + 0.05);
             const double end = std::min(c.time + o.sustain, next - room);
-            if (end - c.time >= 0.45 && !inGap(end)) {
+            // Never along a ramp, which puts its tiles elsewhere across the road.
+            bool onRamp = false;
+            for (const auto& [a, b] : jumps)
+                if (end >= a - kRampBefore && c.time <= b + kRampAfter) onRamp = true;
+            if (end - c.time >= 0.45 && !inGap(end) && !onRamp) {
                 e.end = end;
                 e.held = true;
                 if (style.trails && level == 2) e.tag = std::string(TempoTag::Tempo_tr);
@@ -292,14 +317,14 @@ ChartStyle StyleNamed(std::string_view name) {
     s.name = std::string(name);
     if (name == "easy") {
         s.subdivision = 1;
-        s.shortestGap = 0.40;
+        s.shortestGap = 0.72;
     } else if (name == "normal") {
         s.subdivision = 2;
-        s.shortestGap = 0.25;
+        s.shortestGap = 0.20;
         s.accents = s.flashes = s.trails = s.banks = s.rolls = true;
     } else if (name == "hard") {
         s.subdivision = 4;
-        s.shortestGap = 0.15;
+        s.shortestGap = 0.12;
         s.accents = s.flashes = s.trails = s.banks = s.rolls = s.loops = s.breaks = s.roadOff = true;
     } else {
         throw std::invalid_argument("style \"" + std::string(name) + "\" is not one of easy, normal, hard");
@@ -309,13 +334,21 @@ ChartStyle StyleNamed(std::string_view name) {
 
 double SteeringSeconds(int lanes) {
     if (lanes <= 0) return 0.0;
+    // The worst case: it leaves one tile at the far edge of its reach and aims at the near edge
+    // of the next, a lane's width away, and must come within the reach of its centre.
     const double distance = kLaneWidth * lanes;
-    // After n steps (1 - share)^n of the distance is left; it has to be under the reach.
-    const double steps = std::ceil(std::log(kReach / distance) / std::log(1.0 - kSteerShare));
+    // After n steps (1 - share)^n of the distance is left; it has to be under the margin.
+    const double steps = std::ceil(std::log((kReach - kBarrierAim) / distance) / std::log(1.0 - kSteerShare));
     return steps * kFixedStep;
 }
 
-std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const std::vector<std::pair<float, float>>& breaks) {
+int RampOf(double time, const TimeSpans& jumps) {
+    for (std::size_t j = 0; j < jumps.size(); ++j)
+        if (time >= jumps[j].first - kRampBefore && time <= jumps[j].second + kRampAfter) return static_cast<int>(j);
+    return -1;
+}
+
+std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const TimeSpans& jumps, const TimeSpans& breaks) {
     std::vector<std::string> problems;
     const MusicPoint* prev = nullptr;
     for (std::size_t i = 0; i < tempo.size(); ++i) {
@@ -328,17 +361,23 @@ std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const std
             // Where the runner is last held to the previous tile: a trail's end, a held tile's last sub-tile.
             double leaves = prev->startTime;
             if (prev->longPress && prev->tag == TempoTag::Tempo_tr) leaves = prev->endTime;
-            if (prev->longPress && prev->tag == TempoTag::Tempo_n) leaves = std::max<double>(prev->startTime, prev->endTime - kSubTileStep);
+            if (prev->longPress && prev->tag == TempoTag::Tempo_n) {
+                // The game cuts it into sub-tiles a step apart; the last is where it lets go.
+                const double subTiles = std::round((prev->endTime - prev->startTime) / kSubTileStep);
+                leaves = prev->startTime + std::max(0.0, subTiles - 1.0) * kSubTileStep;
+            }
             // The lanes the game may put between them: one when this one comes late enough to move
             // over; after a portal the runner already comes out in the new lane.
             const bool fromPortal = prev->tag == TempoTag::Tempo_flash;
             const double startGap = p.startTime - (prev->longPress && prev->tag == TempoTag::Tempo_n ? leaves : prev->startTime);
-            const int lanes = !fromPortal && startGap > kLaneMoveGap ? 1 : 0;
+            int lanes = !fromPortal && startGap > kLaneMoveGap ? 1 : 0;
+            if (RampOf(p.startTime, jumps) != RampOf(prev->startTime, jumps)) lanes = kRoadLanes - 1;
             const double need = SteeringSeconds(lanes);
-            if (p.startTime - leaves < need - 1e-6)
+            if (p.startTime - leaves < need - 1e-3)
                 problems.push_back(fmt::format(
-                    "tile {} (\"{}\" at {} s) cannot be reached: the runner leaves tile {} at {} s and needs {} s to move a lane", i,
-                    p.tag, p.startTime, i - 1, leaves, need));
+                    "tile {} (\"{}\" at {} s) cannot be reached: the runner leaves tile {} at {} s and needs {} s to move {} "
+                    "lane(s)",
+                    i, p.tag, p.startTime, i - 1, leaves, need, lanes));
         }
         prev = &p;
     }
@@ -404,10 +443,12 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
     // The made chart goes through the game's own load, and every tile has to be in reach.
     const auto chart = LoadChartText(root.dump(), "made chart");
     const ChartTracks tracks = SplitTracks(*chart);
-    std::vector<std::pair<float, float>> breaks;
-    for (const MusicPoint& p : *tracks.Road)
+    TimeSpans jumps, breaks;
+    for (const MusicPoint& p : *tracks.Road) {
         if (p.tag == RoadPointTag::Road_Break) breaks.emplace_back(p.startTime, p.endTime);
-    if (const auto bad = UnreachableTiles(*tracks.Tempo, breaks); !bad.empty())
+        if (p.tag == RoadPointTag::Road_Jump) jumps.emplace_back(p.startTime, p.endTime);
+    }
+    if (const auto bad = UnreachableTiles(*tracks.Tempo, jumps, breaks); !bad.empty())
         throw std::runtime_error("chart maker: " + bad.front());
     return root;
 }
