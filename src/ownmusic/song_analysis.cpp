@@ -419,6 +419,16 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
         }
     }
 
+    // The steady loudness: each frame's the least within 50 ms either side, so that a drum's hit
+    // (gone within that) leaves only what rings on beneath it.
+    std::vector<double> steady(f.energy.size());
+    {
+        const std::size_t w = static_cast<std::size_t>(0.05 * kFps);
+        for (std::size_t k = 0; k < f.energy.size(); ++k) {
+            const std::size_t a0 = k >= w ? k - w : 0, a1 = std::min(f.energy.size(), k + w + 1);
+            steady[k] = *std::min_element(f.energy.begin() + static_cast<std::ptrdiff_t>(a0), f.energy.begin() + static_cast<std::ptrdiff_t>(a1));
+        }
+    }
     // Onsets: aubio's times, each with its novelty and how long it rings on.
     const double beat = 60.0 / a.bpm;
     std::vector<double> strengths;
@@ -452,20 +462,23 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
         for (std::size_t j = i; j-- > 0 && a.onsets[j].time > o.time - 4.0;) around.push_back(a.onsets[j].strength);
         for (std::size_t j = i + 1; j < a.onsets.size() && a.onsets[j].time < o.time + 4.0; ++j) around.push_back(a.onsets[j].strength);
         o.accent = o.strength >= loud && o.strength >= 1.5 * Percentile(around, 0.5);
-        // Sustain: until the loudness falls to a third of the note's peak, or a comparable onset.
-        double until = a.seconds;
-        for (std::size_t j = i + 1; j < a.onsets.size(); ++j)
-            if (a.onsets[j].strength >= 0.3f * o.strength) {
-                until = a.onsets[j].time;
-                break;
-            }
-        const auto f0 = static_cast<std::size_t>(std::max(0.0, TimeFrame(o.time)));
-        const std::size_t f1 = std::min(f.energy.size(), static_cast<std::size_t>(std::max(0.0, TimeFrame(until))));
-        double top = 0.0;
-        for (std::size_t k = f0; k < std::min(f1, f0 + static_cast<std::size_t>(0.1 * kFps)); ++k) top = std::max(top, f.energy[k]);
-        std::size_t k = f0;
-        while (k < f1 && f.energy[k] >= top / 3.0) ++k;
-        o.sustain = std::max(0.0, FrameTime(static_cast<double>(k)) - o.time);
+        // Sustain: a note that raises the steady loudness (the frames' loudness with the drums'
+        // short hits filtered out) rings on until that falls to a third of what it rose to.
+        const long f0 = std::lround(TimeFrame(o.time));
+        const auto steadyAt = [&](long k) { return k >= 0 && static_cast<std::size_t>(k) < steady.size() ? steady[static_cast<std::size_t>(k)] : 0.0; };
+        double before = 1e300, after = 0.0;
+        // Measured once the hit itself is gone: 100 to 150 ms on.
+        const long settled = f0 + static_cast<long>(0.1 * kFps);
+        for (long k = f0 - 8; k <= f0 - 2; ++k) before = std::min(before, steadyAt(k));
+        after = 1e300;
+        for (long k = settled; k <= settled + static_cast<long>(0.05 * kFps); ++k) after = std::min(after, steadyAt(k));
+        o.sustain = 0.0;
+        if (after > 2.0 * before && after > 1e-6) {
+            long k = settled;
+            const long last = std::min<long>(static_cast<long>(steady.size()), f0 + static_cast<long>(8.0 * kFps));
+            while (k < last && steadyAt(k) >= after / 3.0) ++k;
+            o.sustain = std::max(0.0, FrameTime(static_cast<double>(k)) - o.time);
+        }
         if (o.sustain < 0.5 * beat) o.sustain = 0.0;
     }
     return a;

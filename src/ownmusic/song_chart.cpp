@@ -41,6 +41,9 @@ constexpr double kSubTileStep = 0.075;
 constexpr double kRampBefore = 1.1, kRampAfter = 0.4;
 constexpr int kRoadLanes = 4;
 
+// A time for messages: to the millisecond, without trailing zeros.
+double Short(double t) { return std::round(t * 1000.0) / 1000.0; }
+
 const char* LevelName(int level) { return level == 2 ? "loud" : level == 0 ? "quiet" : "middle"; }
 
 std::size_t SectionIndexAt(const SongAnalysis& song, double t) {
@@ -356,7 +359,7 @@ std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const Tim
         for (const auto& [from, to] : breaks)
             if (p.startTime > from && p.startTime < to)
                 problems.push_back(fmt::format("tile {} (\"{}\" at {} s) lies over a gap in the road ({} s to {} s)", i, p.tag,
-                                               p.startTime, from, to));
+                                               Short(p.startTime), Short(from), Short(to)));
         if (prev) {
             // Where the runner is last held to the previous tile: a trail's end, a held tile's last sub-tile.
             double leaves = prev->startTime;
@@ -377,7 +380,7 @@ std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const Tim
                 problems.push_back(fmt::format(
                     "tile {} (\"{}\" at {} s) cannot be reached: the runner leaves tile {} at {} s and needs {} s to move {} "
                     "lane(s)",
-                    i, p.tag, p.startTime, i - 1, leaves, need, lanes));
+                    i, p.tag, Short(p.startTime), i - 1, Short(leaves), need, lanes));
         }
         prev = &p;
     }
