@@ -68,8 +68,8 @@ int RunChart(const ChartOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             out << fmt::format("chart: {}\n", target.string())
                 << fmt::format("song:  {}{}\n", made.tags.title, made.tags.artist.empty() ? "" : " by " + made.tags.artist)
-                << fmt::format("tempo: {:.2f} bpm, {} beats, {} bars, {} sections\n", a.bpm, a.beats.size(), a.downbeats.size(),
-                               a.sections.size())
+                << fmt::format("tempo: {:.2f} bpm, {} beats, {} bars, {} sections (aubio's own tracker alone: {:.2f} bpm)\n",
+                               a.bpm, a.beats.size(), a.downbeats.size(), a.sections.size(), a.aubioBpm)
                 << fmt::format("tiles: {} ({} style) over {:.1f} s, made in {:.2f} s\n", made.tiles, options.style, a.seconds,
                                made.analysisSeconds);
         }

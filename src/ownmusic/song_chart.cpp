@@ -206,6 +206,11 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
             if (e.tag == RoadPointTag::Road_Break && t > e.start - 0.15 && t < e.end + 0.15) return true;
         return false;
     };
+    // A jump's ramp puts the tiles near it where it likes, which the bot learns only once they are
+    // on the road: the stretch is left to the jump.
+    TimeSpans jumps;
+    for (const Event& e : road)
+        if (e.tag == RoadPointTag::Road_Jump) jumps.emplace_back(e.start, e.end);
     // The style's grid: every beat cut into `subdivision` steps.
     struct Candidate {
         double time;
@@ -223,7 +228,7 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
         const double snapped = b0 + k * step;
         // A tile stays within 50 ms of the note it stands for.
         if (std::fabs(snapped - o.time) > 0.05) continue;
-        if (snapped < first || snapped > last || inGap(snapped)) continue;
+        if (snapped < first || snapped > last || inGap(snapped) || RampOf(snapped, jumps) >= 0) continue;
         candidates.push_back({snapped, o.strength, i});
     }
     // The strongest onsets first; each keeps the shortest gap to every tile already placed.
@@ -236,9 +241,6 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
     // Two tiles are either close enough for the game to keep them in one lane, or far enough
     // apart for the runner to change lanes between them.
     const double laneChange = SteeringSeconds(1);
-    TimeSpans jumps;
-    for (const Event& e : road)
-        if (e.tag == RoadPointTag::Road_Jump) jumps.emplace_back(e.start, e.end);
     const double acrossRoad = SteeringSeconds(kRoadLanes - 1);
     const auto spaced = [&](double a, double b) {
         const double gap = b - a;
