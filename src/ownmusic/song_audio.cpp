@@ -72,38 +72,46 @@ SongTags ReadTags(const std::filesystem::path& file) {
     return tags;
 }
 
-std::vector<float> ToAnalysisMono(const std::vector<float>& interleaved, int channels, int rate) {
-    const std::size_t frames = interleaved.size() / static_cast<std::size_t>(channels);
-    std::vector<float> mono(frames);
+AnalysisResampler::AnalysisResampler(int channels, int rate)
+    : channels_(channels), step_(static_cast<double>(rate) / kAnalysisRate) {
+    // Above the analysis rate a moving average of the step's width keeps the worst aliasing out.
+    width_ = step_ > 1.0 ? static_cast<std::size_t>(std::ceil(step_)) : 1;
+    window_.assign(width_, 0.0f);
+}
+
+void AnalysisResampler::Push(const float* interleaved, std::size_t frames) {
     for (std::size_t i = 0; i < frames; ++i) {
         float sum = 0.0f;
-        for (int c = 0; c < channels; ++c) sum += interleaved[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
-        mono[i] = sum / static_cast<float>(channels);
-    }
-    if (rate == kAnalysisRate) return mono;
-    // Above the analysis rate a moving average of the step's width keeps the worst aliasing out.
-    const double step = static_cast<double>(rate) / kAnalysisRate;
-    if (step > 1.0) {
-        const int width = static_cast<int>(std::ceil(step));
-        std::vector<float> smooth(frames);
-        double acc = 0.0;
-        for (std::size_t i = 0; i < frames; ++i) {
-            acc += mono[i];
-            if (i >= static_cast<std::size_t>(width)) acc -= mono[i - static_cast<std::size_t>(width)];
-            smooth[i] = static_cast<float>(acc / std::min<double>(width, static_cast<double>(i + 1)));
+        for (int c = 0; c < channels_; ++c) sum += interleaved[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)];
+        float mono = sum / static_cast<float>(channels_);
+        // Samples that are no numbers (a damaged float file) are heard as silence.
+        if (!std::isfinite(mono)) mono = 0.0f;
+        acc_ += mono;
+        acc_ -= window_[seen_ % width_];
+        window_[seen_ % width_] = mono;
+        ++seen_;
+        const float smooth = static_cast<float>(acc_ / static_cast<double>(std::min<std::size_t>(width_, seen_)));
+        // Every output whose place falls between the previous smoothed sample and this one.
+        const double at = static_cast<double>(seen_ - 1);
+        while (seen_ > 1 && static_cast<double>(out_.size()) * step_ < at) {
+            const double pos = static_cast<double>(out_.size()) * step_;
+            out_.push_back(static_cast<float>(last_ + (smooth - last_) * (pos - (at - 1.0))));
         }
-        mono.swap(smooth);
+        last_ = smooth;
     }
-    const auto out = static_cast<std::size_t>(std::floor(static_cast<double>(frames) / step));
-    std::vector<float> res(out);
-    for (std::size_t j = 0; j < out; ++j) {
-        const double at = static_cast<double>(j) * step;
-        const auto i = static_cast<std::size_t>(at);
-        const double f = at - static_cast<double>(i);
-        const float a = mono[i], b = i + 1 < frames ? mono[i + 1] : a;
-        res[j] = static_cast<float>(a + (b - a) * f);
-    }
-    return res;
+}
+
+std::vector<float> AnalysisResampler::Finish() {
+    // The places past the last sample's: it holds to the end.
+    const auto total = static_cast<std::size_t>(std::floor(static_cast<double>(seen_) / step_));
+    while (out_.size() < total) out_.push_back(last_);
+    return std::move(out_);
+}
+
+std::vector<float> ToAnalysisMono(const std::vector<float>& interleaved, int channels, int rate) {
+    AnalysisResampler r(channels, rate);
+    r.Push(interleaved.data(), interleaved.size() / static_cast<std::size_t>(channels));
+    return r.Finish();
 }
 
 SongAudio DecodeSong(const std::filesystem::path& file) {
@@ -130,14 +138,18 @@ SongAudio DecodeSong(const std::filesystem::path& file) {
         throw SongInputError(file, "it lasts " + std::to_string(static_cast<int>(song.seconds / 60.0)) +
                                        " minutes; songs of more than 20 minutes are refused");
 
+    // Decoded a chunk at a time straight into the analysis samples: a ten-minute song never
+    // holds its full-rate samples at once.
     const int channels = reader->channels();
-    std::vector<float> pcm(static_cast<std::size_t>(reader->frames()) * static_cast<std::size_t>(channels));
+    AnalysisResampler mono(channels, reader->rate());
+    constexpr std::size_t kChunk = 1 << 15;
+    std::vector<float> chunk(kChunk * static_cast<std::size_t>(channels));
     std::int64_t at = 0;
-    constexpr std::size_t kChunk = 1 << 16;
     while (at < reader->frames()) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, reader->frames() - at));
-        const std::size_t got = reader->Read(at, want, pcm.data() + static_cast<std::size_t>(at) * static_cast<std::size_t>(channels));
+        const std::size_t got = reader->Read(at, want, chunk.data());
         if (got == 0) break;
+        mono.Push(chunk.data(), got);
         at += static_cast<std::int64_t>(got);
     }
     // A few frames short is a lossy decoder's rounding; more is a file cut off in the middle.
@@ -147,8 +159,7 @@ SongAudio DecodeSong(const std::filesystem::path& file) {
                                        std::to_string(reader->frames()) + " frames, only " + std::to_string(at) +
                                        " could be decoded");
     if (at == 0) throw SongInputError(file, "it holds no sound");
-    pcm.resize(static_cast<std::size_t>(at) * static_cast<std::size_t>(channels));
-    song.mono = ToAnalysisMono(pcm, channels, reader->rate());
+    song.mono = mono.Finish();
     song.tags = ReadTags(file);
     return song;
 }

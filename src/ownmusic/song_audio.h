@@ -44,7 +44,26 @@ SongAudio DecodeSong(const std::filesystem::path& file);
 // The tags alone (TagLib). Tags that cannot be read leave the stem as the title and no artist.
 SongTags ReadTags(const std::filesystem::path& file);
 
-// Mono of interleaved samples at any rate, resampled to kAnalysisRate (box low-pass, then linear).
+// Mono of interleaved samples at any rate, resampled to kAnalysisRate (a moving average as wide
+// as the rate step, then linear interpolation), fed a chunk at a time.
+class AnalysisResampler {
+public:
+    AnalysisResampler(int channels, int rate);
+    void Push(const float* interleaved, std::size_t frames);
+    // The analysis samples of everything pushed: floor(frames × kAnalysisRate / rate) of them.
+    std::vector<float> Finish();
+
+private:
+    int channels_;
+    double step_;
+    std::size_t width_ = 1, seen_ = 0;
+    std::vector<float> window_;
+    double acc_ = 0.0;
+    float last_ = 0.0f;
+    std::vector<float> out_;
+};
+
+// The same for samples held whole.
 std::vector<float> ToAnalysisMono(const std::vector<float>& interleaved, int channels, int rate);
 
 }  // namespace lumo::ownmusic

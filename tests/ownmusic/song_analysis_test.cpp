@@ -129,5 +129,25 @@ TEST(SongAudio, FileNamesInAnyScriptDecodeAndNameTheSong) {
     }
 }
 
+// Fed a chunk at a time or whole, the analysis samples are the same, and as many as the rate says.
+TEST(SongAudio, AnalysisSamplesDoNotDependOnHowTheFileIsCutIntoChunks) {
+    test::Noise noise;
+    for (const auto& [rate, channels] : std::vector<std::pair<int, int>>{{44100, 2}, {48000, 1}, {22050, 2}, {11025, 1}, {8000, 2}}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> pcm(static_cast<std::size_t>(rate) * 3 * static_cast<std::size_t>(channels) + 7 * static_cast<std::size_t>(channels));
+        for (float& s : pcm) s = noise.Next();
+        const std::vector<float> whole = ToAnalysisMono(pcm, channels, rate);
+        const std::size_t frames = pcm.size() / static_cast<std::size_t>(channels);
+        EXPECT_EQ(whole.size(), static_cast<std::size_t>(std::floor(static_cast<double>(frames) * kAnalysisRate / rate)));
+        AnalysisResampler chunked(channels, rate);
+        for (std::size_t at = 0; at < frames;) {
+            const std::size_t n = std::min<std::size_t>(frames - at, 1 + (at * 7919) % 4097);
+            chunked.Push(pcm.data() + at * static_cast<std::size_t>(channels), n);
+            at += n;
+        }
+        EXPECT_EQ(chunked.Finish(), whole);
+    }
+}
+
 }  // namespace
 }  // namespace lumo::ownmusic
