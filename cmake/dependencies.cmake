@@ -25,6 +25,13 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 target_link_libraries(lumo_deps INTERFACE PkgConfig::SDL2 PkgConfig::MPG123 PkgConfig::KISSFFT)
 
+# Own music: libsndfile for Ogg, Opus and FLAC, TagLib for titles and covers, aubio for the
+# analysis that charts are made from.
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
+target_link_libraries(lumo_deps INTERFACE PkgConfig::SNDFILE PkgConfig::TAGLIB PkgConfig::AUBIO)
+
 # Images (JPEG covers, PNG screenshots): Debian builds stb as a library, so no implementation
 # macros are defined here.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)

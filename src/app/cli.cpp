@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "app/chart_command.h"
 #include "app/chart_report.h"
 #include "app/simulate_command.h"
 #include "app/fetch_text.h"
@@ -154,6 +155,15 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         ->check(FiniteIn(0.001, kMaxTimeoutSeconds, "a number of seconds"))
         ->capture_default_str();
 
+    auto* chartCmd = app.add_subcommand("chart", "a chart made from any audio file (MP3, WAV, Ogg Vorbis, Opus, FLAC)");
+    ChartOptions chartOptions;
+    chartCmd->add_option("AUDIO", chartOptions.audio, "the audio file")->required();
+    chartCmd->add_option("--style", chartOptions.style, "how dense and wild the chart is")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}))
+        ->capture_default_str();
+    chartCmd->add_option("-o,--out", chartOptions.out, "the chart file to write (default: beside the audio, .json)");
+    chartCmd->add_flag("--json", chartOptions.json, "print one JSON object as the last line");
+
     auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");
     ServeOptions serveOptions;
     serve->add_option("--root", serveOptions.root, "the content folder to serve")->capture_default_str();
@@ -167,7 +177,14 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     auto* simSong = simulate->add_option("--song", sim.song, "a song of the catalogue");
     auto* simChart = simulate->add_option("--chart", sim.chart, "a chart file or address, played as a free song");
     simSong->excludes(simChart);
-    simulate->add_option("--audio", sim.audio, "the chart's audio (WAV or MP3); silence without it")->needs(simChart);
+    auto* simAudio = simulate->add_option("--audio", sim.audio,
+                                          "the chart's audio (MP3, WAV, Ogg, Opus, FLAC); without --chart, a chart is made from it");
+    simAudio->excludes(simSong);
+    simulate->add_option("--style", sim.style, "the style of a chart made from --audio")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}))
+        ->needs(simAudio)
+        ->excludes(simChart)
+        ->capture_default_str();
     simulate->add_option("--bot", sim.bot, "who plays")->check(CLI::IsMember({"perfect", "lazy", "none"}))->capture_default_str();
     simulate->add_option("--revive", sim.revive, "what the bot does on a revival offer")
         ->check(CLI::IsMember({"diamonds", "video", "never"}))
@@ -191,9 +208,17 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string song, bot, screenshot;
     int frames = 0;
     auto* songOpt = play->add_option("--song", song, "song identifier");
+    std::string playAudio;
+    auto* playAudioOpt = play->add_option("--audio", playAudio, "an audio file, played with a chart made from it");
+    playAudioOpt->excludes(songOpt);
+    play->add_option("--style", playOptions.style, "the style of the chart made from --audio")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}))
+        ->needs(playAudioOpt)
+        ->capture_default_str();
     std::string playScript;
     auto* playScriptOpt = play->add_option("--script", playScript, "a UI script, driven from the game's first frame");
     playScriptOpt->excludes(songOpt);
+    playScriptOpt->excludes(playAudioOpt);
     auto* botOpt = play->add_option("--bot", bot, "who plays: perfect or lazy")->check(CLI::IsMember({"perfect", "lazy"}));
     auto* shotOpt = play->add_option("--screenshot", screenshot, "write a PNG of the frame at --screenshot-at and exit");
     play->add_option("--screenshot-at", playOptions.screenshotAt, "song seconds of the screenshot")
@@ -233,16 +258,21 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // What the command is doing, for failures that carry no message of their own (out of memory).
     std::string doing = "running the game";
     if (*inspect) doing = "inspecting the chart " + chart;
+    else if (*chartCmd) doing = "making a chart of " + chartOptions.audio;
     else if (*serve) doing = "serving " + serveOptions.root;
     else if (*profile) doing = "reading the stored profile";
-    else if (*simulate) doing = sim.chart ? "simulating the chart " + *sim.chart : "simulating a song";
+    else if (*simulate) doing = sim.chart ? "simulating the chart " + *sim.chart
+                                : sim.audio ? "simulating a chart made from " + *sim.audio
+                                            : "simulating a song";
     else if (*play) doing = "playing in a window";
     try {
         ApplyOptions(options);
         if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
         if (*serve) return RunServe(serveOptions, out);
+        if (*chartCmd) return RunChart(chartOptions, out, err);
         if (*profile) return RunProfile(profileOptions, out, err);
         if (*songOpt) playOptions.song = song;
+        if (*playAudioOpt) playOptions.audio = playAudio;
         if (*botOpt) playOptions.bot = bot;
         if (*shotOpt) playOptions.screenshot = screenshot;
         if (*shotPanelOpt) playOptions.screenshotPanel = shotPanel;

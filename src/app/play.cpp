@@ -1,5 +1,7 @@
 #include "app/play.h"
 
+#include "app/made_song.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -230,9 +232,14 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             code = runner.Run(*steps);
             if (const auto at = sim.homeInteractiveSeconds())
                 out << fmt::format("lumo: home tab interactive {:.3f} s after the process started\n", *at);
-        } else if (options.song) {
+        } else if (options.song || options.audio) {
+            // A chart made from the audio lives as long as the run.
+            std::optional<MadeSongChart> made;
+            if (options.audio) made.emplace(*options.audio, options.style);
             sim.StartUp();
-            const std::string song = *options.song;
+            const std::string song =
+                made ? sim.AddChartSong(made->chart().string(), std::filesystem::path(*options.audio), made->title())
+                     : *options.song;
             out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "");
             GameController& gc = sim.LoadSong(song);
             loadedAt = Clock::now();

@@ -8,6 +8,8 @@ namespace lumo::app {
 
 struct PlayOptions {
     std::optional<std::string> song;  // a catalogue song straight into a run; without it the game starts as a player launches it
+    std::optional<std::string> audio;  // an audio file straight into a run, with a chart made from it
+    std::string style = "normal";      // of that chart
     std::optional<std::string> script;  // a UI script driving the game from its first frame
     std::optional<std::string> bot;   // "perfect" or "lazy"; without one the mouse steers
     std::optional<std::string> screenshot;  // PNG path

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/bots/bot.h"
+#include "app/made_song.h"
 #include "app/simulation.h"
 #include "app/ui_script.h"
 #include "music/music_manager.h"
@@ -94,16 +95,26 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
     // Where the run is, for failures that carry no message of their own.
     std::string doing = "starting the game";
     try {
-        if (!options.song && !options.chart) throw SimulationInputError("give --song ID, --chart FILE or --script FILE");
+        if (!options.song && !options.chart && !options.audio)
+            throw SimulationInputError("give --song ID, --chart FILE, --audio FILE or --script FILE");
         if (options.song && options.chart) throw SimulationInputError("give --song or --chart, not both");
-        if (options.audio && !options.chart) throw SimulationInputError("--audio goes with --chart");
+        if (options.song && options.audio) throw SimulationInputError("give --song or --audio, not both");
         auto bot = MakeBot(options.bot);
         const ReviveChoice revive = ParseReviveChoice(options.revive);
 
+        // Without a chart, one made from the audio now; it lives as long as the run.
+        std::optional<MadeSongChart> made;
+        if (options.audio && !options.chart) {
+            doing = "making a chart of " + *options.audio;
+            made.emplace(*options.audio, options.style);
+        }
         Simulation sim({.realtime = options.realtime, .timeout = options.timeout});
         sim.StartUp();
         std::string song;
-        if (options.chart) {
+        if (made) {
+            doing = "loading the chart made from " + *options.audio;
+            song = sim.AddChartSong(made->chart().string(), std::filesystem::path(*options.audio), made->title());
+        } else if (options.chart) {
             std::optional<std::filesystem::path> audio;
             if (options.audio) audio = *options.audio;
             doing = "loading the chart " + *options.chart;
@@ -111,7 +122,9 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
         } else {
             song = *options.song;
         }
-        const std::string what = options.chart ? "the chart " + *options.chart : "song \"" + song + "\"";
+        const std::string what = made           ? "the chart made from " + *options.audio
+                                 : options.chart ? "the chart " + *options.chart
+                                                 : "song \"" + song + "\"";
         doing = "loading " + what;
         sim.LoadSong(song);
         doing = "playing " + what;

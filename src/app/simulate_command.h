@@ -9,7 +9,8 @@ namespace lumo::app {
 struct SimulateOptions {
     std::optional<std::string> song;   // a catalogue song; none with chart: the chart's own
     std::optional<std::string> chart;  // a chart file played as a free song
-    std::optional<std::string> audio;  // the chart's audio; silence without it
+    std::optional<std::string> audio;  // the chart's audio; silence without it; without a chart, one is made from it
+    std::string style = "normal";      // of the chart made from audio
     std::optional<std::string> script;  // a UI script driving the game from its first frame
     std::string bot = "perfect";
     std::string revive = "diamonds";

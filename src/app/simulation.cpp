@@ -241,7 +241,8 @@ void Simulation::StartUp() {
     WaitFor([] { return DiamondManager::HasInstance() && DiamondManager::Instance().hasInit; }, "the diamond counter");
 }
 
-std::string Simulation::AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio) {
+std::string Simulation::AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio,
+                                     const std::optional<std::string>& title) {
     const auto deadline = DeadlineAfter(options_.timeout);
     std::string text;
     const bool address = IsAddress(chart);
@@ -282,7 +283,7 @@ std::string Simulation::AddChartSong(const std::string& chart, const std::option
     MusicItem item;
     item.musicId = id;
     item.orderNumber = "0";
-    item.musicName = id;
+    item.musicName = title ? *title : id;
     item.singerName = "";
     item.style = "normal";
     item.unlockType = "free";

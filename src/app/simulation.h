@@ -105,7 +105,9 @@ public:
     // A chart file (or address) as a free song named after the file, audio from `audio` or silence
     // as long as the chart. Returns its song identifier. Throws SimulationInputError naming the
     // file, FetchError when an address does not answer within the timeout.
-    std::string AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio);
+    // `title` names the song in the game; the identifier without one.
+    std::string AddChartSong(const std::string& chart, const std::optional<std::filesystem::path>& audio,
+                             const std::optional<std::string>& title = std::nullopt);
     // The first unlocked song of the catalogue, in table order.
     std::string FirstUnlockedSong() const;
     // Starts the run's loading as a song's start button does and waits for the game scene to be

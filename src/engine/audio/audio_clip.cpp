@@ -95,11 +95,14 @@ bool IsRiff(std::span<const std::uint8_t> b) {
 }
 
 std::unique_ptr<audio_detail::FrameReader> OpenReader(std::shared_ptr<const EncodedAudio> bytes) {
-    std::uint8_t magic[4] = {};
-    const std::size_t got = bytes->Read(0, magic, sizeof magic);
-    const std::string& where = bytes->where();
-    return IsRiff(std::span(magic, got)) ? audio_detail::OpenWavReader(std::move(bytes), where)
-                                         : audio_detail::OpenMp3Reader(std::move(bytes), where);
+    const std::string where = bytes->where();
+    return audio_detail::OpenAnyReader(std::move(bytes), where);
+}
+
+audio_detail::DecodedPcm DecodeWhole(std::span<const std::uint8_t> bytes, const std::string& name) {
+    if (IsRiff(bytes)) return audio_detail::DecodeWav(bytes, name);
+    if (audio_detail::IsSndfileAudio(bytes)) return audio_detail::DecodeSndfile(bytes, name);
+    return audio_detail::DecodeMp3(bytes, name);
 }
 
 std::shared_ptr<AudioClip> StreamFrom(std::unique_ptr<audio_detail::FrameReader> reader, std::string name,
@@ -120,7 +123,12 @@ public:
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::FromBytes(std::span<const std::uint8_t> bytes, std::string name) {
-    return IsRiff(bytes) ? FromWav(bytes, std::move(name)) : FromMp3(bytes, std::move(name));
+    if (IsRiff(bytes)) return FromWav(bytes, std::move(name));
+    if (audio_detail::IsSndfileAudio(bytes)) {
+        auto pcm = audio_detail::DecodeSndfile(bytes, name);
+        return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
+    }
+    return FromMp3(bytes, std::move(name));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Stream(std::shared_ptr<const EncodedAudio> bytes, std::string name) {
@@ -139,7 +147,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
     }
     std::vector<std::uint8_t> whole(static_cast<std::size_t>(bytes->size()));
     if (bytes->Read(0, whole.data(), whole.size()) != whole.size()) throw AudioError(path.string(), "the file could not be read whole");
-    auto pcm = IsRiff(whole) ? audio_detail::DecodeWav(whole, path.string()) : audio_detail::DecodeMp3(whole, path.string());
+    auto pcm = DecodeWhole(whole, path.string());
     return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
 }
 
@@ -148,3 +156,16 @@ std::shared_ptr<AudioClip> AudioClip::Silence(std::string name, std::int64_t fra
 }
 
 }  // namespace engine
+
+namespace engine::audio_detail {
+
+std::unique_ptr<FrameReader> OpenAnyReader(std::shared_ptr<const EncodedAudio> bytes, const std::string& name) {
+    std::uint8_t magic[4] = {};
+    const std::size_t got = bytes->Read(0, magic, sizeof magic);
+    const std::span<const std::uint8_t> head(magic, got);
+    if (IsRiff(head)) return OpenWavReader(std::move(bytes), name);
+    if (IsSndfileAudio(head)) return OpenSndfileReader(std::move(bytes), name);
+    return OpenMp3Reader(std::move(bytes), name);
+}
+
+}  // namespace engine::audio_detail

@@ -56,13 +56,14 @@ public:
                                               int channels, int rate);
     static std::shared_ptr<AudioClip> FromWav(std::span<const std::uint8_t> bytes, std::string name);
     static std::shared_ptr<AudioClip> FromMp3(std::span<const std::uint8_t> bytes, std::string name);
-    // WAV when the bytes start with a RIFF header, otherwise MP3; decoded whole (sound effects).
+    // WAV when the bytes start with a RIFF header, Ogg (Vorbis, Opus), FLAC or AIFF by their own
+    // headers (libsndfile), otherwise MP3; decoded whole (sound effects).
     static std::shared_ptr<AudioClip> FromBytes(std::span<const std::uint8_t> bytes, std::string name);
-    // WAV or MP3 (told apart as FromBytes does) decoded as it plays, from bytes in memory or in a
+    // Any format FromBytes takes (told apart the same way), decoded as it plays, from bytes in memory or in a
     // file: a song of any length holds a few chunks of samples, never all of them. Its length,
     // samples and times are those of the same bytes decoded whole. Errors name bytes->where().
     static std::shared_ptr<AudioClip> Stream(std::shared_ptr<const EncodedAudio> bytes, std::string name);
-    // A WAV or MP3 file, told apart by content; the name defaults to the file's stem.
+    // An audio file of any format FromBytes takes, told apart by content; the name defaults to the file's stem.
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& path, std::string name = {},
                                            LoadMode mode = LoadMode::Auto);
     // `frames` of silence, made as it plays: an hour of it holds no samples.

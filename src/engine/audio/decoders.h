@@ -21,6 +21,10 @@ struct DecodedPcm {
 // Each throws AudioError naming `name` when the data is not what it should be.
 DecodedPcm DecodeWav(std::span<const std::uint8_t> bytes, const std::string& name);
 DecodedPcm DecodeMp3(std::span<const std::uint8_t> bytes, const std::string& name);
+// Ogg Vorbis, Opus, FLAC and AIFF through libsndfile.
+DecodedPcm DecodeSndfile(std::span<const std::uint8_t> bytes, const std::string& name);
+// Whether the first bytes of a file start one of the formats libsndfile decodes for us.
+bool IsSndfileAudio(std::span<const std::uint8_t> magic);
 
 // The samples of encoded audio read on demand at the source's own rate and channel count, as
 // interleaved float. Used by one thread at a time.
@@ -43,6 +47,9 @@ protected:
 // Each throws AudioError naming `name` when the bytes are not audio of their kind.
 std::unique_ptr<FrameReader> OpenWavReader(std::shared_ptr<const EncodedAudio> bytes, const std::string& name);
 std::unique_ptr<FrameReader> OpenMp3Reader(std::shared_ptr<const EncodedAudio> bytes, const std::string& name);
+std::unique_ptr<FrameReader> OpenSndfileReader(std::shared_ptr<const EncodedAudio> bytes, const std::string& name);
+// The reader for the format the bytes start with: WAV (RIFF), a libsndfile format, else MP3.
+std::unique_ptr<FrameReader> OpenAnyReader(std::shared_ptr<const EncodedAudio> bytes, const std::string& name);
 
 // How many frames at the mixer's rate `frames` at `rate` become: what ConvertToMixerFormat makes.
 std::int64_t MixerFrames(std::int64_t frames, int rate);

@@ -1,0 +1,465 @@
+#include "ownmusic/song_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "chart/chart_loader.h"
+#include "engine/spline/spline.h"
+#include "shared/name_tables.h"
+#include "shared/road_layout.h"
+#include "track/road_builder.h"
+
+namespace lumo::ownmusic {
+
+namespace {
+
+struct Event {
+    std::string tag;
+    double start = 0.0, end = 0.0;
+    bool held = false;
+    std::string label;
+};
+
+// Times to the millisecond: the file reads cleanly and writes the same bytes everywhere.
+double Ms(double t) { return std::round(t * 1000.0) / 1000.0; }
+
+// The runner steers a tenth of the remaining way each fixed step.
+constexpr double kSteerShare = 0.1;
+constexpr double kFixedStep = 0.02;
+constexpr double kLaneWidth = 4.0;
+constexpr double kReach = 1.5;  // how far off a tile's centre it is still met
+// Beside a barrier the perfect bot meets a tile as far off its centre as this, on the side away
+// from the barrier; so the runner may have to arrive within a tenth of a unit of where it aims.
+constexpr double kBarrierAim = 1.4;
+// The game's sub-tile step along a held tile: the last one comes this long before its end.
+constexpr double kSubTileStep = 0.075;
+// Tiles this long before a jump's start to this long after its end stand on its ramp.
+constexpr double kRampBefore = 1.1, kRampAfter = 0.4;
+constexpr int kRoadLanes = 4;
+
+// A time for messages: to the millisecond, without trailing zeros.
+double Short(double t) { return std::round(t * 1000.0) / 1000.0; }
+
+const char* LevelName(int level) { return level == 2 ? "loud" : level == 0 ? "quiet" : "middle"; }
+
+std::size_t SectionIndexAt(const SongAnalysis& song, double t) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < song.sections.size(); ++i)
+        if (song.sections[i].start <= t + 1e-6) k = i;
+    return k;
+}
+
+// A small fixed mix of numbers, so the road's choices are the song's own and repeat exactly.
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t h = a * 2654435761u ^ (b + 0x9e3779b9u + (a << 6) + (a >> 2));
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return h;
+}
+
+nlohmann::ordered_json EventJson(const Event& e, const std::string& key) {
+    nlohmann::ordered_json j;
+    j["keyName"] = key;
+    j["logoId"] = e.label;
+    j["tag"] = e.tag;
+    j["longPress"] = e.held;
+    j["startTime"] = Ms(e.start);
+    j["endTime"] = Ms(e.end);
+    return j;
+}
+
+nlohmann::ordered_json TrackJson(std::string_view title, const std::vector<Event>& events, const char* prefix) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < events.size(); ++i) data.push_back(EventJson(events[i], prefix + std::to_string(i)));
+    nlohmann::ordered_json t;
+    t["title"] = std::string(title);
+    t["data"] = std::move(data);
+    return t;
+}
+
+enum class Heading { Forward, Right, Left };
+
+bool IsShape(const std::string& tag) { return tag != RoadPointTag::Road_Reset; }
+
+// Road events whose first control point parts from the music by more than a unit, or banks
+// too short to roll back, measured as the game lays the road out.
+struct Trouble {
+    std::size_t event;
+    bool shortBank;
+};
+
+std::vector<Trouble> RoadTrouble(const std::vector<Event>& road) {
+    nlohmann::ordered_json root;
+    root["PointData"] = nlohmann::ordered_json::array({TrackJson(MusicPointTag::Road, road, "road")});
+    const auto chart = LoadChartText(root.dump(), "road");
+    const ChartTracks tracks = SplitTracks(*chart);
+    RoadBuilder builder(*chart->road);
+    builder.ResolveRolls();
+    engine::Spline curve;
+    builder.BuildRoadCurve(curve);
+    std::vector<Trouble> bad;
+    for (std::size_t i = 0; i < tracks.Road->size(); ++i) {
+        const MusicPoint& p = (*tracks.Road)[i];
+        const RoadEventRecord& r = builder.eventRecords()[i];
+        const bool drifts = r.lengthAtStart && std::fabs(*r.lengthAtStart - p.startTime * 100.0f) > 1.0f;
+        const bool bank = p.tag == RoadPointTag::Road_Ang90L || p.tag == RoadPointTag::Road_Ang90R;
+        const bool shortBank = bank && p.nextDis < 160.0f;
+        if (drifts || shortBank) bad.push_back({i, shortBank && !drifts});
+    }
+    return bad;
+}
+
+// Straightens the shape nearest before each drifting event until the road keeps time.
+void Straighten(std::vector<Event>& road) {
+    for (std::size_t guard = 0; guard <= road.size(); ++guard) {
+        const std::vector<Trouble> bad = RoadTrouble(road);
+        if (bad.empty()) return;
+        std::size_t j = bad.front().event;
+        if (!bad.front().shortBank) {
+            while (j > 0 && !IsShape(road[j - 1].tag)) --j;
+            if (j == 0) throw std::runtime_error("chart maker: the road drifts from the music with no shape left to straighten");
+            --j;
+        }
+        road[j].tag = std::string(RoadPointTag::Road_Reset);
+        road[j].held = false;
+        road[j].end = road[j].start;
+    }
+    throw std::runtime_error("chart maker: the road could not be kept in step with the music");
+}
+
+// Road shapes on phrase starts, a jump (or gap) into each new section.
+std::vector<Event> RoadEvents(const SongAnalysis& song, const ChartStyle& style, double runEnd) {
+    std::vector<Event> road;
+    road.push_back({std::string(RoadPointTag::Road_Reset), 0.0, 0.0, false, "start"});
+    const double beat = 60.0 / song.bpm;
+    const double bar = 4.0 * beat;
+    Heading heading = Heading::Forward;
+    double freeFrom = 2.0;  // the road runs straight while the runner gets going
+    bool afterJump = false;
+    double jumpEnd = 0.0;
+    std::size_t lastSection = 0;
+    for (std::size_t p = 0; p < song.phrases.size(); ++p) {
+        const double t0 = song.phrases[p];
+        const double next = p + 1 < song.phrases.size() ? song.phrases[p + 1] : runEnd;
+        if (t0 < freeFrom || t0 > runEnd - 2.0 * bar) continue;
+        const std::size_t sec = SectionIndexAt(song, t0);
+        const int level = song.sections[sec].level;
+        const std::string label = LevelName(level);
+
+        // A new section opens with a jump, landing a beat before it.
+        if (sec != lastSection && std::fabs(song.sections[sec].start - t0) < 1e-6) {
+            lastSection = sec;
+            const double land = t0 - beat;
+            const bool gap = style.breaks && level == 2;
+            const double len = gap ? 0.45 : 0.5;
+            if (land - len > freeFrom + 0.3) {
+                road.push_back({std::string(gap ? RoadPointTag::Road_Break : RoadPointTag::Road_Jump), land - len, land, true, label});
+                afterJump = true;
+                jumpEnd = land;
+            }
+        }
+
+        std::vector<std::string> options;
+        if (heading != Heading::Right) options.emplace_back(RoadPointTag::Road_TurnR);
+        if (heading != Heading::Left) options.emplace_back(RoadPointTag::Road_TurnL);
+        if (afterJump) {
+            if (style.loops && level == 2) options.emplace_back(RoadPointTag::Road_Ring360);
+        } else if (level == 1 && style.banks) {
+            options.emplace_back(RoadPointTag::Road_Ang90L);
+            options.emplace_back(RoadPointTag::Road_Ang90R);
+        } else if (level == 2 && style.rolls) {
+            options.emplace_back(RoadPointTag::Road_Ang360);
+        }
+        const std::uint32_t pick = Mix(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(style.subdivision));
+        // Quiet stretches and, on easy songs, every other phrase run straight (never after a jump,
+        // whose ramp a curve takes up).
+        const bool straight = !afterJump && (level == 0 || (style.subdivision == 1 && p % 2 == 1) || pick % 5 == 0);
+        const bool fromJump = afterJump;
+        afterJump = false;
+        if (straight) continue;
+        const std::string shape = options[pick % options.size()];
+        double length = bar;
+        if (shape == RoadPointTag::Road_Ang90L || shape == RoadPointTag::Road_Ang90R) length = std::max(2.0 * bar, 1.8);
+        if (shape == RoadPointTag::Road_Ring360) length = std::max(bar, 2.0);
+        const double from = fromJump ? jumpEnd : t0;
+        if (t0 + length > std::min(next, runEnd - 1.0)) continue;
+        road.push_back({shape, from, t0 + length, true, label});
+        road.push_back({std::string(RoadPointTag::Road_Reset), t0 + length, t0 + length, false, label});
+        freeFrom = t0 + length;
+        if (shape == RoadPointTag::Road_TurnR) heading = heading == Heading::Left ? Heading::Forward : Heading::Right;
+        if (shape == RoadPointTag::Road_TurnL) heading = heading == Heading::Right ? Heading::Forward : Heading::Left;
+    }
+    road.push_back({std::string(RoadPointTag::Road_Reset), runEnd, runEnd, false, "end"});
+    return road;
+}
+
+std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style, const std::vector<Event>& road,
+                               double runEnd) {
+    const double first = 1.5, last = runEnd - 1.0;
+    auto inGap = [&](double t) {
+        for (const Event& e : road)
+            if (e.tag == RoadPointTag::Road_Break && t > e.start - 0.15 && t < e.end + 0.15) return true;
+        return false;
+    };
+    // A jump's ramp puts the tiles near it where it likes, which the bot learns only once they are
+    // on the road: the stretch is left to the jump.
+    TimeSpans jumps;
+    for (const Event& e : road)
+        if (e.tag == RoadPointTag::Road_Jump) jumps.emplace_back(e.start, e.end);
+    // The style's grid: every beat cut into `subdivision` steps.
+    struct Candidate {
+        double time;
+        float strength;
+        std::size_t onset;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < song.onsets.size(); ++i) {
+        const Onset& o = song.onsets[i];
+        const auto it = std::upper_bound(song.beats.begin(), song.beats.end(), o.time);
+        if (it == song.beats.begin() || it == song.beats.end()) continue;
+        const double b0 = *(it - 1), b1 = *it;
+        const double step = (b1 - b0) / style.subdivision;
+        const double k = std::round((o.time - b0) / step);
+        const double snapped = b0 + k * step;
+        // A tile stays within 50 ms of the note it stands for.
+        if (std::fabs(snapped - o.time) > 0.05) continue;
+        if (snapped < first || snapped > last || inGap(snapped) || RampOf(snapped, jumps) >= 0) continue;
+        candidates.push_back({snapped, o.strength, i});
+    }
+    // The strongest onsets first; each keeps the shortest gap to every tile already placed.
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].strength > candidates[b].strength; });
+    std::vector<std::size_t> kept;
+    std::vector<double> keptTimes;
+    // Two tiles are either close enough for the game to keep them in one lane, or far enough
+    // apart for the runner to change lanes between them.
+    const double laneChange = SteeringSeconds(1);
+    const double acrossRoad = SteeringSeconds(kRoadLanes - 1);
+    const auto spaced = [&](double a, double b) {
+        const double gap = b - a;
+        if (gap < style.shortestGap - 1e-9) return false;
+        // Onto or off a jump's ramp the tile may stand anywhere across the road.
+        if (RampOf(a, jumps) != RampOf(b, jumps)) return gap >= acrossRoad + 0.01;
+        return gap < kLaneMoveGap - 0.01 || gap >= laneChange + 0.01;
+    };
+    for (std::size_t c : order) {
+        const double t = candidates[c].time;
+        const auto it = std::lower_bound(keptTimes.begin(), keptTimes.end(), t);
+        if (it != keptTimes.end() && !spaced(t, *it)) continue;
+        if (it != keptTimes.begin() && !spaced(*(it - 1), t)) continue;
+        const auto at = static_cast<std::size_t>(it - keptTimes.begin());
+        keptTimes.insert(it, t);
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), c);
+    }
+
+    const double beat = 60.0 / song.bpm;
+    std::size_t loudSections = 0;
+    for (const SongSection& s : song.sections) loudSections += s.level == 2;
+    std::size_t loudSeen = 0, lastLoudSection = song.sections.size();
+    auto nearPhrase = [&](double t) {
+        const auto it = std::lower_bound(song.phrases.begin(), song.phrases.end(), t - 0.06);
+        return it != song.phrases.end() && std::fabs(*it - t) <= 0.06;
+    };
+
+    std::vector<Event> tiles;
+    for (std::size_t n = 0; n < kept.size(); ++n) {
+        const Candidate& c = candidates[kept[n]];
+        const Onset& o = song.onsets[c.onset];
+        const std::size_t sec = SectionIndexAt(song, c.time);
+        const int level = song.sections[sec].level;
+        Event e{std::string(TempoTag::Tempo_n), c.time, c.time, false, LevelName(level)};
+        const double next = n + 1 < kept.size() ? candidates[kept[n + 1]].time : last;
+        const double prev = tiles.empty() ? -1e9 : tiles.back().end;
+
+        if (o.sustain >= std::max(beat, 0.6)) {
+            // A held note: held (in loud sections, ridden as a trail) until it fades, letting go
+            // early enough for the runner to reach the next tile's lane.
+            const bool crossing = RampOf(c.time, jumps) != RampOf(next, jumps);
+            const double room = std::max(style.shortestGap, (crossing ? acrossRoad : laneChange) + 0.05);
+            const double end = std::min(c.time + o.sustain, next - room);
+            // Never along a ramp, which puts its tiles elsewhere across the road.
+            bool onRamp = false;
+            for (const auto& [a, b] : jumps)
+                if (end >= a - kRampBefore && c.time <= b + kRampAfter) onRamp = true;
+            if (end - c.time >= 0.45 && !inGap(end) && !onRamp) {
+                e.end = end;
+                e.held = true;
+                if (style.trails && level == 2) e.tag = std::string(TempoTag::Tempo_tr);
+            }
+        }
+        if (!e.held) {
+            const bool phraseStart = nearPhrase(c.time);
+            const bool sectionStart = std::fabs(song.sections[sec].start - c.time) < 0.06 && sec > 0;
+            const bool roomy = c.time - prev >= 0.45 && next - c.time >= 0.45;
+            const bool prevFlash = !tiles.empty() && tiles.back().tag == TempoTag::Tempo_flash;
+            if (sectionStart && level == 2 && style.flashes && roomy && !prevFlash) {
+                ++loudSeen;
+                lastLoudSection = sec;
+                e.tag = std::string(style.loops && loudSeen == loudSections ? TempoTag::Tempo_fff : TempoTag::Tempo_flash);
+            } else if (phraseStart && o.accent) {
+                e.tag = std::string(level == 2 ? TempoTag::Tempo_sf : TempoTag::Tempo_p);
+            } else if (o.accent && style.accents) {
+                e.tag = std::string(TempoTag::Tempo_f);
+            }
+        }
+        tiles.push_back(e);
+    }
+    (void)lastLoudSection;
+    return tiles;
+}
+
+}  // namespace
+
+ChartStyle StyleNamed(std::string_view name) {
+    ChartStyle s;
+    s.name = std::string(name);
+    if (name == "easy") {
+        s.subdivision = 1;
+        s.shortestGap = 0.72;
+    } else if (name == "normal") {
+        s.subdivision = 2;
+        s.shortestGap = 0.20;
+        s.accents = s.flashes = s.trails = s.banks = s.rolls = true;
+    } else if (name == "hard") {
+        s.subdivision = 4;
+        s.shortestGap = 0.12;
+        s.accents = s.flashes = s.trails = s.banks = s.rolls = s.loops = s.breaks = s.roadOff = true;
+    } else {
+        throw std::invalid_argument("style \"" + std::string(name) + "\" is not one of easy, normal, hard");
+    }
+    return s;
+}
+
+double SteeringSeconds(int lanes) {
+    if (lanes <= 0) return 0.0;
+    // The worst case: it leaves one tile at the far edge of its reach and aims at the near edge
+    // of the next, a lane's width away, and must come within the reach of its centre.
+    const double distance = kLaneWidth * lanes;
+    // After n steps (1 - share)^n of the distance is left; it has to be under the margin.
+    const double steps = std::ceil(std::log((kReach - kBarrierAim) / distance) / std::log(1.0 - kSteerShare));
+    return steps * kFixedStep;
+}
+
+int RampOf(double time, const TimeSpans& jumps) {
+    for (std::size_t j = 0; j < jumps.size(); ++j)
+        if (time >= jumps[j].first - kRampBefore && time <= jumps[j].second + kRampAfter) return static_cast<int>(j);
+    return -1;
+}
+
+std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const TimeSpans& jumps, const TimeSpans& breaks) {
+    std::vector<std::string> problems;
+    const MusicPoint* prev = nullptr;
+    for (std::size_t i = 0; i < tempo.size(); ++i) {
+        const MusicPoint& p = tempo[i];
+        for (const auto& [from, to] : breaks)
+            if (p.startTime > from && p.startTime < to)
+                problems.push_back(fmt::format("tile {} (\"{}\" at {} s) lies over a gap in the road ({} s to {} s)", i, p.tag,
+                                               Short(p.startTime), Short(from), Short(to)));
+        if (prev) {
+            // Where the runner is last held to the previous tile: a trail's end, a held tile's last sub-tile.
+            double leaves = prev->startTime;
+            if (prev->longPress && prev->tag == TempoTag::Tempo_tr) leaves = prev->endTime;
+            if (prev->longPress && prev->tag == TempoTag::Tempo_n) {
+                // The game cuts it into sub-tiles a step apart; the last is where it lets go.
+                const double subTiles = std::round((prev->endTime - prev->startTime) / kSubTileStep);
+                leaves = prev->startTime + std::max(0.0, subTiles - 1.0) * kSubTileStep;
+            }
+            // The lanes the game may put between them: one when this one comes late enough to move
+            // over; after a portal the runner already comes out in the new lane.
+            const bool fromPortal = prev->tag == TempoTag::Tempo_flash;
+            const double startGap = p.startTime - (prev->longPress && prev->tag == TempoTag::Tempo_n ? leaves : prev->startTime);
+            int lanes = !fromPortal && startGap > kLaneMoveGap ? 1 : 0;
+            if (RampOf(p.startTime, jumps) != RampOf(prev->startTime, jumps)) lanes = kRoadLanes - 1;
+            const double need = SteeringSeconds(lanes);
+            if (p.startTime - leaves < need - 1e-3)
+                problems.push_back(fmt::format(
+                    "tile {} (\"{}\" at {} s) cannot be reached: the runner leaves tile {} at {} s and needs {} s to move {} "
+                    "lane(s)",
+                    i, p.tag, Short(p.startTime), i - 1, Short(leaves), need, lanes));
+        }
+        prev = &p;
+    }
+    return problems;
+}
+
+nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle& style) {
+    if (song.beats.size() < 8 || song.bpm <= 0.0) throw std::runtime_error("chart maker: the analysis has no beat grid");
+    // The run ends a little before the audio does, so the last road event is always heard.
+    const double runEnd = Ms(std::max(4.0, song.seconds - 0.1));
+    const double bar = 240.0 / song.bpm;
+
+    std::vector<Event> road = RoadEvents(song, style, runEnd);
+    Straighten(road);
+    const std::vector<Event> tempo = TempoEvents(song, style, road, runEnd);
+
+    std::vector<Event> scenery, action, switches;
+    switches.push_back({std::string(ElseTag::Else_RoadOn), 0.0, 0.0, false, "start"});
+    bool afterRef = false, flown = false;
+    for (std::size_t i = 0; i < song.sections.size(); ++i) {
+        const SongSection& s = song.sections[i];
+        double t = s.start;
+        if (t > runEnd - 2.0 * bar) break;
+        const std::string label = LevelName(s.level);
+        const std::string tag(s.level == 2 ? SceneTag::Sence_Ref : s.level == 1 ? SceneTag::Sence_Pre : SceneTag::Sence_Ver);
+        if (scenery.empty() || scenery.back().tag != tag) {
+            if (afterRef && tag != SceneTag::Sence_Ref) {
+                scenery.push_back({std::string(SceneTag::Sence_Tra), t, t + bar, true, label});
+                t += bar;
+            }
+            scenery.push_back({tag, t, t, false, label});
+            afterRef = tag == SceneTag::Sence_Ref;
+        }
+        // One flight, in the first middle section past a quarter of the song that has room for it.
+        const double sectionEnd = i + 1 < song.sections.size() ? song.sections[i + 1].start : runEnd;
+        if (!flown && s.level == 1 && t > 0.25 * runEnd && sectionEnd - t >= 3.0 * bar) {
+            const double end = t + 2.0 * bar;
+            action.push_back({"Act_Fly", t, end, true, label});
+            if (style.roadOff) {
+                switches.push_back({std::string(ElseTag::Else_RoadOff), t + bar * 0.25, t + bar * 0.25, false, label});
+                switches.push_back({std::string(ElseTag::Else_RoadOn), end - bar * 0.25, end - bar * 0.25, false, label});
+            }
+            flown = true;
+        }
+    }
+    if (!song.phrases.empty()) {
+        // The runner dances through the last phrase.
+        const auto it = std::upper_bound(song.phrases.begin(), song.phrases.end(), runEnd - 2.0 * bar);
+        if (it != song.phrases.begin() && *(it - 1) > 0.5 * runEnd)
+            action.push_back({std::string(PlayerAimName::Dance_State), *(it - 1), *(it - 1), false, "end"});
+    }
+    std::sort(action.begin(), action.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
+
+    nlohmann::ordered_json root;
+    root["PointData"] = nlohmann::ordered_json::array({
+        TrackJson(MusicPointTag::Road, road, "road"),
+        TrackJson(MusicPointTag::Tempo, tempo, "beat"),
+        TrackJson(MusicPointTag::Sence, scenery, "scene"),
+        TrackJson(MusicPointTag::Action, action, "act"),
+        TrackJson(MusicPointTag::Else, switches, "else"),
+    });
+
+    // The made chart goes through the game's own load, and every tile has to be in reach.
+    const auto chart = LoadChartText(root.dump(), "made chart");
+    const ChartTracks tracks = SplitTracks(*chart);
+    TimeSpans jumps, breaks;
+    for (const MusicPoint& p : *tracks.Road) {
+        if (p.tag == RoadPointTag::Road_Break) breaks.emplace_back(p.startTime, p.endTime);
+        if (p.tag == RoadPointTag::Road_Jump) jumps.emplace_back(p.startTime, p.endTime);
+    }
+    if (const auto bad = UnreachableTiles(*tracks.Tempo, jumps, breaks); !bad.empty())
+        throw std::runtime_error("chart maker: " + bad.front());
+    return root;
+}
+
+std::string SongChartText(const SongAnalysis& song, const ChartStyle& style) {
+    return MakeSongChart(song, style).dump(1) + "\n";
+}
+
+}  // namespace lumo::ownmusic
