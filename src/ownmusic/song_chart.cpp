@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "chart/chart_loader.h"
+#include "chart/chart_writer.h"
 #include "engine/spline/spline.h"
 #include "shared/name_tables.h"
 #include "shared/road_layout.h"
@@ -17,15 +18,7 @@ namespace lumo::ownmusic {
 
 namespace {
 
-struct Event {
-    std::string tag;
-    double start = 0.0, end = 0.0;
-    bool held = false;
-    std::string label;
-};
-
-// Times to the millisecond: the file reads cleanly and writes the same bytes everywhere.
-double Ms(double t) { return std::round(t * 1000.0) / 1000.0; }
+using Event = ChartEvent;
 
 // The runner steers a tenth of the remaining way each fixed step.
 constexpr double kSteerShare = 0.1;
@@ -62,75 +55,7 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b) {
     return h;
 }
 
-nlohmann::ordered_json EventJson(const Event& e, const std::string& key) {
-    nlohmann::ordered_json j;
-    j["keyName"] = key;
-    j["logoId"] = e.label;
-    j["tag"] = e.tag;
-    j["longPress"] = e.held;
-    j["startTime"] = Ms(e.start);
-    j["endTime"] = Ms(e.end);
-    return j;
-}
-
-nlohmann::ordered_json TrackJson(std::string_view title, const std::vector<Event>& events, const char* prefix) {
-    nlohmann::ordered_json data = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < events.size(); ++i) data.push_back(EventJson(events[i], prefix + std::to_string(i)));
-    nlohmann::ordered_json t;
-    t["title"] = std::string(title);
-    t["data"] = std::move(data);
-    return t;
-}
-
 enum class Heading { Forward, Right, Left };
-
-bool IsShape(const std::string& tag) { return tag != RoadPointTag::Road_Reset; }
-
-// Road events whose first control point parts from the music by more than a unit, or banks
-// too short to roll back, measured as the game lays the road out.
-struct Trouble {
-    std::size_t event;
-    bool shortBank;
-};
-
-std::vector<Trouble> RoadTrouble(const std::vector<Event>& road) {
-    nlohmann::ordered_json root;
-    root["PointData"] = nlohmann::ordered_json::array({TrackJson(MusicPointTag::Road, road, "road")});
-    const auto chart = LoadChartText(root.dump(), "road");
-    const ChartTracks tracks = SplitTracks(*chart);
-    RoadBuilder builder(*chart->road);
-    builder.ResolveRolls();
-    engine::Spline curve;
-    builder.BuildRoadCurve(curve);
-    std::vector<Trouble> bad;
-    for (std::size_t i = 0; i < tracks.Road->size(); ++i) {
-        const MusicPoint& p = (*tracks.Road)[i];
-        const RoadEventRecord& r = builder.eventRecords()[i];
-        const bool drifts = r.lengthAtStart && std::fabs(*r.lengthAtStart - p.startTime * 100.0f) > 1.0f;
-        const bool bank = p.tag == RoadPointTag::Road_Ang90L || p.tag == RoadPointTag::Road_Ang90R;
-        const bool shortBank = bank && p.nextDis < 160.0f;
-        if (drifts || shortBank) bad.push_back({i, shortBank && !drifts});
-    }
-    return bad;
-}
-
-// Straightens the shape nearest before each drifting event until the road keeps time.
-void Straighten(std::vector<Event>& road) {
-    for (std::size_t guard = 0; guard <= road.size(); ++guard) {
-        const std::vector<Trouble> bad = RoadTrouble(road);
-        if (bad.empty()) return;
-        std::size_t j = bad.front().event;
-        if (!bad.front().shortBank) {
-            while (j > 0 && !IsShape(road[j - 1].tag)) --j;
-            if (j == 0) throw std::runtime_error("chart maker: the road drifts from the music with no shape left to straighten");
-            --j;
-        }
-        road[j].tag = std::string(RoadPointTag::Road_Reset);
-        road[j].held = false;
-        road[j].end = road[j].start;
-    }
-    throw std::runtime_error("chart maker: the road could not be kept in step with the music");
-}
 
 // Road shapes on phrase starts, a jump (or gap) into each new section.
 std::vector<Event> RoadEvents(const SongAnalysis& song, const ChartStyle& style, double runEnd) {
@@ -392,11 +317,11 @@ std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const Tim
 nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle& style) {
     if (song.beats.size() < 8 || song.bpm <= 0.0) throw std::runtime_error("chart maker: the analysis has no beat grid");
     // The run ends a little before the audio does, so the last road event is always heard.
-    const double runEnd = Ms(std::max(4.0, song.seconds - 0.1));
+    const double runEnd = ChartMs(std::max(4.0, song.seconds - 0.1));
     const double bar = 240.0 / song.bpm;
 
     std::vector<Event> road = RoadEvents(song, style, runEnd);
-    Straighten(road);
+    StraightenRoad(road, "chart maker");
     const std::vector<Event> tempo = TempoEvents(song, style, road, runEnd);
 
     std::vector<Event> scenery, action, switches;
@@ -438,11 +363,11 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
 
     nlohmann::ordered_json root;
     root["PointData"] = nlohmann::ordered_json::array({
-        TrackJson(MusicPointTag::Road, road, "road"),
-        TrackJson(MusicPointTag::Tempo, tempo, "beat"),
-        TrackJson(MusicPointTag::Sence, scenery, "scene"),
-        TrackJson(MusicPointTag::Action, action, "act"),
-        TrackJson(MusicPointTag::Else, switches, "else"),
+        ChartTrackJson(MusicPointTag::Road, road, "road"),
+        ChartTrackJson(MusicPointTag::Tempo, tempo, "beat"),
+        ChartTrackJson(MusicPointTag::Sence, scenery, "scene"),
+        ChartTrackJson(MusicPointTag::Action, action, "act"),
+        ChartTrackJson(MusicPointTag::Else, switches, "else"),
     });
 
     // The made chart goes through the game's own load, and every tile has to be in reach.

@@ -7,6 +7,7 @@
 
 #include "app/chart_report.h"
 #include "chart/chart_loader.h"
+#include "chart/chart_writer.h"
 #include "content/random.h"
 #include "shared/music_json.h"
 #include "shared/name_tables.h"
@@ -15,15 +16,7 @@ namespace lumo::content {
 
 namespace {
 
-struct Event {
-    std::string tag;
-    double start = 0.0, end = 0.0;
-    bool held = false;
-    std::string label;  // goes to logoId: the section the event belongs to
-};
-
-// Chart times are kept to the millisecond so the file reads cleanly.
-double Ms(double t) { return std::round(t * 1000.0) / 1000.0; }
+using Event = ChartEvent;
 
 enum class Heading { Forward, Right, Left };
 
@@ -39,8 +32,6 @@ StyleRules Rules(const std::string& style) {
     if (style == "normal") return {0.27, false, true, true, false, true, false, true, 2};
     return {0.16, false, true, true, true, true, true, true, 1};
 }
-
-bool IsShape(const std::string& tag) { return tag != RoadPointTag::Road_Reset; }
 
 // Waves are left out: the builder's wave comes out a few units longer than its distance, which
 // inspect reports as drift. A jump or gap lands on a curve (or loop), which takes up the ramp's
@@ -114,64 +105,6 @@ std::vector<Event> RoadEvents(const SongPlan& plan, const StyleRules& rules, Ran
     }
     road.push_back({std::string(RoadPointTag::Road_Reset), plan.LengthSeconds(), plan.LengthSeconds(), false, "end"});
     return road;
-}
-
-nlohmann::ordered_json EventJson(const Event& e, const std::string& key) {
-    nlohmann::ordered_json j;
-    j["keyName"] = key;
-    j["logoId"] = e.label;
-    j["tag"] = e.tag;
-    j["longPress"] = e.held;
-    j["startTime"] = Ms(e.start);
-    j["endTime"] = Ms(e.end);
-    return j;
-}
-
-nlohmann::ordered_json TrackJson(const std::string& title, const std::vector<Event>& events, const char* prefix) {
-    nlohmann::ordered_json data = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < events.size(); ++i) data.push_back(EventJson(events[i], prefix + std::to_string(i)));
-    nlohmann::ordered_json t;
-    t["title"] = title;
-    t["data"] = std::move(data);
-    return t;
-}
-
-struct Trouble {
-    std::size_t event;
-    bool shortBank;  // else its start drifts from the music
-};
-
-// Road events whose start drifts from the music, or banks too short to roll back.
-std::vector<Trouble> RoadTrouble(const std::vector<Event>& road) {
-    nlohmann::ordered_json root;
-    root["PointData"] = nlohmann::ordered_json::array({TrackJson(std::string(MusicPointTag::Road), road, "road")});
-    const app::InspectReport report = app::InspectChart(*LoadChartText(root.dump(), "road"));
-    std::vector<Trouble> bad;
-    for (std::size_t i = 0; i < report.road.events.size(); ++i) {
-        const app::RoadEventReport& e = report.road.events[i];
-        const bool drifts = e.lengthAtStart && std::fabs(*e.lengthAtStart - e.startTime * 100.0f) > 1.0f;
-        const bool shortBank = (e.tag == RoadPointTag::Road_Ang90L || e.tag == RoadPointTag::Road_Ang90R) &&
-                               e.nextDis < 160.0f;
-        if (drifts || shortBank) bad.push_back({i, shortBank && !drifts});
-    }
-    return bad;
-}
-
-// Straightens the shape nearest before each drifting event until the road keeps time.
-void Straighten(std::vector<Event>& road) {
-    for (;;) {
-        const std::vector<Trouble> bad = RoadTrouble(road);
-        if (bad.empty()) return;
-        std::size_t j = bad.front().event;
-        if (!bad.front().shortBank) {
-            while (j > 0 && !IsShape(road[j - 1].tag)) --j;
-            if (j == 0) throw std::runtime_error("road drifts from the music with no shape left to straighten");
-            --j;
-        }
-        road[j].tag = std::string(RoadPointTag::Road_Reset);
-        road[j].held = false;
-        road[j].end = road[j].start;
-    }
 }
 
 const Section& SectionAt(const SongPlan& plan, double beat) {
@@ -264,7 +197,7 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
     const double bar = plan.Seconds(4.0);
 
     std::vector<Event> road = RoadEvents(plan, rules, rng);
-    Straighten(road);
+    StraightenRoad(road, "content generator");
     const std::vector<Event> tempo = TempoEvents(plan, rules, road);
 
     std::vector<Event> scenery, action, switches;
@@ -315,11 +248,11 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
 
     nlohmann::ordered_json root;
     root["PointData"] = nlohmann::ordered_json::array({
-        TrackJson(std::string(MusicPointTag::Road), road, "road"),
-        TrackJson(std::string(MusicPointTag::Tempo), tempo, "beat"),
-        TrackJson(std::string(MusicPointTag::Sence), scenery, "scene"),
-        TrackJson(std::string(MusicPointTag::Action), action, "act"),
-        TrackJson(std::string(MusicPointTag::Else), switches, "else"),
+        ChartTrackJson(MusicPointTag::Road, road, "road"),
+        ChartTrackJson(MusicPointTag::Tempo, tempo, "beat"),
+        ChartTrackJson(MusicPointTag::Sence, scenery, "scene"),
+        ChartTrackJson(MusicPointTag::Action, action, "act"),
+        ChartTrackJson(MusicPointTag::Else, switches, "else"),
     });
 
     const app::InspectReport report = app::InspectChart(*LoadChartText(root.dump(), recipe.id));

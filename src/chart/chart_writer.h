@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lumo {
+
+// What the tools that make charts write: one event of a track, before it becomes JSON.
+struct ChartEvent {
+    std::string tag;
+    double start = 0.0, end = 0.0;
+    bool held = false;
+    std::string label;  // goes to logoId
+};
+
+// Chart times are kept to the millisecond, so a made chart reads cleanly and has the same bytes
+// everywhere.
+double ChartMs(double seconds);
+
+nlohmann::ordered_json ChartEventJson(const ChartEvent& e, const std::string& key);
+// A track {"title", "data"} whose events are keyed prefix0, prefix1, ...
+nlohmann::ordered_json ChartTrackJson(std::string_view title, const std::vector<ChartEvent>& events,
+                                      const char* prefix);
+
+// Turns road shapes back into plain road, nearest before each event whose start drifts from the
+// music by more than a unit (or a bank too short to roll back), until the laid-out road keeps
+// time with the song. Throws std::runtime_error, prefixed with `who`, when it cannot.
+void StraightenRoad(std::vector<ChartEvent>& road, std::string_view who);
+
+}  // namespace lumo
