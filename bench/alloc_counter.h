@@ -12,4 +12,9 @@ std::uint64_t AllocationCount();
 // it these do nothing.
 void BeginAllocationWindow();
 void EndAllocationWindow();
+
+// Allocations per step, 0 when there were no steps.
+inline double PerStep(std::uint64_t allocations, std::uint64_t steps) {
+    return steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+}
 }  // namespace bench

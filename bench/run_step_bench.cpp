@@ -183,12 +183,9 @@ void BM_RunStep(benchmark::State& state) {
             runningAllocs += made;
         }
     }
-    const auto perStep = [](std::uint64_t n, std::uint64_t steps) {
-        return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0;
-    };
-    state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
-    state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
-    state.counters["allocating_share"] = perStep(allocatingSteps, state.iterations());
+    state.counters["allocs_per_op"] = bench::PerStep(allocs, state.iterations());
+    state.counters["allocs_running"] = bench::PerStep(runningAllocs, runningSteps);
+    state.counters["allocating_share"] = bench::PerStep(allocatingSteps, state.iterations());
 }
 BENCHMARK(BM_RunStep)->ArgName("follow")->Arg(0)->Arg(1);
 

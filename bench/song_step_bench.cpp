@@ -84,16 +84,13 @@ void BM_DensestSongStep(benchmark::State& state) {
                 runningAllocs += made;
             }
         }
-        const auto perStep = [](std::uint64_t n, std::uint64_t steps) {
-            return steps ? static_cast<double>(n) / static_cast<double>(steps) : 0.0;
-        };
-        state.counters["allocs_per_op"] = perStep(allocs, state.iterations());
-        state.counters["allocs_running"] = perStep(runningAllocs, runningSteps);
-        state.counters["first_pass_allocs"] = perStep(firstPassAllocs, firstPassSteps);
+        state.counters["allocs_per_op"] = bench::PerStep(allocs, state.iterations());
+        state.counters["allocs_running"] = bench::PerStep(runningAllocs, runningSteps);
+        state.counters["first_pass_allocs"] = bench::PerStep(firstPassAllocs, firstPassSteps);
         // The step in which a run ends opens the results screen (or the revival offer), which is
         // built then: its allocations, per such step.
         state.counters["allocs_per_end_step"] =
-            perStep(allocs - runningAllocs, static_cast<std::uint64_t>(state.iterations()) - runningSteps);
+            bench::PerStep(allocs - runningAllocs, static_cast<std::uint64_t>(state.iterations()) - runningSteps);
     }
     engine::PlayerPrefs::Close();
     engine::DataFolder::ClearOverride();
