@@ -1,6 +1,6 @@
 // Measures the run clock against the sound the audio device has actually consumed.
 //
-//   lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR]
+//   lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N]
 //
 // Plays a click track (a click on every beat, a tile on every beat) with the perfect bot on the
 // real-time clock at 60 frames per second, through the null device on real time or through SDL's
@@ -14,6 +14,8 @@
 // The second check (disk) takes, for each tile, the frame where the drawn clock passes it and
 // compares what was heard then with where its click is in the file. Prints median, 99th
 // percentile, worst and drift (the median of the last 30 s minus that of the first 30 s).
+// --breaks N pauses the run (the settings screen's way) and crashes and revives it in turn, N
+// times in all, for a second each; the two seconds after each are reported on their own.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -150,10 +152,11 @@ struct Frame {
     double fixed = 0.0;    // the fixed-step run clock
     double channel = 0.0;  // the music channel's time
     double truth = 0.0;    // song time consumed by the device (null device: its rendered frames)
+    double sinceResume = 1e9;  // wall seconds since the run carried on after a pause or revival
 };
 
 // The clock the frame is drawn at.
-double DrawnClock(const lumo::GameController& gc) { return gc.MusicCurrentTime; }
+double DrawnClock(const lumo::GameController& gc) { return gc.drawnTime(); }
 
 struct Stats {
     double median = 0, p1 = 0, p99 = 0, worst = 0, drift = 0;
@@ -216,6 +219,8 @@ int main(int argc, char** argv) {
     std::string device = "null";
     double seconds = 300.0, bpm = 120.0;
     std::filesystem::path out = std::filesystem::temp_directory_path() / "lumo-clock-probe";
+    std::string csv;  // every frame, for a closer look
+    int breaks = 0;   // pauses and revivals (taking turns), a second each, spread over the song
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -226,8 +231,10 @@ int main(int argc, char** argv) {
         else if (a == "--seconds") seconds = std::stod(next());
         else if (a == "--bpm") bpm = std::stod(next());
         else if (a == "--out") out = next();
+        else if (a == "--csv") csv = next();
+        else if (a == "--breaks") breaks = std::stoi(next());
         else {
-            std::cerr << "usage: lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR]\n";
+            std::cerr << "usage: lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N]\n";
             return 2;
         }
     }
@@ -251,7 +258,7 @@ int main(int argc, char** argv) {
 
     std::vector<Frame> frames;
     std::vector<std::pair<double, std::int64_t>> writes;
-    std::vector<double> tileAt;  // song time of each tile
+    std::vector<double> breakWalls;  // when each pause or crash began
     const unsigned cores = std::thread::hardware_concurrency();
     {
         engine::Services services;
@@ -267,15 +274,45 @@ int main(int argc, char** argv) {
         engine::Engine& eng = sim.engine();
         const double frameSeconds = 1.0 / 60.0;
         double last = Now(), deadline = last;
+        enum class Break { None, Held, Resuming } held = Break::None;
+        int breaksDone = 0;
+        double heldAt = 0.0, resumedAt = -1e9;
         sim.SetFrameDriver([&] {
             const double now = Now();
             eng.Tick(std::clamp(now - last, 0.0, 0.1));
             last = now;
+            if (lumo::GameController::HasInstance()) {
+                lumo::GameController& g = lumo::GameController::Instance();
+                const bool pause = breaksDone % 2 == 0;
+                if (held == Break::None && g.GameStartFlag && breaksDone < breaks &&
+                    g.drawnTime() >= seconds * (breaksDone + 1) / (breaks + 1)) {
+                    if (pause) {
+                        g.PauseGame();
+                    } else {
+                        const auto next = std::upper_bound(beats.begin(), beats.end(), g.MusicCurrentTime);
+                        g.CrashTempo(static_cast<int>(next - beats.begin()));
+                        g.StopForCrash();
+                    }
+                    held = Break::Held;
+                    heldAt = now;
+                    breakWalls.push_back(now);
+                } else if (held == Break::Held && now - heldAt >= 1.0) {
+                    // The bot's tap carries on, as a player's does.
+                    if (pause) g.ResumeGame();
+                    else g.GameRevival();
+                    held = Break::Resuming;
+                } else if (held == Break::Resuming && g.GameStartFlag) {
+                    held = Break::None;
+                    resumedAt = now;
+                    ++breaksDone;
+                }
+            }
             // Read before the frame's sleep: this is what the frame shows, as of its start.
             if (lumo::GameController::HasInstance() && lumo::GameController::Instance().GameStartFlag) {
                 const lumo::GameController& g = lumo::GameController::Instance();
                 Frame f;
                 f.wall = now;
+                f.sinceResume = now - resumedAt;
                 f.drawn = DrawnClock(g);
                 f.fixed = g.MusicCurrentTime;
                 f.channel = lumo::AudioManager::Instance().GetCurrentTime();
@@ -298,12 +335,17 @@ int main(int argc, char** argv) {
                    result.allScore, result.tilesMet, result.tilesMissed, result.crashes, result.songSeconds);
         if (watcher) {
             watcher->Stop();
-            writes = watcher->log();
+            // A write caught halfway by the watcher shows up twice within a fraction of a
+            // millisecond: one write, at the time it was first seen.
+            for (const auto& seen : watcher->log()) {
+                if (!writes.empty() && seen.first - writes.back().first < 0.002) writes.back().second = seen.second;
+                else writes.push_back(seen);
+            }
         }
         engine::AudioMixer::Instance().SetDevice(nullptr);
     }
 
-    std::vector<std::pair<double, double>> drawnErr, fixedErr, channelErr, tileErr;
+    std::vector<std::pair<double, double>> drawnErr, fixedErr, channelErr, tileErr, resumeErr;
     if (device == "disk") {
         const std::vector<std::int64_t> clicks = FindClicks(raw);
         fmt::print("disk: {} clicks found of {} in the chart, {} writes seen\n", clicks.size(), beats.size(), writes.size());
@@ -323,15 +365,23 @@ int main(int argc, char** argv) {
             const std::int64_t before = it - 1 == writes.begin() ? 0 : (it - 2)->second;
             return static_cast<double>(before) + std::min(static_cast<double>(total - before), (w - at) * kRate);
         };
-        // Song time at output frame `f`, read off the clicks on either side.
-        auto songAt = [&](double f) {
+        // Song time at output frame `f`, heard at wall time `w`, read off the clicks on either side.
+        // Where a break's silence lies between two clicks, from the click on the same side of it.
+        auto songAt = [&](double f, double w) {
             auto it = std::upper_bound(clicks.begin(), clicks.begin() + static_cast<std::ptrdiff_t>(n), f);
             std::size_t k = it == clicks.begin() ? 0 : static_cast<std::size_t>(it - clicks.begin() - 1);
             k = std::min(k, n - 2);
             const double span = static_cast<double>(clicks[k + 1] - clicks[k]);
+            const double beatFrames = (beats[k + 1] - beats[k]) * kRate;
+            if (span > 1.2 * beatFrames) {
+                const bool after = std::any_of(breakWalls.begin(), breakWalls.end(),
+                                               [&](double b) { return b < w && w - b < 3.0; });
+                if (after) return beats[k + 1] - (static_cast<double>(clicks[k + 1]) - f) / kRate;
+                return beats[k] + (f - static_cast<double>(clicks[k])) / kRate;
+            }
             return beats[k] + (f - static_cast<double>(clicks[k])) / span * (beats[k + 1] - beats[k]);
         };
-        for (Frame& f : frames) f.truth = songAt(consumed(f.wall));
+        for (Frame& f : frames) f.truth = songAt(consumed(f.wall), f.wall);
         // For each tile, the first frame whose drawn clock has reached it.
         std::size_t k = 0;
         for (const Frame& f : frames) {
@@ -342,16 +392,26 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (!csv.empty()) {
+        std::ofstream file(csv);
+        file << "wall,truth,drawn,fixed,channel\n";
+        for (const Frame& f : frames)
+            file << fmt::format("{:.6f},{:.6f},{:.6f},{:.6f},{:.6f}\n", f.wall, f.truth, f.drawn, f.fixed, f.channel);
+        std::ofstream seen(csv + ".writes");
+        for (const auto& [at, total] : writes) seen << fmt::format("{:.6f},{}\n", at, total);
+    }
     for (const Frame& f : frames) {
         // The first beat's worth of song is the channel starting up.
         if (f.truth < kFirstBeat) continue;
         drawnErr.emplace_back(f.truth, f.drawn - f.truth);
+        if (f.sinceResume < 2.0) resumeErr.emplace_back(f.truth, f.drawn - f.truth);
         fixedErr.emplace_back(f.truth, f.fixed - f.truth);
         channelErr.emplace_back(f.truth, f.channel - f.truth);
     }
     fmt::print("errors, clock minus the song time consumed by the device ({} cores):\n", cores);
     Print("drawn clock, every frame", Summarise(drawnErr));
     Print("fixed-step clock, every frame", Summarise(fixedErr));
+    if (breaks > 0) Print("drawn clock, 2 s after each break", Summarise(resumeErr));
     if (device == "disk") {
         Print("channel time, every frame", Summarise(channelErr));
         Print("drawn clock at each tile's click", Summarise(tileErr));
