@@ -1,6 +1,6 @@
 // Measures the run clock against the sound the audio device has actually consumed.
 //
-//   lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N]
+//   lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N] [--raw FILE]
 //
 // Plays a click track (a click on every beat, a tile on every beat) with the perfect bot on the
 // real-time clock at 60 frames per second, through the null device on real time or through SDL's
@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
     std::filesystem::path out = std::filesystem::temp_directory_path() / "lumo-clock-probe";
     std::string csv;  // every frame, for a closer look
     int breaks = 0;   // pauses and revivals (taking turns), a second each, spread over the song
+    std::filesystem::path rawFile;  // the disk driver's output; a memory folder keeps disk stalls out of it
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -233,8 +234,9 @@ int main(int argc, char** argv) {
         else if (a == "--out") out = next();
         else if (a == "--csv") csv = next();
         else if (a == "--breaks") breaks = std::stoi(next());
+        else if (a == "--raw") rawFile = next();
         else {
-            std::cerr << "usage: lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N]\n";
+            std::cerr << "usage: lumo_clock_probe --device null|disk [--seconds 300] [--bpm 120] [--out DIR] [--csv FILE] [--breaks N] [--raw FILE]\n";
             return 2;
         }
     }
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out / "data");
-    const auto chart = out / "clicks.json", wav = out / "clicks.wav", raw = out / "disk.raw";
+    const auto chart = out / "clicks.json", wav = out / "clicks.wav";
+    const auto raw = rawFile.empty() ? out / "disk.raw" : rawFile;
     const std::vector<double> beats = BeatTimes(seconds, bpm);
     WriteClickTrack(wav, seconds, bpm);
     WriteChart(chart, beats, seconds);
@@ -386,6 +389,13 @@ int main(int argc, char** argv) {
         std::size_t k = 0;
         for (const Frame& f : frames) {
             while (k < n && f.drawn >= beats[k]) {
+                // A break's silence between the click and the crossing is no error of the clock.
+                const bool broken = std::any_of(breakWalls.begin(), breakWalls.end(),
+                                                [&](double b) { return b < f.wall && f.wall - b < 3.0; });
+                if (broken) {
+                    ++k;
+                    continue;
+                }
                 const double heard = beats[k] + (consumed(f.wall) - static_cast<double>(clicks[k])) / kRate;
                 tileErr.emplace_back(beats[k], (f.drawn - beats[k]) - (heard - beats[k]));
                 ++k;

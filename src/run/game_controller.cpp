@@ -276,12 +276,13 @@ void GameController::UpdateDrawnTime() {
     if (!GameStartFlag) return;
     // The fixed-step clock moves in 20 ms steps, and a 60 Hz frame falls anywhere between two of
     // them (a frame in six has no step at all): drawn at it, the road would lag the music by up to
-    // a frame. The music's own time at this frame is the clock as of the frame; within one step of
-    // the fixed-step clock, so that what is drawn never strays from what the run has judged.
+    // a frame. The music's own time at this frame is the clock as of the frame, held within two
+    // steps of the fixed-step clock (which starts a frame or two after the music and runs on its
+    // own in the air), so that what is drawn never strays far from what the run has judged.
     const float t = music().Time();
     if (t <= 0.0f || !music().IsPlaying()) return;
-    const float step = engine::Time::fixedDeltaTime();
-    _drawnTime = std::clamp(t - _audioOffset, MusicCurrentTime - step, MusicCurrentTime + step);
+    const float reach = 2.0f * engine::Time::fixedDeltaTime();
+    _drawnTime = std::clamp(t - _audioOffset, MusicCurrentTime - reach, MusicCurrentTime + reach);
 }
 
 void GameController::FixedUpdate() {
