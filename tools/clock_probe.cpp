@@ -200,14 +200,21 @@ std::vector<std::int64_t> FindClicks(const std::filesystem::path& raw) {
     std::ifstream in(raw, std::ios::binary);
     std::vector<std::int64_t> clicks;
     std::vector<float> buf(2 * 4096);
-    std::int64_t frame = 0, quietSince = 0;
+    // A click is a sound after at least 10 ms of quiet that reaches half scale within its first
+    // three frames (a click played from between two frames starts a little lower).
+    std::int64_t frame = 0, lastLoud = -kRate, start = -1;
     while (in) {
         in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size() * sizeof(float)));
         const auto got = static_cast<std::int64_t>(in.gcount() / 8);
         for (std::int64_t i = 0; i < got; ++i, ++frame) {
             const float v = std::fabs(buf[static_cast<std::size_t>(2 * i)]);
-            if (v > 0.45f && frame - quietSince > kRate / 100) clicks.push_back(frame);
-            if (v > 0.01f) quietSince = frame;
+            if (v <= 0.01f) continue;
+            if (frame - lastLoud > kRate / 100) start = frame;
+            lastLoud = frame;
+            if (start >= 0 && v > 0.45f && frame - start < 3) {
+                clicks.push_back(start);
+                start = -1;
+            }
         }
     }
     return clicks;
@@ -425,7 +432,7 @@ int main(int argc, char** argv) {
     if (device == "disk") {
         Print("channel time, every frame", Summarise(channelErr));
         Print("drawn clock at each tile's click", Summarise(tileErr));
-        std::filesystem::remove(raw);  // ~50 MB a minute
+        if (rawFile.empty()) std::filesystem::remove(raw);  // ~50 MB a minute; a file named with --raw is kept
     }
     return 0;
 }

@@ -150,7 +150,9 @@ void AudioChannel::Pause() {
         // What a device thread was handed still plays out after the pause. Carrying on from what
         // the listener had heard replays that bit instead of skipping it, and the channel's time
         // stays where the pause found it, as a run's clock does.
-        if (v.playing && !v.paused && mixer_->HeardLagsRenderedLocked()) v.MoveTo(mixer_->VoiceFramesLocked(v));
+        // On a whole frame: from a fraction the rest of the song would be resampled, and dulled.
+        if (v.playing && !v.paused && mixer_->HeardLagsRenderedLocked())
+            v.MoveTo(std::round(mixer_->VoiceFramesLocked(v)));
         v.paused = true;
     });
 }
