@@ -268,7 +268,8 @@ int main(int argc, char** argv) {
 
     std::vector<Frame> frames;
     std::vector<std::pair<double, std::int64_t>> writes;
-    std::vector<double> breakWalls;  // when each pause or crash began
+    std::vector<double> breakWalls;   // when each pause or crash began
+    std::vector<double> resumeWalls;  // when the run carried on after it
     const unsigned cores = std::thread::hardware_concurrency();
     {
         engine::Services services;
@@ -314,6 +315,7 @@ int main(int argc, char** argv) {
                 } else if (held == Break::Resuming && g.GameStartFlag) {
                     held = Break::None;
                     resumedAt = now;
+                    resumeWalls.push_back(now);
                     ++breaksDone;
                 }
             }
@@ -357,14 +359,6 @@ int main(int argc, char** argv) {
 
     std::vector<std::pair<double, double>> drawnErr, fixedErr, channelErr, tileErr, resumeErr;
     if (device == "disk") {
-        const std::vector<std::int64_t> clicks = FindClicks(raw);
-        fmt::print("disk: {} clicks found of {} in the chart, {} writes seen\n", clicks.size(), beats.size(), writes.size());
-        if (clicks.size() < 2 || writes.size() < 2) {
-            std::cerr << "lumo_clock_probe: too few clicks or writes to measure\n";
-            return 1;
-        }
-        // The song's clicks are the last clicks.size() beats heard, matched from the first.
-        const std::size_t n = std::min(clicks.size(), beats.size());
         // Frames consumed by the device at wall time w: the last block written before w, heard
         // from its write on at the nominal rate.
         auto consumed = [&](double w) -> double {
@@ -375,6 +369,25 @@ int main(int argc, char** argv) {
             const std::int64_t before = it - 1 == writes.begin() ? 0 : (it - 2)->second;
             return static_cast<double>(before) + std::min(static_cast<double>(total - before), (w - at) * kRate);
         };
+        // A pause replays what was handed to the device but not yet heard: a click just before a
+        // break that shows up again just after it is the same beat, counted once.
+        std::vector<std::int64_t> clicks;
+        for (const std::int64_t c : FindClicks(raw)) {
+            bool again = false;
+            for (std::size_t b = 0; b < std::min(breakWalls.size(), resumeWalls.size()) && !clicks.empty(); ++b) {
+                const double paused = consumed(breakWalls[b]), resumed = consumed(resumeWalls[b]);
+                again |= std::abs(static_cast<double>(clicks.back()) - paused) < 0.1 * kRate &&
+                         static_cast<double>(c) > resumed - 0.05 * kRate && static_cast<double>(c) < resumed + 0.15 * kRate;
+            }
+            if (!again) clicks.push_back(c);
+        }
+        fmt::print("disk: {} clicks found of {} in the chart, {} writes seen\n", clicks.size(), beats.size(), writes.size());
+        if (clicks.size() < 2 || writes.size() < 2) {
+            std::cerr << "lumo_clock_probe: too few clicks or writes to measure\n";
+            return 1;
+        }
+        // The song's clicks are the last clicks.size() beats heard, matched from the first.
+        const std::size_t n = std::min(clicks.size(), beats.size());
         // Song time at output frame `f`, heard at wall time `w`, read off the clicks on either side.
         // Where a break's silence lies between two clicks, from the click on the same side of it.
         auto songAt = [&](double f, double w) {
