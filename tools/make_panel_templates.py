@@ -181,6 +181,7 @@ def particle(name, pos):
 # Keys of the language table (assets/Language.tsv).
 K_SETTINGS, K_SENSITIVITY, K_RESET, K_CONTINUE, K_HOME = 1001020, 1001021, 1001022, 1001023, 1001024
 K_NO_VIDEO, K_LOADING = 1001027, 1001028
+K_AUDIO_OFFSET = 1001120
 K_REVIVE, K_NO_THANKS, K_WATCH_VIDEO, K_NEXT_SONG, K_NEW_RECORD, K_MORE_DIAMONDS, K_PLAY = range(1001101, 1001108)
 
 
@@ -205,27 +206,39 @@ def revival_panel():
 
 
 def setting_panel():
-    vibration = node("vibration", [rect((0, 190), (800, 140))], [
+    vibration = node("vibration", [rect((0, 330), (800, 140))], [
         label("vibrationText", "", (-120, 0), (500, 100), 46, align=3),
         node("vibrationBtn", [rect((280, 0), (150, 80)), image("fill", glowSize=14), button()], [
             node("btn", [rect((23, 0), (64, 64)), image("knob", raycast=False, color=NIGHT_HIGH,
                                                        gradientColor=[1, 1, 1, 1], glowSize=0)]),
         ]),
     ])
-    sensitivity = node("sensitivity", [rect((0, -50), (800, 260))], [
+    sensitivity = node("sensitivity", [rect((0, 100), (800, 260))], [
         label("title", "Sensitivity", (0, 95), (700, 80), 46, K_SENSITIVITY),
         node("bar", [rect((0, 10), (440, 18)), image("track", raycast=False)], [
             node("sensitivityBtn", [rect((0, 0), (72, 72)), image("knob"), {"type": "PointerHandleEvent"}]),
         ]),
         btn("sensitivityResetBtn", "Reset", (0, -95), (340, 80), "ghost", K_RESET, "undo", 34, text_color=CYAN),
     ])
-    window = node("backBord", [rect((0, 0), (900, 1080)), image("panel")], [
-        icon("icon", "cog", (0, 420), 70, CYAN),
-        label("title", "Settings", (0, 320), (760, 110), 72, K_SETTINGS),
+    # The sound's delay against the picture, in whole milliseconds: the knob for the rough value,
+    # the two buttons a millisecond at a time.
+    audio_offset = node("audioOffset", [rect((0, -190), (800, 300))], [
+        label("title", "Audio offset", (0, 110), (700, 80), 46, K_AUDIO_OFFSET),
+        btn("audioOffsetDownBtn", "", (-320, 25), (90, 90), "icon", glyph="minus", text_color=CYAN),
+        node("bar", [rect((0, 25), (440, 18)), image("track", raycast=False)], [
+            node("audioOffsetBtn", [rect((0, 0), (72, 72)), image("knob"), {"type": "PointerHandleEvent"}]),
+        ]),
+        btn("audioOffsetUpBtn", "", (320, 25), (90, 90), "icon", glyph="plus", text_color=CYAN),
+        label("audioOffsetText", "0 ms", (0, -45), (400, 70), 40, color=CYAN),
+    ])
+    window = node("backBord", [rect((0, 0), (900, 1300)), image("panel")], [
+        icon("icon", "cog", (0, 560), 70, CYAN),
+        label("title", "Settings", (0, 460), (760, 110), 72, K_SETTINGS),
         vibration,
         sensitivity,
-        btn("continueBtn", "Continue", (210, -380), (400, 140), "primary", K_CONTINUE, "play"),
-        btn("homeBtn", "Home", (-210, -380), (400, 140), "secondary", K_HOME, "home"),
+        audio_offset,
+        btn("continueBtn", "Continue", (210, -510), (400, 140), "primary", K_CONTINUE, "play"),
+        btn("homeBtn", "Home", (-210, -510), (400, 140), "secondary", K_HOME, "home"),
     ])
     return node("GameSettingPanel", [stretch(), {"type": "GameSettingPanel", "fields": {"PanelPath": "backBord"}}],
                 [dimmer(), window, blocker()])

@@ -72,6 +72,8 @@ constexpr int kPointer = 0;
 // Past the end of the song, a run that neither finishes nor waits on a screen has stalled.
 constexpr double kStallSeconds = 60.0;
 constexpr double kTapPatience = 0.5;
+// A paced run this far behind its frames' due times starts its pace over.
+constexpr double kPaceGiveUp = 0.25;
 
 // Taps and drags go to the middle of the screen the pointer input works in now (a window may
 // be resized during a run).
@@ -180,6 +182,12 @@ Simulation::Simulation(Options options) : options_(options) {
 }
 
 Simulation::~Simulation() {
+    if (pacedFrom_) {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - *pacedFrom_).count();
+        const double frames = static_cast<double>(pacedFrames_) * options_.frameSeconds;
+        spdlog::info("realtime: {:.3f} s of frames took {:.3f} s on the wall ({:+.3f} s), {:.3f} s given up after stalls",
+                     frames, wall, wall - frames, pacedRestarts_);
+    }
     GameLoadPanel::SetGameResLoader(nullptr);
     GlobalManager::Instance().IsGaming = false;
     DownloadManager::Instance().WaitForLocalCopies();
@@ -194,10 +202,8 @@ void Simulation::Tick() {
     if (frameDriver_) {
         stopped_ = !frameDriver_();
     } else {
-        const auto start = std::chrono::steady_clock::now();
         engine_->Tick(options_.frameSeconds);
-        if (options_.realtime)
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(options_.frameSeconds));
+        if (options_.realtime) PaceFrame();
     }
     if (!homeInteractiveAt_) WatchHomeTab();
     // Told at the frame it changes, whatever the game is doing: a load, a run, the results.
@@ -206,6 +212,25 @@ void Simulation::Tick() {
         offlineTold_ = offline;
         if (options_.onOffline) options_.onOffline(offline);
     }
+}
+
+void Simulation::PaceFrame() {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (!pacedFrom_) pacedFrom_ = now;
+    ++pacedFrames_;
+    auto due = *pacedFrom_ + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(pacedFrames_) * options_.frameSeconds));
+    // Far behind (a stall, a load): start the pace over rather than race to catch up.
+    const double late = std::chrono::duration<double>(now - due).count();
+    if (late > kPaceGiveUp) {
+        spdlog::warn("realtime: {:.3f} s behind the wall clock; the pace starts over from here", late);
+        pacedRestarts_ += late;
+        pacedFrom_ = now;
+        pacedFrames_ = 0;
+        return;
+    }
+    std::this_thread::sleep_until(due);
 }
 
 void Simulation::WaitFor(const std::function<bool()>& ready, const std::string& what) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,6 +163,8 @@ public:
 private:
     void WaitFor(const std::function<bool()>& ready, const std::string& what);
     void Autopilot();
+    // Sleeps until the next frame is due on the wall clock.
+    void PaceFrame();
     void WatchHomeTab();
     void Steer(float aim, float current);
     void ReleaseSteering();
@@ -175,6 +178,11 @@ private:
     float pointerX_ = 0.0f;
     std::string loadFailure_;
     FrameDriver frameDriver_;
+    // Paced runs: frames are due at fixed points from the first one on (a sleep timed from each
+    // frame's start would add the frame's own work every time and fall behind the wall).
+    std::optional<std::chrono::steady_clock::time_point> pacedFrom_;
+    std::int64_t pacedFrames_ = 0;
+    double pacedRestarts_ = 0.0;  // seconds given up after falling far behind
     bool stopped_ = false;
     bool offlineTold_ = false;  // what onOffline last heard
     std::shared_ptr<Bot> autopilot_;

@@ -67,6 +67,7 @@ void SetRendererMaterial(engine::Node* node, const engine::Material& material) {
 // Creation ------------------------------------------------------------------------------------
 
 void Player::Awake() {
+    if (engine::Engine::HasInstance()) engine::Engine::Instance().AddDrawnPose(this);
     engine::Node* root = node();
     root->ReserveChildren(root->childCount() + kChildRoom);
     PlayerX = RequiredChild(root, "PlayerX", root);
@@ -277,6 +278,39 @@ void Player::ApplyEffect(engine::Node* effectNode, engine::ParticleEmitter* effe
         flag = false;
         if (effectNode) effectNode->SetActive(false);
         if (effect) effect->Stop();
+    }
+}
+
+void Player::OnDestroy() {
+    if (engine::Engine::HasInstance()) engine::Engine::Instance().RemoveDrawnPose(this);
+}
+
+void Player::ShowDrawn() {
+    _drawnShown = false;
+    const RunState* run = _run.get();
+    const RoadCtr* road = _roadCtr.get();
+    if (!run || !road || !run->running() || _roadEndFlag || run->runLength() <= 0.0f) return;
+    const float t = run->drawnTime();
+    if (t == run->songTime()) return;
+    engine::Node* root = node();
+    _simulatedRoot = {root->localPosition(), root->localRotation()};
+    lumo::CameraCtr* camera = CameraCtr.get();
+    if (camera) _simulatedCamera = {camera->node()->localPosition(), camera->node()->localRotation()};
+    const SplineSamplePoint point = road->GetSamplePoint(math::InverseLerp(0.0f, run->runLength(), t));
+    root->SetPositionAndRotation(point.Position, point.Rotation);
+    if (camera) camera->SetCameraPos(point.Position, root->localEulerAngles());
+    _drawnShown = true;
+}
+
+void Player::RestoreSimulated() {
+    if (!_drawnShown) return;
+    _drawnShown = false;
+    engine::Node* root = node();
+    root->SetLocalPosition(_simulatedRoot.position);
+    root->SetLocalRotation(_simulatedRoot.rotation);
+    if (lumo::CameraCtr* camera = CameraCtr.get()) {
+        camera->node()->SetLocalPosition(_simulatedCamera.position);
+        camera->node()->SetLocalRotation(_simulatedCamera.rotation);
     }
 }
 

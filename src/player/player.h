@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/particle_emitter.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
@@ -31,7 +32,8 @@ class Player final : public framework::ExpandBehaviour,
                      public TileRider,
                      public BarrierRunner,
                      public SceneryRunner,
-                     public IPlayerAimHost {
+                     public IPlayerAimHost,
+                     public engine::DrawnPose {
 public:
     LUMO_COMPONENT(Player)
 
@@ -56,6 +58,12 @@ public:
     // Creation: finds the runner's nodes, makes the contact body and the effects.
     void Awake() override;
     void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // While a frame is drawn the runner and the camera stand where the drawn clock puts them on
+    // the road (the frame's own time, between fixed steps), then go back to the fixed step's place.
+    void ShowDrawn() override;
+    void RestoreSimulated() override;
 
     // Run set-up: takes the run, its road and camera (may be null), resets the walk, applies the
     // skin. Throws std::logic_error without a run.
@@ -102,6 +110,13 @@ private:
     void SetPlayerActive(bool active);
     engine::ParticleEmitter* MakeEffect(std::string_view fab, engine::Node* parent, engine::Weak<engine::Node>& node);
     void ApplyEffect(engine::Node* node, engine::ParticleEmitter* effect, bool& flag, bool active);
+
+    struct Pose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    bool _drawnShown = false;
+    Pose _simulatedRoot, _simulatedCamera;
 
     RunHandle _run;
     engine::Weak<lumo::RoadCtr> _roadCtr;

@@ -1,5 +1,9 @@
 #include "progress/user_data.h"
 
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
 namespace lumo {
 
 using record_json::Read;
@@ -15,6 +19,7 @@ void to_json(Json& j, const UserData& data) {
     j["roleNum"] = data.roleNum;
     j["skinNum"] = data.skinNum;
     j["skinUnlock"] = data.skinUnlock;
+    j["audioOffsetMs"] = data.audioOffsetMs;
 }
 
 void from_json(const Json& j, UserData& data) {
@@ -44,6 +49,14 @@ void from_json(const Json& j, UserData& data) {
             }
         }
         data.skinUnlock = read;
+    }
+    Read(j, "audioOffsetMs", data.audioOffsetMs);
+    const std::int32_t limit = UserData::kAudioOffsetLimitMs;
+    if (data.audioOffsetMs < -limit || data.audioOffsetMs > limit) {
+        const std::int32_t used = std::clamp(data.audioOffsetMs, -limit, limit);
+        spdlog::warn("profile: \"audioOffsetMs\" {} is outside -{} ... {} ms; {} ms is used", data.audioOffsetMs, limit,
+                     limit, used);
+        data.audioOffsetMs = used;
     }
 }
 

@@ -24,13 +24,18 @@ struct UserData {
     std::int32_t skinNum = 0;
     // By role, then skin; a new player owns only the first skin of the first role.
     SkinUnlock skinUnlock = {{{true, false, false, false, false}, {}, {}}};
+    // Milliseconds the sound reaches the player after the picture, on this device (the player's
+    // calibration): the run clock is held back by this much, so tiles meet the runner as heard.
+    std::int32_t audioOffsetMs = 0;
+    static constexpr std::int32_t kAudioOffsetLimitMs = 300;
 
     bool operator==(const UserData&) const = default;
 };
 
 void to_json(Json& j, const UserData& data);
 // Keys missing from `j` keep the values already in `data`; wrong types and a skinUnlock that is
-// not 3 arrays of 5 booleans throw RecordError.
+// not 3 arrays of 5 booleans throw RecordError. An audioOffsetMs outside -300 ... 300 is taken at
+// the nearest end, with a warning naming the stored value.
 void from_json(const Json& j, UserData& data);
 
 }  // namespace lumo

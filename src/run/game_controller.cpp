@@ -175,6 +175,7 @@ void GameController::DataInit() {
     _gameRevivalFlag = false;
     _gamePauseFlag = false;
     MusicCurrentTime = 0.0f;
+    _drawnTime = 0.0f;
     _comboNum = 0;
     _maxCombo = _tilesMet = _tilesMissed = 0;
     Score = 0;
@@ -266,13 +267,31 @@ void GameController::Update() {
     if (!RunMusic::HasInstance()) _silentMusic.Advance(engine::Time::deltaTime());
 }
 
+// After every update of the frame: the run may have started in one (the music's first playing
+// frame is told through the timer manager's update).
+void GameController::LateUpdate() { UpdateDrawnTime(); }
+
+void GameController::UpdateDrawnTime() {
+    _drawnTime = MusicCurrentTime;
+    if (!GameStartFlag) return;
+    // The fixed-step clock moves in 20 ms steps, and a 60 Hz frame falls anywhere between two of
+    // them (a frame in six has no step at all): drawn at it, the road would lag the music by up to
+    // a frame. The music's own time at this frame is the clock as of the frame, held within two
+    // steps of the fixed-step clock (which starts a frame or two after the music and runs on its
+    // own in the air), so that what is drawn never strays far from what the run has judged.
+    const float t = music().Time();
+    if (t <= 0.0f || !music().IsPlaying()) return;
+    const float reach = 2.0f * engine::Time::fixedDeltaTime();
+    _drawnTime = std::clamp(t - _audioOffset, MusicCurrentTime - reach, MusicCurrentTime + reach);
+}
+
 void GameController::FixedUpdate() {
     if (!GameStartFlag) return;
     MusicCurrentTime += engine::Time::fixedDeltaTime();
     // In the air the clock runs on the fixed step alone.
     if (PlayerIsJumping()) return;
     float t = music().Time();
-    if (t > 0.0f) MusicCurrentTime = (t + MusicCurrentTime) / 2.0f;
+    if (t > 0.0f) MusicCurrentTime = ((t - _audioOffset) + MusicCurrentTime) / 2.0f;
 }
 
 bool GameController::PlayerIsJumping() const {
@@ -295,6 +314,10 @@ void GameController::TouchStart(const engine::ui::PointerEventData&) {
 }
 
 void GameController::StartStep() {
+    // Read at every start and resume: the settings screen may have changed it during a pause.
+    _audioOffset = DataManager::HasInstance()
+                       ? static_cast<float>(DataManager::Instance().UserData.audioOffsetMs) / 1000.0f
+                       : 0.0f;
     GameStartFlag = true;
     if (auto* player = PlayerPlayer.get()) player->StartGame();
     if (auto* hud = _gameUiCtr.get()) hud->SetFingerActive(false);

@@ -82,6 +82,7 @@ public:
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
     // Called by the tiles, the runner, the HUD and the screens.
@@ -102,6 +103,7 @@ public:
 
     // The run as its parts see it.
     float songTime() const override { return MusicCurrentTime; }
+    float drawnTime() const override { return _drawnTime; }
     float runLength() const override { return MusicDurationTime; }
     bool running() const override { return GameStartFlag; }
     engine::Node* runner() const override { return PlayerTransform.get(); }
@@ -168,6 +170,8 @@ private:
     void TouchEnd(const engine::ui::PointerEventData& data);
     void TouchMove(const engine::ui::PointerEventData& data);
     bool PlayerIsJumping() const;
+    // The frame's drawn clock, once the fixed steps of the frame have run.
+    void UpdateDrawnTime();
 
     engine::Weak<engine::WindZone> _magicWind;
     engine::Weak<lumo::SceneCtr> _sceneCtr;
@@ -187,6 +191,10 @@ private:
     bool _allowTouch = false;
     bool _gameRevivalFlag = false;
     bool _gamePauseFlag = false;
+    float _drawnTime = 0.0f;
+    // The player's audio offset in seconds (the profile's audioOffsetMs): the clock follows the
+    // music this much behind its channel time, as the sound reaches the player that much later.
+    float _audioOffset = 0.0f;
 
     SilentRunMusic _silentMusic;
 };

@@ -1,6 +1,7 @@
 #include "screens/game_setting_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <spdlog/spdlog.h>
@@ -58,6 +59,16 @@ void GameSettingPanel::Awake() {
         if (!_pointerHandleEvent) _pointerHandleEvent = knob->AddComponent<framework::PointerHandleEvent>();
     }
     sensitivityResetBtn = Required(root, "backBord/sensitivity/sensitivityResetBtn");
+    _audioOffsetMs = DataManager::Instance().UserData.audioOffsetMs;
+    if (engine::Node* knob = Required(root, "backBord/audioOffset/bar/audioOffsetBtn")) {
+        _offsetKnob = knob->GetComponent<engine::ui::RectTransform>();
+        _offsetDrag = knob->GetComponent<framework::PointerHandleEvent>();
+        if (!_offsetDrag) _offsetDrag = knob->AddComponent<framework::PointerHandleEvent>();
+    }
+    if (engine::Node* text = Required(root, "backBord/audioOffset/audioOffsetText"))
+        _offsetText = text->GetComponent<engine::ui::Text>();
+    Hook(Required(root, "backBord/audioOffset/audioOffsetDownBtn"), [this] { StepAudioOffset(-1); });
+    Hook(Required(root, "backBord/audioOffset/audioOffsetUpBtn"), [this] { StepAudioOffset(1); });
     homeBtn = Required(root, "backBord/homeBtn");
     continueBtn = Required(root, "backBord/continueBtn");
 
@@ -69,8 +80,13 @@ void GameSettingPanel::Awake() {
         relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnKnobDrag);
         relay->OnDragEvent.Subscribe(this, &GameSettingPanel::OnKnobDrag);
     }
+    if (auto* relay = _offsetDrag.get()) {
+        relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnOffsetKnobDrag);
+        relay->OnDragEvent.Subscribe(this, &GameSettingPanel::OnOffsetKnobDrag);
+    }
     ShowVibration(DataManager::Instance().UserData.vibrationFlag);
     PlaceKnob(_sensitivityNum);
+    ShowAudioOffset(_audioOffsetMs);
 }
 
 void GameSettingPanel::OnEnable() {
@@ -80,7 +96,31 @@ void GameSettingPanel::OnEnable() {
 
 void GameSettingPanel::OnDestroy() {
     if (auto* relay = _pointerHandleEvent.get()) relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnKnobDrag);
+    if (auto* relay = _offsetDrag.get()) relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnOffsetKnobDrag);
 }
+
+float GameSettingPanel::offsetKnobX() const { return _offsetKnob ? _offsetKnob->anchoredPosition.x : 0.0f; }
+
+std::string GameSettingPanel::OffsetText(std::int32_t ms) {
+    return (ms > 0 ? "+" : "") + std::to_string(ms) + " ms";
+}
+
+void GameSettingPanel::ShowAudioOffset(std::int32_t ms) {
+    _audioOffsetMs = std::clamp(ms, -UserData::kAudioOffsetLimitMs, UserData::kAudioOffsetLimitMs);
+    _offsetDragX = static_cast<float>(_audioOffsetMs) / UserData::kAudioOffsetLimitMs * kSliderHalfWidth;
+    if (auto* r = _offsetKnob.get()) r->anchoredPosition.x = _offsetDragX;
+    if (auto* t = _offsetText.get()) t->text = OffsetText(_audioOffsetMs);
+}
+
+void GameSettingPanel::OnOffsetKnobDrag(const engine::ui::PointerEventData& data) {
+    // The drag is followed where the finger is; the knob shows the whole millisecond it stands for.
+    _offsetDragX = std::clamp(_offsetDragX + data.delta.x, -kSliderHalfWidth, kSliderHalfWidth);
+    const float dragged = _offsetDragX;
+    ShowAudioOffset(static_cast<std::int32_t>(std::lround(dragged / kSliderHalfWidth * UserData::kAudioOffsetLimitMs)));
+    _offsetDragX = dragged;
+}
+
+void GameSettingPanel::StepAudioOffset(int ms) { ShowAudioOffset(_audioOffsetMs + ms); }
 
 float GameSettingPanel::knobX() const { return sensitivityRcTransform ? sensitivityRcTransform->anchoredPosition.x : 0.0f; }
 
@@ -123,6 +163,7 @@ void GameSettingPanel::Continue() {
     ReportManager::Instance().ReportData(ReportEvent::NormalClick, NormalClickEvent::GameSetting_Continue);
     DataManager& data = DataManager::Instance();
     data.UserData.sensitivityNum = _sensitivityNum;
+    data.UserData.audioOffsetMs = _audioOffsetMs;
     data.SaveUserData();
     HidePanel();
     framework::TimerManager::WaitFixedUpdateTimeToDo(kResumeDelay, [] {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/pointer_event_data.h"
@@ -17,11 +20,14 @@ class PointerHandleEvent;
 namespace lumo {
 
 // The pause screen of a run: steering sensitivity (a slider and a reset), the vibration toggle,
-// continue (resumes the run on the next touch) and home (abandons the run).
+// the audio offset (a slider and a millisecond down and up), continue (resumes the run on the
+// next touch, with the sensitivity and the offset saved) and home (abandons the run).
 //
 // Nodes under "backBord": "vibration/vibrationText" (Text), "vibration/vibrationBtn" (Button and
 // Image) with its knob "btn", "sensitivity/bar/sensitivityBtn" (the slider knob, with a
-// PointerHandleEvent), "sensitivity/sensitivityResetBtn", "homeBtn", "continueBtn".
+// PointerHandleEvent), "sensitivity/sensitivityResetBtn", "audioOffset/bar/audioOffsetBtn" (the
+// offset's knob, with a PointerHandleEvent), "audioOffset/audioOffsetDownBtn", "audioOffset/
+// audioOffsetUpBtn", "audioOffset/audioOffsetText" (Text), "homeBtn", "continueBtn".
 class GameSettingPanel final : public PanelBase {
 public:
     LUMO_COMPONENT(GameSettingPanel)
@@ -33,6 +39,7 @@ public:
     static constexpr int kVibrationOnText = 1001025;  // the off text is the next key
 
     float _sensitivityNum = 0.0f;
+    std::int32_t _audioOffsetMs = 0;
 
     void Awake() override;
     void OnEnable() override;
@@ -44,12 +51,19 @@ public:
     void Continue();
     void Home();
     void OnKnobDrag(const engine::ui::PointerEventData& data);
+    // The offset's knob moves it in whole milliseconds; the buttons by one.
+    void OnOffsetKnobDrag(const engine::ui::PointerEventData& data);
+    void StepAudioOffset(int ms);
+    // "+12 ms", "0 ms", "-12 ms".
+    static std::string OffsetText(std::int32_t ms);
 
     float knobX() const;
+    float offsetKnobX() const;
 
 private:
     void ShowVibration(bool on);
     void PlaceKnob(float sensitivity);
+    void ShowAudioOffset(std::int32_t ms);
 
     engine::Weak<engine::Node> vibrationText;
     engine::Weak<engine::Node> vibrationBtn;
@@ -60,6 +74,10 @@ private:
     engine::Weak<engine::Node> homeBtn;
     engine::Weak<engine::Node> continueBtn;
     engine::Weak<framework::PointerHandleEvent> _pointerHandleEvent;
+    engine::Weak<engine::ui::RectTransform> _offsetKnob;
+    engine::Weak<framework::PointerHandleEvent> _offsetDrag;
+    engine::Weak<engine::ui::Text> _offsetText;
+    float _offsetDragX = 0.0f;  // the knob's place while dragged, before it snaps to a millisecond
 };
 
 }  // namespace lumo

@@ -21,6 +21,10 @@ class RunClock {
 public:
     // Song seconds the run has reached (the run controller's MusicCurrentTime).
     virtual float songTime() const = 0;
+    // The song time the frame is drawn at: the music's time at the frame, held within two fixed
+    // steps of songTime(), which moves on fixed steps only. For what is drawn, never for what the
+    // run decides (that stays on songTime(), step by step).
+    virtual float drawnTime() const { return songTime(); }
     // The run's length in song seconds, the start of the last road event (MusicDurationTime).
     virtual float runLength() const = 0;
     // After the first touch and not paused, crashed or finished (GameStartFlag).

@@ -1,6 +1,7 @@
 #include "app/simulation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "shared/repeated_chart.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/scene/engine.h"
 #include "engine/input/pointer_input.h"
 #include "engine/net/web_client.h"
 #include "engine/ui/event_system.h"
@@ -169,6 +171,118 @@ TEST_F(SimulationTest, PauseThenContinueThenATouchResumesTheMusicWhereItStopped)
     auto bot = MakeBot("perfect");
     const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
     EXPECT_TRUE(r.finished);
+}
+
+// Notes where the runner stands around each drawn frame: registered before the run's runner,
+// it sees the fixed step's place first and last, and the drawn place in between.
+class PoseWatch final : public engine::DrawnPose, public engine::FramePass {
+public:
+    void ShowDrawn() override { simulated = Where(); }
+    void Run() override {
+        drawn = Where();
+        if (GameController::HasInstance()) drawnClock = GameController::Instance().drawnTime();
+    }
+    void RestoreSimulated() override { restored = Where(); }
+    static glm::vec3 Where() {
+        engine::Node* runner = GameController::HasInstance() ? GameController::Instance().runner() : nullptr;
+        return runner ? runner->position() : glm::vec3(0.0f);
+    }
+    glm::vec3 simulated{0.0f}, drawn{0.0f}, restored{0.0f};
+    float drawnClock = 0.0f;
+};
+
+TEST_F(SimulationTest, WhatIsDrawnFollowsTheMusicBetweenFixedStepsThroughPauseRevivalAndReplay) {
+    engine::Engine& eng = Sim().engine();
+    PoseWatch watch;
+    eng.AddDrawnPose(&watch);
+    eng.SetRenderPass(&watch);
+    struct Unwatch {
+        engine::Engine& eng;
+        PoseWatch& watch;
+        ~Unwatch() {
+            eng.SetRenderPass(nullptr);
+            eng.RemoveDrawnPose(&watch);
+        }
+    } unwatch{eng, watch};
+    GameController& gc = Load("demo02", 7);
+    AudioManager& music = AudioManager::Instance();
+    float worstDrawn = 0.0f, worstFixed = 0.0f, worstPlace = 0.0f;
+    int drawnFrames = 0;
+    auto ride = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Sim().Tick();
+            if (!gc.GameStartFlag) continue;
+            const float heard = music.GetCurrentTime();
+            worstDrawn = std::max(worstDrawn, std::fabs(gc.drawnTime() - heard));
+            worstFixed = std::max(worstFixed, std::fabs(gc.MusicCurrentTime - heard));
+            ASSERT_EQ(watch.restored, watch.simulated) << "the fixed step's place comes back exactly";
+            const float share = watch.drawnClock / gc.MusicDurationTime;
+            worstPlace = std::max(worstPlace, glm::distance(watch.drawn, gc.RoadCtr->GetSamplePoint(share).Position));
+            drawnFrames += watch.drawnClock != gc.MusicCurrentTime;
+        }
+    };
+    auto tapUntilRunning = [&] {
+        for (int i = 0; i < 10 && !gc.GameStartFlag; ++i) {
+            Sim().Tap();
+            ride(20);
+        }
+        ASSERT_TRUE(gc.GameStartFlag);
+    };
+    tapUntilRunning();
+    ride(240);
+    // Pause and continue from the settings screen.
+    Sim().Click(gc.Game2D->Find("pauseBtn"));
+    ride(30);
+    Sim().Click(Sim().Panel("GameSettingPanel")->Find("backBord/continueBtn"));
+    ride(30);
+    tapUntilRunning();
+    ride(240);
+    // A crash and a revival.
+    gc.CrashTempo(gc.tilesMet() + gc.tilesMissed());
+    gc.StopForCrash();
+    ride(30);
+    gc.GameRevival();
+    tapUntilRunning();
+    ride(240);
+    // A replay from the start.
+    gc.GameRePlay();
+    tapUntilRunning();
+    ride(240);
+    EXPECT_LE(worstDrawn, 0.001f) << "seconds between the drawn clock and the music";
+    EXPECT_GT(worstFixed, 0.01f) << "the fixed-step clock alone lags by most of a frame";
+    EXPECT_LT(worstPlace, 0.01f) << "road units between the drawn runner and the road at the drawn clock";
+    EXPECT_GT(drawnFrames, 100) << "frames drawn between fixed steps";
+}
+
+// The player's audio offset holds the run clock back against the music: with +100 ms every tile
+// meets the runner when the music is 100 ms further on.
+TEST_F(SimulationTest, AnAudioOffsetMakesTheTilesMeetTheRunnerThatMuchLaterInTheSong) {
+    auto metAt = [&](std::int32_t offsetMs) {
+        DataManager::Instance().UserData.audioOffsetMs = offsetMs;
+        GameController& gc = Load("demo03", 3);
+        std::vector<float> met(gc.tempoPointList()->size(), -1.0f);
+        auto bot = MakeBot("perfect");
+        Sim().Play(*bot, ReviveChoice::Never, [&](const GameController& g) {
+            const TempoCtr* tiles = g.tempoCtr();
+            for (std::size_t i = 0; i < met.size(); ++i) {
+                if (met[i] >= 0.0f) continue;
+                const engine::Node* tile = tiles->TileAt(static_cast<int>(i));
+                const auto* judged = tile ? tile->GetComponent<TempoBase>() : nullptr;
+                if (judged && judged->HasGet) met[i] = AudioManager::Instance().GetCurrentTime();
+            }
+        });
+        return met;
+    };
+    const std::vector<float> plain = metAt(0), late = metAt(100);
+    DataManager::Instance().UserData.audioOffsetMs = 0;
+    std::vector<float> shift;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] >= 0.0f && late[i] >= 0.0f) shift.push_back(late[i] - plain[i]);
+    ASSERT_GT(shift.size(), plain.size() * 9 / 10) << "tiles met in both runs";
+    std::sort(shift.begin(), shift.end());
+    EXPECT_NEAR(shift[shift.size() / 2], 0.100f, 0.002f) << "median shift in song seconds";
+    EXPECT_NEAR(shift[shift.size() / 20], 0.100f, 0.021f) << "5th percentile";
+    EXPECT_NEAR(shift[shift.size() * 19 / 20], 0.100f, 0.021f) << "95th percentile";
 }
 
 TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {

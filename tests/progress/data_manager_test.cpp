@@ -21,7 +21,7 @@ using engine::PlayerPrefs;
 const std::string kDefaultText =
     R"({"userId":"","firstGame":true,"vibrationFlag":true,"weekTime":"","diamondNum":0,"sensitivityNum":0.0,)"
     R"("roleNum":0,"skinNum":0,"skinUnlock":[[true,false,false,false,false],[false,false,false,false,false],)"
-    R"([false,false,false,false,false]]})";
+    R"([false,false,false,false,false]],"audioOffsetMs":0})";
 
 class DataManagerTest : public test::StoreTest {
 protected:
@@ -79,6 +79,7 @@ TEST_F(DataManagerTest, SavedProfileRoundTripsInDeclarationOrder) {
     profile.skinNum = 4;
     profile.skinUnlock[1][1] = true;
     profile.skinUnlock[2][4] = true;
+    profile.audioOffsetMs = -42;
     DataManager::Instance().SaveUserData();
     const UserData saved = profile;
 
@@ -86,7 +87,8 @@ TEST_F(DataManagerTest, SavedProfileRoundTripsInDeclarationOrder) {
     EXPECT_EQ(StorageUtil::GetlocalStorage("userData"),
               R"({"userId":"1700000000_4242","firstGame":false,"vibrationFlag":true,"weekTime":"w",)"
               R"("diamondNum":1250,"sensitivityNum":0.3,"roleNum":2,"skinNum":4,"skinUnlock":)"
-              R"([[true,false,false,false,false],[false,true,false,false,false],[false,false,false,false,true]]})");
+              R"([[true,false,false,false,false],[false,true,false,false,false],[false,false,false,false,true]],)"
+              R"("audioOffsetMs":-42})");
     EXPECT_EQ(again.UserData, saved);
 }
 
@@ -99,12 +101,40 @@ TEST_F(DataManagerTest, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
     EXPECT_EQ(KeptCopies().size(), 1u);  // nothing kept aside
 }
 
+TEST_F(DataManagerTest, TheAudioOffsetReadsZeroFromAnOldProfileAndIsHeldWithinItsRange) {
+    // A profile saved before the offset existed.
+    Store(R"({"userId":"1700000000_7","diamondNum":40,"sensitivityNum":0.5})");
+    EXPECT_EQ(Restart().UserData.audioOffsetMs, 0);
+    EXPECT_EQ(Restart().UserData.diamondNum, 40);
+
+    const struct {
+        const char* stored;
+        std::int32_t used;
+        bool warned;
+    } cases[] = {{"-300", -300, false}, {"300", 300, false}, {"57", 57, false},
+                 {"301", 300, true},    {"-1000", -300, true}, {"2000000000", 300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        test::LogCapture log;
+        Store(std::string(R"({"diamondNum":40,"audioOffsetMs":)") + c.stored + "}");
+        const UserData& read = Restart().UserData;
+        EXPECT_EQ(read.audioOffsetMs, c.used);
+        EXPECT_EQ(read.diamondNum, 40) << "the rest of the profile is kept";
+        EXPECT_EQ(log.text().find("\"audioOffsetMs\" " + std::string(c.stored) + " is outside") != std::string::npos,
+                  c.warned)
+            << log.text();
+        EXPECT_EQ(KeptCopies().size(), 1u) << "a usable profile is not set aside";
+    }
+}
+
 TEST_F(DataManagerTest, UnreadableProfileIsKeptAsideAndTheDefaultsUsed) {
     const std::vector<std::string> texts = {
         R"({"userId":"1700000000_1","diamondNum":)",
         R"({"diamondNum":"300"})",
         R"({"firstGame":0})",
         R"({"sensitivityNum":"fast"})",
+        R"({"audioOffsetMs":"late"})",
+        R"({"audioOffsetMs":12.5})",
         R"({"diamondNum":3000000000})",
         R"({"skinUnlock":[[true,false,false,false,false],[false,false,false,false,false]]})",
         R"({"skinUnlock":[[true],[false],[false]]})",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/text.h"
 #include "framework/core/vibration_util.h"
 #include "../panels/panel_fixture.h"
 #include "run/game_controller.h"
@@ -109,6 +110,51 @@ TEST_F(GameSettingPanelTest, ResetIsKeptOnlyByContinue) {
     EXPECT_TRUE(game->allowTouch());
     EXPECT_TRUE(game->gamePauseFlag()) << "the music waits for the next touch";
     EXPECT_FLOAT_EQ(StoredSensitivity(), 0.0f);
+}
+
+TEST_F(GameSettingPanelTest, TheAudioOffsetMovesInWholeMillisecondsWithinItsRangeAndIsKeptByContinue) {
+    DataManager::Instance().UserData.audioOffsetMs = 150;
+    DataManager::Instance().SaveUserData();
+    game->PauseGame();
+    GameSettingPanel& settings = Settings();
+    engine::Node* root = settings.node();
+    auto shown = [&] { return root->Find("backBord/audioOffset/audioOffsetText")->GetComponent<engine::ui::Text>()->text; };
+    EXPECT_EQ(settings._audioOffsetMs, 150);
+    EXPECT_EQ(shown(), "+150 ms");
+    EXPECT_FLOAT_EQ(settings.offsetKnobX(), 110.0f) << "half way to the right end";
+
+    auto drag = [&](float dx) {
+        engine::ui::PointerEventData data;
+        data.delta = {dx, 0.0f};
+        settings.OnOffsetKnobDrag(data);
+    };
+    // 220 pixels are 300 ms: a pixel is 1.36 ms, and the value stays a whole number.
+    drag(1.0f);
+    EXPECT_EQ(settings._audioOffsetMs, 151);
+    drag(0.4f);
+    EXPECT_EQ(settings._audioOffsetMs, 152);
+    drag(-0.4f);
+    drag(-0.4f);
+    EXPECT_EQ(settings._audioOffsetMs, 151) << "the drag is followed, not the snapped knob";
+    drag(1000.0f);
+    EXPECT_EQ(settings._audioOffsetMs, 300);
+    EXPECT_FLOAT_EQ(settings.offsetKnobX(), 220.0f);
+    Click(root, "backBord/audioOffset/audioOffsetUpBtn");
+    EXPECT_EQ(settings._audioOffsetMs, 300) << "no further than 300";
+    Click(root, "backBord/audioOffset/audioOffsetDownBtn");
+    EXPECT_EQ(shown(), "+299 ms");
+    drag(-2000.0f);
+    EXPECT_EQ(settings._audioOffsetMs, -300);
+    Click(root, "backBord/audioOffset/audioOffsetDownBtn");
+    EXPECT_EQ(settings._audioOffsetMs, -300);
+    for (int i = 0; i < 312; ++i) Click(root, "backBord/audioOffset/audioOffsetUpBtn");
+    EXPECT_EQ(shown(), "+12 ms");
+    EXPECT_EQ(DataManager::Instance().UserData.audioOffsetMs, 150) << "nothing is kept before continue";
+    Click(root, "backBord/continueBtn");
+    EXPECT_EQ(DataManager::Instance().UserData.audioOffsetMs, 12);
+    engine::Services::Instance().End<DataManager>();
+    engine::PlayerPrefs::Close();
+    EXPECT_EQ(DataManager::Instance().UserData.audioOffsetMs, 12) << "saved";
 }
 
 TEST_F(GameSettingPanelTest, VibrationToggleSavesAndBuzzesOnlyWhenOn) {

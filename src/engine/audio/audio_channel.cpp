@@ -143,9 +143,17 @@ void AudioChannel::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScal
 
 void AudioChannel::Pause() {
     mixer_->Update([&] {
-        bool sounding = voice_->playing;
-        for (const auto& s : voice_->shots) sounding |= s.active;
-        if (sounding) voice_->paused = true;
+        AudioVoice& v = *voice_;
+        bool sounding = v.playing;
+        for (const auto& s : v.shots) sounding |= s.active;
+        if (!sounding) return;
+        // What a device thread was handed still plays out after the pause. Carrying on from what
+        // the listener had heard replays that bit instead of skipping it, and the channel's time
+        // stays where the pause found it, as a run's clock does.
+        // On a whole frame: from a fraction the rest of the song would be resampled, and dulled.
+        if (v.playing && !v.paused && mixer_->HeardLagsRenderedLocked())
+            v.MoveTo(std::round(mixer_->VoiceFramesLocked(v)));
+        v.paused = true;
     });
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <spdlog/spdlog.h>
+
 #include "engine/scene/services.h"
 
 namespace engine {
@@ -83,6 +85,7 @@ void AudioMixer::SetDevice(std::unique_ptr<AudioDevice> device) {
         std::lock_guard lock(mutex_);
         threaded_ = device->threaded();
         clock_.Reset();
+        paceTold_ = false;
         device_ = std::move(device);
     }
     device_->Start(*this);
@@ -126,9 +129,20 @@ void AudioMixer::Render(float* out, int frames) {
 }
 
 void AudioMixer::RenderFromDevice(float* out, int frames, double latencySeconds) {
-    std::lock_guard lock(mutex_);
-    MixLocked(out, frames, true, false);
-    clock_.OnCallback(SteadySeconds(), rendered_, latencySeconds);
+    double pace = 0.0;
+    {
+        std::lock_guard lock(mutex_);
+        MixLocked(out, frames, true, false);
+        clock_.OnCallback(SteadySeconds(), rendered_, latencySeconds);
+        // Told once, after the pace has been measured over a good stretch of callbacks.
+        if (!paceTold_ && clock_.paceMeasured() && rendered_ > 10 * kAudioSampleRate) {
+            paceTold_ = true;
+            pace = clock_.pace();
+        }
+    }
+    if (pace > 0.0)
+        spdlog::info("audio: the device consumes {:.1f} frames a second ({:+.3f} % against {}); playback times follow it",
+                     pace, (pace / kAudioSampleRate - 1.0) * 100.0, kAudioSampleRate);
 }
 
 void AudioMixer::Skip(std::int64_t frames) {

@@ -116,6 +116,9 @@ public:
     }
     // Only inside Update.
     double HeardFrameLocked();
+    // Output handed to a device thread is heard later than it was rendered (the channels' own
+    // positions run ahead of what the listener hears).
+    bool HeardLagsRenderedLocked() const { return threaded_; }
     double VoiceFramesLocked(const AudioVoice& v);
     bool VoiceStartedLocked(const AudioVoice& v);
 
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<AudioDevice> device_;
     bool threaded_ = false;
     PlaybackClock clock_;
+    bool paceTold_ = false;  // the device's measured pace has been logged
     std::vector<AudioVoice*> voices_;
     std::int64_t rendered_ = 0;
     float master_ = 1.0f;

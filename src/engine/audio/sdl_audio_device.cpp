@@ -11,6 +11,16 @@
 
 namespace engine {
 
+double SdlAudioDevice::LatencyOf(std::string_view driver, int bufferFrames, int rate) {
+    const double buffer = static_cast<double>(bufferFrames) / rate;
+    // Drivers without a sound card take each buffer as it is handed over and play it out over its
+    // own length; a sound card's driver is still playing the last buffer when it asks for the
+    // next one, so the new one is heard after that one too. What the card itself adds after the
+    // driver is not told by SDL: the player's calibration covers it.
+    if (driver == "disk" || driver == "dummy") return buffer;
+    return 2.0 * buffer;
+}
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw std::runtime_error(std::string("SDL audio cannot start: ") + SDL_GetError());
@@ -32,8 +42,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     dev->name_ = std::string("sdl (") + (driver ? driver : "?") + ")";
-    // The buffer being played when SDL asks for the next one, then the new buffer itself.
-    dev->latency_ = 2.0 * have.samples / have.freq;
+    dev->latency_ = LatencyOf(driver ? driver : "", have.samples, have.freq);
+    spdlog::info("audio: {} with {}-frame buffers at {} Hz, heard {:.1f} ms after a buffer is handed over",
+                 dev->name_, have.samples, have.freq, dev->latency_ * 1e3);
     return dev;
 }
 

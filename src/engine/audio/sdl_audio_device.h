@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio_device.h"
 
@@ -17,8 +18,10 @@ public:
     std::string name() const override { return name_; }
     void Start(AudioMixer& mixer) override;
     bool threaded() const override { return true; }
-    // Output queued after a buffer is handed over: SDL's own buffer plays first.
+    // How long after a buffer is handed over its first frame is heard, on this device.
     double latencySeconds() const { return latency_; }
+    // That estimate for an SDL driver by name, with the buffer size and rate SDL gave.
+    static double LatencyOf(std::string_view driver, int bufferFrames, int rate);
 
 private:
     SdlAudioDevice() = default;

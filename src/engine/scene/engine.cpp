@@ -303,8 +303,20 @@ void Engine::Tick(double frameSeconds) {
     ForEachRunning([](Component* c) { c->LateUpdate(); });
     FlushDestroys();
     Compact();
-    if (render_) render_->Run();
+    if (render_) {
+        for (DrawnPose* pose : drawnPoses_) pose->ShowDrawn();
+        render_->Run();
+        for (auto it = drawnPoses_.rbegin(); it != drawnPoses_.rend(); ++it) (*it)->RestoreSimulated();
+    }
     for (auto& fn : endOfFrame_) fn();
+}
+
+void Engine::AddDrawnPose(DrawnPose* pose) {
+    if (std::find(drawnPoses_.begin(), drawnPoses_.end(), pose) == drawnPoses_.end()) drawnPoses_.push_back(pose);
+}
+
+void Engine::RemoveDrawnPose(DrawnPose* pose) {
+    drawnPoses_.erase(std::remove(drawnPoses_.begin(), drawnPoses_.end(), pose), drawnPoses_.end());
 }
 
 void Engine::RunFrames(int frames, double frameSeconds) {

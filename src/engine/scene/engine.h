@@ -28,6 +28,18 @@ public:
     virtual void Run() = 0;
 };
 
+// A part whose state moves on fixed steps only and is shown as of the frame's own time while the
+// frame is drawn (between two fixed steps). The shown state is put back right after the drawing,
+// so nothing but the drawing ever sees it and the fixed steps stay as they were.
+class DrawnPose {
+public:
+    virtual void ShowDrawn() = 0;
+    virtual void RestoreSimulated() = 0;
+
+protected:
+    ~DrawnPose() = default;
+};
+
 struct EngineOptions {
     bool headless = true;   // virtual clock, no window
     bool realClock = false; // realtimeSinceStartup from the system clock
@@ -88,6 +100,11 @@ public:
     // Runs once at the end of every tick (after rendering); used by subsystems that sweep.
     void AddEndOfFrame(std::function<void()> fn) { endOfFrame_.push_back(std::move(fn)); }
 
+    // Shown around every drawn frame (frames without a render pass have none); a part removes
+    // itself before it goes.
+    void AddDrawnPose(DrawnPose* pose);
+    void RemoveDrawnPose(DrawnPose* pose);
+
     std::size_t runningComponentCount() const { return running_.size() - holes_; }
 
 private:
@@ -122,6 +139,7 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> postedRun_;
     std::vector<std::function<void()>> endOfFrame_;
+    std::vector<DrawnPose*> drawnPoses_;
     double fixedAccumulator_ = 0.0;
     bool focused_ = true;
     bool stopping_ = false;

@@ -157,6 +157,43 @@ protected:
     }
 };
 
+// Pulls buffers on a thread of its own, as SDL does: the test calls back in its place.
+class ThreadedManualDevice final : public engine::AudioDevice {
+public:
+    std::string name() const override { return "threaded manual"; }
+    void Start(AudioMixer&) override {}
+    bool threaded() const override { return true; }
+};
+
+// Output handed to a device thread is heard a buffer later. A pause there carries on, later, from
+// what the listener had heard, on a whole frame, rather than from what was already handed over.
+TEST_F(AudioMixTest, APauseOnAThreadedDeviceCarriesOnFromTheHeardFrame) {
+    AudioMixer::Instance().SetDevice(std::make_unique<ThreadedManualDevice>());
+    const int frames = 5 * kAudioSampleRate;
+    std::vector<float> ramp(2 * static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(i) * 1e-6f;
+    auto* c = NewChannel(std::make_shared<AudioClip>("ramp", std::move(ramp)));
+    c->Play();
+    constexpr int kBuffer = 1024;
+    constexpr double kLatency = double(kBuffer) / kAudioSampleRate;
+    std::vector<float> out(2 * kBuffer);
+    auto callback = [&] { AudioMixer::Instance().RenderFromDevice(out.data(), kBuffer, kLatency); };
+    // 4096 frames handed over in no time: the heard estimate is well behind them.
+    for (int i = 0; i < 4; ++i) callback();
+    c->Pause();
+    const double pausedAt = double(c->time()) * kAudioSampleRate;
+    EXPECT_LT(pausedAt, 4 * kBuffer - kBuffer / 2) << "not where the rendering had got to";
+    EXPECT_GT(pausedAt, 0.0);
+    EXPECT_NEAR(pausedAt, std::round(pausedAt), 1e-3) << "a whole frame";
+    for (int i = 0; i < 3; ++i) callback();  // the device goes on pulling silence
+    EXPECT_DOUBLE_EQ(double(c->time()) * kAudioSampleRate, pausedAt) << "the time stays where the pause found it";
+    c->Play();
+    callback();
+    const auto resumedFrom = static_cast<std::int64_t>(std::llround(pausedAt));
+    EXPECT_EQ(out[0], static_cast<float>(resumedFrom) * 1e-6f) << "on from a whole frame, not between two";
+    EXPECT_EQ(out[2 * 100], static_cast<float>(resumedFrom + 100) * 1e-6f);
+}
+
 TEST_F(AudioMixTest, VolumeMuteAndOneShotsShapeTheMix) {
     auto* a = NewChannel(Constant(1.0, 0.5f));
     a->SetVolume(0.5f);

@@ -44,6 +44,38 @@ TEST(PlaybackClockTest, SmoothMonotonicAndCloseUnderCallbackJitter) {
     // Buffer-sized jumps would show as steps of a whole buffer: far over 10 %.
 }
 
+// A device whose own clock runs off the nominal rate (a card's crystal, a driver that sleeps
+// whole milliseconds) consumes more or less than the wall clock says: over a five-minute song the
+// heard position must follow the device, not drift away from it by the difference.
+TEST(PlaybackClockTest, FollowsADeviceWhosePaceIsOffTheNominalRateWithoutDrift) {
+    constexpr double rate = 44100, buffer = 1024, latency = buffer / rate;
+    for (const double pace : {0.995, 1.0, 1.004}) {
+        SCOPED_TRACE(pace);
+        engine::PlaybackClock clock(rate);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> late(0.0, 0.002);
+        const double period = buffer / (rate * pace);
+        int next = 0;
+        double nextCallback = 0.0, worst = 0.0, early = 0.0, lateError = 0.0;
+        for (int frame = 0; frame < 300 * 60; ++frame) {
+            const double t = frame / 60.0 + 0.005;
+            while (nextCallback <= t) {
+                clock.OnCallback(nextCallback, static_cast<std::int64_t>((next + 1) * buffer), latency);
+                ++next;
+                nextCallback = next * period + late(rng);
+            }
+            const double error = (clock.HeardFrame(t) - (t * rate * pace + buffer - latency * rate)) / rate;
+            if (frame >= 5 * 60) worst = std::max(worst, std::abs(error));
+            if (frame == 10 * 60) early = error;
+            lateError = error;
+        }
+        EXPECT_LT(worst, 0.002) << "seconds off the device's playhead after the first five seconds";
+        EXPECT_LT(std::abs(lateError - early), 0.0005) << "drift in seconds from 10 s to the end";
+        EXPECT_TRUE(clock.paceMeasured());
+        EXPECT_NEAR(clock.pace() / (rate * pace), 1.0, 1e-4);
+    }
+}
+
 TEST(PlaybackClockTest, StallsAtTheLastRenderedFrameWhenCallbacksStop) {
     engine::PlaybackClock clock(1000);
     clock.OnCallback(1.0, 100, 0.05);  // frame 50 is heard at t = 1
