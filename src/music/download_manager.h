@@ -56,8 +56,9 @@ public:
     engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
                                                                         std::string type, int maxSide = 0,
                                                                         std::function<bool()> wanted = {});
-    // A dozen bars' worth of covers at the size the song list draws them, many times over.
-    static constexpr std::size_t kCoverCacheBytes = std::size_t(16) << 20;
+    // About a hundred covers at the size the song list draws them (100 px, 40 KB each): several
+    // screens of bars. More only made a long list's scroll cost memory without being seen again.
+    static constexpr std::size_t kCoverCacheBytes = std::size_t(4) << 20;
     // The pixels the cover cache holds, and how many covers.
     std::size_t coverCacheBytes() const { return _coverBytes; }
     std::size_t coverCacheCount() const { return _coverTextures.size(); }
