@@ -48,7 +48,7 @@ public:
     void PlayMusic(std::string_view, std::function<void()>) override {}
     void StopMusic() override {}
     bool CheckMusicExist(std::string_view) override { return true; }
-    void GetCdCover(std::string_view, int, std::function<void(std::shared_ptr<const engine::Texture>)>) override {}
+    void GetCdCover(std::string_view, int, std::function<bool()>, std::function<void(std::shared_ptr<const engine::Texture>)>) override {}
 
     std::vector<std::string> ids;
     std::map<std::string, lumo::SongInfo, std::less<>> songs;

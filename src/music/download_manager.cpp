@@ -211,20 +211,23 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
 
 namespace {
 
+// Covers fetched and decoded at once. A flick through a long list asks for many covers in a few
+// frames: they wait their turn before their bytes are fetched, so that neither downloaded bytes,
+// threads nor full-size pictures pile up, and the ones nobody wants any more by then are dropped.
+constexpr int kMaxCoverWork = 2;
+int g_coverWork = 0;  // main thread only
+
+struct CoverSlot {
+    CoverSlot() { ++g_coverWork; }
+    ~CoverSlot() { --g_coverWork; }
+    CoverSlot(const CoverSlot&) = delete;
+    CoverSlot& operator=(const CoverSlot&) = delete;
+};
+
 // Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
 // main thread never stalls on a large picture.
-// Covers decoding at once. A flick through a long list asks for many covers in a few frames: they
-// wait their turn, so that neither threads nor full-size pictures pile up.
-constexpr int kMaxDecodes = 2;
-int g_decoding = 0;  // main thread only
-
 engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std::vector<std::uint8_t>()> read,
                                                                std::string name, std::string source, int maxSide) {
-    while (g_decoding >= kMaxDecodes) co_await engine::NextFrame{};
-    ++g_decoding;
-    struct Slot {
-        ~Slot() { --g_decoding; }
-    } slot;
     auto work = std::async(std::launch::async, [read = std::move(read), name, source, maxSide] {
         const std::vector<std::uint8_t> bytes = read();
         return engine::Texture::Decode(bytes, name, source)->Shrunk(maxSide);
@@ -261,10 +264,19 @@ std::shared_ptr<engine::Texture> DownloadManager::KeepCover(const std::string& k
 
 engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTexture(std::string address,
                                                                                     std::string musicID,
-                                                                                    std::string type, int maxSide) {
+                                                                                    std::string type, int maxSide,
+                                                                                    std::function<bool()> wanted) {
     CheckMusicId(musicID);
     const std::string key = musicID + "@" + std::to_string(std::max(maxSide, 0));
     if (auto held = FindCover(key)) co_return held;
+    while (g_coverWork >= kMaxCoverWork) {
+        if (wanted && !wanted()) co_return nullptr;
+        co_await engine::NextFrame{};
+    }
+    if (wanted && !wanted()) co_return nullptr;
+    // Another request may have brought the same cover meanwhile.
+    if (auto held = FindCover(key)) co_return held;
+    const CoverSlot slot;
 
     const fs::path path = CoverPath(musicID, type);
     PrepareFolder(path.parent_path());

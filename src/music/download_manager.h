@@ -50,10 +50,15 @@ public:
     // off the main thread (the task resumes on it a frame after they are done). With `maxSide`
     // the picture is shrunk so that its longer side is at most that many pixels (the size it is
     // drawn at); covers are kept by song and size, the least recently asked for going first once
-    // they hold more than kCoverCacheBytes.
+    // they hold more than kCoverCacheBytes. Only a few covers are fetched and decoded at once; the
+    // others wait their turn, and one whose `wanted` says no by then (the bar that asked shows
+    // another song) completes with null without being fetched.
     engine::Task<std::shared_ptr<engine::Texture>> DownloadCoverTexture(std::string address, std::string musicID,
-                                                                        std::string type, int maxSide = 0);
-    static constexpr std::size_t kCoverCacheBytes = std::size_t(32) << 20;
+                                                                        std::string type, int maxSide = 0,
+                                                                        std::function<bool()> wanted = {});
+    // About a hundred covers at the size the song list draws them (100 px, 40 KB each): several
+    // screens of bars. More only made a long list's scroll cost memory without being seen again.
+    static constexpr std::size_t kCoverCacheBytes = std::size_t(4) << 20;
     // The pixels the cover cache holds, and how many covers.
     std::size_t coverCacheBytes() const { return _coverBytes; }
     std::size_t coverCacheCount() const { return _coverTextures.size(); }

@@ -524,10 +524,11 @@ engine::Task<bool> MusicManager::PlayMusic(std::string musicId) {
     co_return true;
 }
 
-engine::Task<std::shared_ptr<engine::Texture>> MusicManager::GetCdCover(std::string id, int maxSide) {
+engine::Task<std::shared_ptr<engine::Texture>> MusicManager::GetCdCover(std::string id, int maxSide,
+                                                                         std::function<bool()> wanted) {
     const MusicItem& item = GetMusicItemById(id);
     const std::string address = item.coverFile;
-    co_return co_await DownloadManager::Instance().DownloadCoverTexture(address, id, "jpg", maxSide);
+    co_return co_await DownloadManager::Instance().DownloadCoverTexture(address, id, "jpg", maxSide, std::move(wanted));
 }
 
 void MusicManager::StopMusic() {

@@ -143,8 +143,9 @@ public:
     // way. Completes with true; an unknown song or a failed download fails the task.
     engine::Task<bool> PlayMusic(std::string musicId);
     // The song's cover, decoded (cached by the download manager); with `maxSide`, shrunk so that
-    // its longer side is at most that many pixels.
-    engine::Task<std::shared_ptr<engine::Texture>> GetCdCover(std::string id, int maxSide = 0);
+    // its longer side is at most that many pixels. `wanted` as for DownloadCoverTexture.
+    engine::Task<std::shared_ptr<engine::Texture>> GetCdCover(std::string id, int maxSide = 0,
+                                                              std::function<bool()> wanted = {});
     void StopMusic();
 
     // The fetched table, or none before a table arrived.

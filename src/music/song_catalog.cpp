@@ -26,11 +26,11 @@ engine::Task<void> PreviewThenReport(std::string musicId, std::function<void()> 
     if (started) started();
 }
 
-engine::Task<void> CoverThenReport(std::string musicId, int maxSide,
+engine::Task<void> CoverThenReport(std::string musicId, int maxSide, std::function<bool()> wanted,
                                    std::function<void(std::shared_ptr<const engine::Texture>)> done) {
     std::shared_ptr<const engine::Texture> cover;
     try {
-        cover = co_await MusicManager::Instance().GetCdCover(musicId, maxSide);
+        cover = co_await MusicManager::Instance().GetCdCover(musicId, maxSide, std::move(wanted));
     } catch (const engine::EngineStopped&) {
         co_return;  // the game is closing: no bar is left to show it
     } catch (const std::exception& e) {
@@ -87,9 +87,9 @@ public:
     }
     void StopMusic() override { MusicManager::Instance().StopMusic(); }
     bool CheckMusicExist(std::string_view musicId) override { return DownloadManager::Instance().CheckMusicExist(musicId); }
-    void GetCdCover(std::string_view musicId, int maxSide,
+    void GetCdCover(std::string_view musicId, int maxSide, std::function<bool()> wanted,
                     std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
-        engine::Spawn(CoverThenReport(std::string(musicId), maxSide, std::move(done)));
+        engine::Spawn(CoverThenReport(std::string(musicId), maxSide, std::move(wanted), std::move(done)));
     }
 };
 

@@ -56,8 +56,9 @@ public:
     virtual bool CheckMusicExist(std::string_view musicId) = 0;
     // The cover picture, handed over when it is available (never within this call's frame for a
     // picture still to decode); null when there is none. `maxSide` (pixels) is the size it is
-    // drawn at: a larger picture is shrunk to it; 0 keeps it whole.
-    virtual void GetCdCover(std::string_view musicId, int maxSide,
+    // drawn at: a larger picture is shrunk to it; 0 keeps it whole. While it waits its turn, a
+    // `wanted` (when given) that says no drops it: `done` gets null and nothing is fetched.
+    virtual void GetCdCover(std::string_view musicId, int maxSide, std::function<bool()> wanted,
                             std::function<void(std::shared_ptr<const engine::Texture>)> done) = 0;
 
     // The catalogue in use: the one set, else the game's (MusicManager).

@@ -133,7 +133,9 @@ void MusicBar::Init(std::string_view musicId, std::string_view panelName) {
     engine::Weak<MusicBar> self(this);
     const std::string id = _musicId;
     if (auto* cover = _cdImg.get()) cover->texture = nullptr;  // a reused bar drops the last song's cover
-    catalog.GetCdCover(musicId, CoverSide(), [self, id](std::shared_ptr<const engine::Texture> picture) {
+    // A bar scrolled on to another song no longer wants this one's cover.
+    auto wanted = [self, id] { return self && self->_musicId == id; };
+    catalog.GetCdCover(musicId, CoverSide(), wanted, [self, id](std::shared_ptr<const engine::Texture> picture) {
         if (!self || self->_musicId != id || !picture) return;
         if (auto* cover = self->_cdImg.get()) cover->texture = std::move(picture);
     });

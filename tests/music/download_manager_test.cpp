@@ -191,6 +191,31 @@ TEST_F(DownloadManagerTest, CoversAreDecodedOffTheMainThreadShrunkAndKeptWithinT
     EXPECT_EQ(dm.coverCacheCount(), 1u) << "one cover over the bound still stays";
 }
 
+// A flick through a long list asks for many covers in a few frames, and most of their bars have
+// moved on before their turn: those are never fetched, and only a couple are fetched at a time,
+// so downloaded bytes do not pile up while they wait.
+TEST_F(DownloadManagerTest, CoversWaitTheirTurnAndTheOnesNoLongerWantedAreNotFetched) {
+    auto& dm = DownloadManager::Instance();
+    constexpr int kAsked = 10;
+    std::vector<char> wanted(kAsked, 1);
+    std::vector<engine::Task<std::shared_ptr<engine::Texture>>> tasks;
+    for (int i = 0; i < kAsked; ++i)
+        tasks.push_back(dm.DownloadCoverTexture(server_.Url("/cover.jpg"), "s" + std::to_string(i), "jpg", 4,
+                                                [&wanted, i] { return wanted[i] != 0; }));
+    for (int i = 0; i < kAsked; i += 2) wanted[i] = 0;  // those bars now show other songs
+    ASSERT_TRUE(StepUntil([&] { return std::all_of(tasks.begin(), tasks.end(), [](auto& t) { return t.done(); }); }));
+    int shown = 0;
+    for (int i = 0; i < kAsked; ++i) {
+        auto cover = tasks[i].Get();
+        if (cover) ++shown;
+        // The first two had their turn at once, before anyone changed their mind.
+        EXPECT_EQ(cover != nullptr, wanted[i] != 0 || i < 2) << "cover " << i;
+    }
+    EXPECT_EQ(server_.hits("/cover.jpg"), shown) << "a cover nobody wants any more is not fetched";
+    EXPECT_EQ(dm.coverCacheCount(), static_cast<std::size_t>(shown));
+    dm.WaitForLocalCopies();
+}
+
 TEST_F(DownloadManagerTest, CoversThatAreNoPictureFailAndLeaveNoCopy) {
     auto& dm = DownloadManager::Instance();
     for (const char* path : {"/notcover.jpg", "/missing.jpg"}) {

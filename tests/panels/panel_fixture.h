@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../progress/economy_fixture.h"
@@ -71,7 +72,11 @@ public:
     bool CheckMusicExist(std::string_view) override { return localCopies; }
     std::shared_ptr<const engine::Texture> cover =
         std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 200));
-    void GetCdCover(std::string_view, int, std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+    // Every cover asked for, with whether its asker still wants it.
+    std::vector<std::pair<std::string, std::function<bool()>>> coverAsks;
+    void GetCdCover(std::string_view musicId, int, std::function<bool()> wanted,
+                    std::function<void(std::shared_ptr<const engine::Texture>)> done) override {
+        coverAsks.emplace_back(std::string(musicId), std::move(wanted));
         done(cover);
     }
     void StartPreviews() {

@@ -183,6 +183,21 @@ TEST_F(MusicScreenTest, CheckPositionShowsOnlyTheBarsInsideTheBand) {
     EXPECT_EQ(group->alpha, 0.0f);
 }
 
+// A bar reused for another song (or gone) no longer wants the last one's cover, so a flick through
+// a long list does not leave a download behind for every song it passed.
+TEST_F(MusicScreenTest, AReusedOrDestroyedBarNoLongerWantsTheLastSongsCover) {
+    AddSongs(3);
+    MusicBar& bar = Bar("s0");
+    bar.Init("s1", "HomePanel");
+    ASSERT_EQ(catalog.coverAsks.size(), 2u);
+    EXPECT_EQ(catalog.coverAsks[0].first, "s0");
+    EXPECT_FALSE(catalog.coverAsks[0].second()) << "the bar shows s1 now";
+    EXPECT_TRUE(catalog.coverAsks[1].second());
+    engine::Destroy(bar.node());
+    Step();
+    EXPECT_FALSE(catalog.coverAsks[1].second()) << "nobody is left to show it";
+}
+
 TEST_F(MusicScreenTest, AListWithFewerSongsThanFitNeverReusesABar) {
     AddSongs(3);
     MusicScrollView& view = List("allMusicTable", 1100.0f);
