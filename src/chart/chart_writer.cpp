@@ -33,6 +33,17 @@ nlohmann::ordered_json ChartTrackJson(std::string_view title, const std::vector<
     return t;
 }
 
+void AddSceneryStretch(std::vector<ChartEvent>& scenery, const std::string& tag, double& t, double bar,
+                       bool& afterSpecial, const std::string& label) {
+    if (!scenery.empty() && scenery.back().tag == tag) return;
+    if (afterSpecial && tag != SceneTag::Sence_Ref) {
+        scenery.push_back({std::string(SceneTag::Sence_Tra), t, t + bar, true, label});
+        t += bar;
+    }
+    scenery.push_back({tag, t, t, false, label});
+    afterSpecial = tag == SceneTag::Sence_Ref;
+}
+
 namespace {
 
 struct Trouble {

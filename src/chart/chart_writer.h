@@ -25,6 +25,12 @@ nlohmann::ordered_json ChartEventJson(const ChartEvent& e, const std::string& ke
 nlohmann::ordered_json ChartTrackJson(std::string_view title, const std::vector<ChartEvent>& events,
                                       const char* prefix);
 
+// Starts a scenery stretch of `tag` at `t` unless the last one already has it; after a special
+// stretch ("Sence_Ref") the next kind is led in by a bar-long transition, which moves `t` on.
+// `afterSpecial` carries whether the last stretch was special.
+void AddSceneryStretch(std::vector<ChartEvent>& scenery, const std::string& tag, double& t, double bar,
+                       bool& afterSpecial, const std::string& label);
+
 // Turns road shapes back into plain road, nearest before each event whose start drifts from the
 // music by more than a unit (or a bank too short to roll back), until the laid-out road keeps
 // time with the song. Throws std::runtime_error, prefixed with `who`, when it cannot.

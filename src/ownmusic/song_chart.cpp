@@ -333,14 +333,7 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
         if (t > runEnd - 2.0 * bar) break;
         const std::string label = LevelName(s.level);
         const std::string tag(s.level == 2 ? SceneTag::Sence_Ref : s.level == 1 ? SceneTag::Sence_Pre : SceneTag::Sence_Ver);
-        if (scenery.empty() || scenery.back().tag != tag) {
-            if (afterRef && tag != SceneTag::Sence_Ref) {
-                scenery.push_back({std::string(SceneTag::Sence_Tra), t, t + bar, true, label});
-                t += bar;
-            }
-            scenery.push_back({tag, t, t, false, label});
-            afterRef = tag == SceneTag::Sence_Ref;
-        }
+        AddSceneryStretch(scenery, tag, t, bar, afterRef, label);
         // One flight, in the first middle section past a quarter of the song that has room for it.
         const double sectionEnd = i + 1 < song.sections.size() ? song.sections[i + 1].start : runEnd;
         if (!flown && s.level == 1 && t > 0.25 * runEnd && sectionEnd - t >= 3.0 * bar) {

@@ -225,14 +225,7 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
                 tag = (recipe.style != "easy" || choruses == totalChoruses) ? SceneTag::Sence_Ref : SceneTag::Sence_Pre;
                 break;
         }
-        if (scenery.empty() || scenery.back().tag != tag) {
-            if (afterRef && tag != SceneTag::Sence_Ref) {
-                scenery.push_back({std::string(SceneTag::Sence_Tra), t, t + bar, true, label});
-                t += bar;
-            }
-            scenery.push_back({tag, t, t, false, label});
-            afterRef = tag == SceneTag::Sence_Ref;
-        }
+        AddSceneryStretch(scenery, tag, t, bar, afterRef, label);
 
         if (&s == flySection && !flown) {
             const double end = t + std::min(2.0 * bar, plan.Seconds(s.bars * 4.0) - bar);
