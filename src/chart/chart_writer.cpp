@@ -33,6 +33,20 @@ nlohmann::ordered_json ChartTrackJson(std::string_view title, const std::vector<
     return t;
 }
 
+nlohmann::ordered_json ChartDocument(const std::vector<ChartEvent>& road, const std::vector<ChartEvent>& tempo,
+                                     const std::vector<ChartEvent>& scenery, const std::vector<ChartEvent>& action,
+                                     const std::vector<ChartEvent>& switches) {
+    nlohmann::ordered_json root;
+    root["PointData"] = nlohmann::ordered_json::array({
+        ChartTrackJson(MusicPointTag::Road, road, "road"),
+        ChartTrackJson(MusicPointTag::Tempo, tempo, "beat"),
+        ChartTrackJson(MusicPointTag::Sence, scenery, "scene"),
+        ChartTrackJson(MusicPointTag::Action, action, "act"),
+        ChartTrackJson(MusicPointTag::Else, switches, "else"),
+    });
+    return root;
+}
+
 void AddSceneryStretch(std::vector<ChartEvent>& scenery, const std::string& tag, double& t, double bar,
                        bool& afterSpecial, const std::string& label) {
     if (!scenery.empty() && scenery.back().tag == tag) return;

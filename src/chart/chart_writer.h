@@ -25,6 +25,11 @@ nlohmann::ordered_json ChartEventJson(const ChartEvent& e, const std::string& ke
 nlohmann::ordered_json ChartTrackJson(std::string_view title, const std::vector<ChartEvent>& events,
                                       const char* prefix);
 
+// The whole chart document {"PointData": [...]} with its five tracks in the game's order.
+nlohmann::ordered_json ChartDocument(const std::vector<ChartEvent>& road, const std::vector<ChartEvent>& tempo,
+                                     const std::vector<ChartEvent>& scenery, const std::vector<ChartEvent>& action,
+                                     const std::vector<ChartEvent>& switches);
+
 // Starts a scenery stretch of `tag` at `t` unless the last one already has it; after a special
 // stretch ("Sence_Ref") the next kind is led in by a bar-long transition, which moves `t` on.
 // `afterSpecial` carries whether the last stretch was special.

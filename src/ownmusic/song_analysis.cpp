@@ -51,8 +51,8 @@ Frames Measure(const std::vector<float>& mono) {
     AubioPtr<aubio_onset_t> onset(new_aubio_onset("specflux", kWindow, kHop, kAnalysisRate));
     AubioPtr<aubio_tempo_t> tempo(new_aubio_tempo("default", kWindow, kHop, kAnalysisRate));
     AubioPtr<fvec_t> in(new_fvec(kHop)), out(new_fvec(1)), tout(new_fvec(2));
-    AubioPtr<cvec_t> spec(new_cvec(kWindow));
-    if (!pv || !onset || !tempo || !in || !out || !tout || !spec) throw std::runtime_error("aubio could not be set up");
+    AubioPtr<cvec_t> spectrum(new_cvec(kWindow));
+    if (!pv || !onset || !tempo || !in || !out || !tout || !spectrum) throw std::runtime_error("aubio could not be set up");
     aubio_onset_set_minioi_s(onset.get(), 0.05f);
     aubio_onset_set_silence(onset.get(), -60.0f);
     aubio_onset_set_threshold(onset.get(), 0.2f);
@@ -64,10 +64,10 @@ Frames Measure(const std::vector<float>& mono) {
     f.flux.reserve(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         std::copy_n(mono.begin() + static_cast<std::ptrdiff_t>(i * kHop), kHop, in->data);
-        aubio_pvoc_do(pv.get(), in.get(), spec.get());
+        aubio_pvoc_do(pv.get(), in.get(), spectrum.get());
         double flux = 0.0, low = 0.0, energy = 0.0, weighted = 0.0;
         for (std::size_t b = 1; b < bins; ++b) {
-            const double m = spec->norm[b];
+            const double m = spectrum->norm[b];
             now[b] = std::log1p(100.0 * m);
             const double rise = std::max(0.0, now[b] - prev[b]);
             flux += rise;
@@ -76,7 +76,7 @@ Frames Measure(const std::vector<float>& mono) {
             weighted += m * static_cast<double>(b);
         }
         double sum = 0.0;
-        for (std::size_t b = 1; b < bins; ++b) sum += spec->norm[b];
+        for (std::size_t b = 1; b < bins; ++b) sum += spectrum->norm[b];
         prev.swap(now);
         f.flux.push_back(flux);
         f.lowFlux.push_back(low);

@@ -354,14 +354,7 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
     }
     std::sort(action.begin(), action.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
 
-    nlohmann::ordered_json root;
-    root["PointData"] = nlohmann::ordered_json::array({
-        ChartTrackJson(MusicPointTag::Road, road, "road"),
-        ChartTrackJson(MusicPointTag::Tempo, tempo, "beat"),
-        ChartTrackJson(MusicPointTag::Sence, scenery, "scene"),
-        ChartTrackJson(MusicPointTag::Action, action, "act"),
-        ChartTrackJson(MusicPointTag::Else, switches, "else"),
-    });
+    nlohmann::ordered_json root = ChartDocument(road, tempo, scenery, action, switches);
 
     // The made chart goes through the game's own load, and every tile has to be in reach.
     const auto chart = LoadChartText(root.dump(), "made chart");

@@ -239,14 +239,7 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
         if (s.kind == SectionKind::Outro) action.push_back({"Dance_State", t, t, false, label});
     }
 
-    nlohmann::ordered_json root;
-    root["PointData"] = nlohmann::ordered_json::array({
-        ChartTrackJson(MusicPointTag::Road, road, "road"),
-        ChartTrackJson(MusicPointTag::Tempo, tempo, "beat"),
-        ChartTrackJson(MusicPointTag::Sence, scenery, "scene"),
-        ChartTrackJson(MusicPointTag::Action, action, "act"),
-        ChartTrackJson(MusicPointTag::Else, switches, "else"),
-    });
+    nlohmann::ordered_json root = ChartDocument(road, tempo, scenery, action, switches);
 
     const app::InspectReport report = app::InspectChart(*LoadChartText(root.dump(), recipe.id));
     if (!report.problems.empty())
