@@ -72,6 +72,34 @@ bool IsFile(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
+// The file's own picture when it is one; a picture that does not decode gets a made cover.
+void StoreCover(const fs::path& file, const std::string& id, SongTags& tags, OwnSong& song) {
+    std::error_code ec;
+    std::vector<std::uint8_t> cover;
+    std::string coverKind = "jpg";
+    song.coverMade = true;
+    if (!tags.cover.empty()) {
+        if (auto kind = PictureKind(tags.cover)) {
+            try {
+                (void)engine::Texture::Decode(tags.cover, id, file.string() + " (its cover)");
+                cover = std::move(tags.cover);
+                coverKind = *kind;
+                song.coverMade = false;
+            } catch (const engine::ImageError& e) {
+                spdlog::warn("{}: the embedded cover is not a picture ({}); a cover is made for it", file.string(), e.what());
+            }
+        } else {
+            spdlog::warn("{}: the embedded cover is neither JPEG nor PNG; a cover is made for it", file.string());
+        }
+    }
+    if (song.coverMade) cover = CoverJpeg(CoverSeed(id), kOwnCoverSize);
+    for (const char* other : {"jpg", "png"})
+        if (other != coverKind) fs::remove(OwnLibrary::CoverPath(id, other), ec);
+    engine::WriteFileAtomic(OwnLibrary::CoverPath(id, coverKind),
+                            std::string_view(reinterpret_cast<const char*>(cover.data()), cover.size()));
+    song.cover = coverKind;
+}
+
 }  // namespace
 
 std::optional<std::string> AudioKind(const fs::path& file) {
@@ -153,6 +181,9 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
     }
     working_.insert(id);
     lock.unlock();
+    const std::string kind = AudioKind(file).value_or("mp3");  // what the game's decoders take for anything else
+    const fs::path audioCopy = OwnLibrary::AudioPath(id, kind);
+    const auto sameCopy = [&] { return IsFile(audioCopy) && fs::file_size(audioCopy, ec) == fs::file_size(file, ec) && !ec; };
     struct Release {
         LibraryImport& self;
         const std::string& id;
@@ -164,6 +195,28 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
             self.done_.notify_all();
         }
     } release{*this, id};
+
+    // A song the index lost (kept aside when damaged) whose audio and charts are still here:
+    // its entry is made again from the tags, without an analysis.
+    if (!known && sameCopy() &&
+        std::all_of(styles.begin(), styles.end(), [&](const std::string& s) { return IsFile(OwnLibrary::ChartPath(id, s)); })) {
+        OwnSong song;
+        song.id = id;
+        SongTags tags = ReadTags(file);
+        song.title = tags.title;
+        song.artist = tags.artist;
+        song.seconds = SongSeconds(file);
+        song.source = file.filename().string();
+        song.audio = kind;
+        StoreCover(file, id, tags, song);
+        for (const char* s : kAllStyles)
+            if (IsFile(OwnLibrary::ChartPath(id, s))) song.styles.emplace_back(s);
+        song.style = play ? *play : song.HasStyle("normal") ? "normal" : song.styles.front();
+        lock.lock();
+        songs_.push_back(song);
+        lock.unlock();
+        return ImportOutcome{song, true, false, {}};
+    }
 
     // Decoded, analysed and charted before anything is written: a file that fails leaves nothing.
     ++analyses_;
@@ -179,36 +232,11 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
     song.artist = audio.tags.artist;
     song.seconds = audio.seconds;
     if (!known) song.source = file.filename().string();
-    song.audio = AudioKind(file).value_or("mp3");  // what the game's decoders take for anything else
-
-    const fs::path audioCopy = OwnLibrary::AudioPath(id, song.audio);
-    if (!IsFile(audioCopy) || fs::file_size(audioCopy, ec) != fs::file_size(file)) CopyFileAtomic(file, audioCopy);
+    song.audio = kind;
+    if (!sameCopy()) CopyFileAtomic(file, audioCopy);
     for (const auto& [style, text] : charts) engine::WriteFileAtomic(OwnLibrary::ChartPath(id, style), text);
 
-    // The file's own picture when it is one; a picture that does not decode gets a made cover.
-    std::vector<std::uint8_t> cover;
-    std::string coverKind = "jpg";
-    song.coverMade = true;
-    if (!audio.tags.cover.empty()) {
-        if (auto kind = PictureKind(audio.tags.cover)) {
-            try {
-                (void)engine::Texture::Decode(audio.tags.cover, id, file.string() + " (its cover)");
-                cover = std::move(audio.tags.cover);
-                coverKind = *kind;
-                song.coverMade = false;
-            } catch (const engine::ImageError& e) {
-                spdlog::warn("{}: the embedded cover is not a picture ({}); a cover is made for it", file.string(), e.what());
-            }
-        } else {
-            spdlog::warn("{}: the embedded cover is neither JPEG nor PNG; a cover is made for it", file.string());
-        }
-    }
-    if (song.coverMade) cover = CoverJpeg(CoverSeed(id), kOwnCoverSize);
-    for (const char* other : {"jpg", "png"})
-        if (other != coverKind) fs::remove(OwnLibrary::CoverPath(id, other), ec);
-    engine::WriteFileAtomic(OwnLibrary::CoverPath(id, coverKind),
-                            std::string_view(reinterpret_cast<const char*>(cover.data()), cover.size()));
-    song.cover = coverKind;
+    StoreCover(file, id, audio.tags, song);
 
     std::vector<std::string> have;
     for (const char* s : kAllStyles) {
