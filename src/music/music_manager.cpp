@@ -393,6 +393,7 @@ void MusicManager::DealWithTable() {
 
 void MusicManager::AddOwnSongs(const std::vector<MusicData>& stored) {
     OwnLibrary::Loaded library = OwnLibrary::Load();
+    if (!library.problem.empty()) spdlog::error("{}", library.problem);
     for (const OwnSong& song : library.songs) {
         auto row = std::make_shared<MusicItem>();
         try {

@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
@@ -163,7 +162,6 @@ OwnLibrary::Loaded OwnLibrary::Load() {
     text << in.rdbuf();
     if (!in) {
         loaded.problem = path.string() + " cannot be read; the library is left as it is";
-        spdlog::error("{}", loaded.problem);
         return loaded;
     }
     try {
@@ -183,7 +181,6 @@ OwnLibrary::Loaded OwnLibrary::Load() {
                              : "it is kept as " + aside.filename().string()) +
                          " and the library starts empty; the songs' audio and charts stay, so importing the files "
                          "again is quick";
-        spdlog::error("{}", loaded.problem);
         loaded.songs.clear();
         return loaded;
     }

@@ -56,6 +56,7 @@ public:
     // whose fields are missing or of the wrong type, an identifier or extension out of the rules)
     // is renamed to library.json.unreadable-<UTC time> and the library reads as empty: the audio,
     // charts and covers stay where they are, and importing the files again finds their charts.
+    // The caller tells the player (problem); nothing is logged here.
     static Loaded Load();
     // Writes the index atomically. Throws std::system_error naming the file.
     static void Save(const std::vector<OwnSong>& songs);
