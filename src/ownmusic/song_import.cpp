@@ -59,6 +59,12 @@ void CopyFileAtomic(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (!ec) {
+        // On the disk before it takes the name: a copy is trusted by its name and length.
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) ec = std::error_code(errno, std::generic_category());
+        if (fd >= 0) ::close(fd);
+    }
     if (!ec) fs::rename(temporary, to, ec);
     if (ec) {
         std::error_code ignored;
