@@ -17,6 +17,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/chart_command.h"
+#include "app/import_command.h"
 #include "app/chart_report.h"
 #include "app/simulate_command.h"
 #include "app/fetch_text.h"
@@ -164,6 +165,18 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     chartCmd->add_option("-o,--out", chartOptions.out, "the chart file to write (default: beside the audio, .json)");
     chartCmd->add_flag("--json", chartOptions.json, "print one JSON object as the last line");
 
+    auto* importCmd = app.add_subcommand("import", "audio files and folders into the library of the player's own songs");
+    ImportOptions importOptions;
+    auto* importPaths = importCmd->add_option("FILE", importOptions.paths, "audio files, and folders to import every audio file under");
+    auto* importStyle = importCmd->add_option("--style", importOptions.style, "only this style's chart, and the song plays in it (default: all three, playing normal)")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    auto* importList = importCmd->add_flag("--list", importOptions.list, "list the library: id, length, styles, title and artist");
+    auto* importRemove = importCmd->add_option("--remove", importOptions.remove, "remove the song with this identifier");
+    importCmd->add_option("--jobs", importOptions.jobs, "files imported at once (default: one per core)")
+        ->check(CLI::Range(1u, 1024u));
+    importList->excludes(importPaths)->excludes(importRemove)->excludes(importStyle);
+    importRemove->excludes(importPaths)->excludes(importStyle);
+
     auto* serve = app.add_subcommand("serve", "a static server of a content tree, for local work");
     ServeOptions serveOptions;
     serve->add_option("--root", serveOptions.root, "the content folder to serve")->capture_default_str();
@@ -259,6 +272,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string doing = "running the game";
     if (*inspect) doing = "inspecting the chart " + chart;
     else if (*chartCmd) doing = "making a chart of " + chartOptions.audio;
+    else if (*importCmd) doing = "importing into the library";
     else if (*serve) doing = "serving " + serveOptions.root;
     else if (*profile) doing = "reading the stored profile";
     else if (*simulate) doing = sim.chart ? "simulating the chart " + *sim.chart
@@ -270,6 +284,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         if (*inspect) return RunInspect(chart, timeoutSeconds, json, out);
         if (*serve) return RunServe(serveOptions, out);
         if (*chartCmd) return RunChart(chartOptions, out, err);
+        if (*importCmd) return RunImport(importOptions, out, err);
         if (*profile) return RunProfile(profileOptions, out, err);
         if (*songOpt) playOptions.song = song;
         if (*playAudioOpt) playOptions.audio = playAudio;

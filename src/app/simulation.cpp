@@ -34,6 +34,7 @@
 #include "engine/ui/screen.h"
 #include "framework/core/event_center.h"
 #include "music/audio_manager.h"
+#include "music/own_library.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
 #include "persistence/record_json.h"
@@ -317,7 +318,11 @@ std::string Simulation::AddChartSong(const std::string& chart, const std::option
     try {
         MusicManager::Instance().AddSongRow(item);
     } catch (const std::invalid_argument& e) {
-        throw SimulationInputError(chart + ": " + e.what() + "; rename the chart file");
+        // A chart made on the spot of a song already in the library: the same song, played
+        // with this chart and audio, its progress its own as ever.
+        if (!title || !OwnLibrary::IsOwnSongId(id)) throw SimulationInputError(chart + ": " + e.what() + "; rename the chart file");
+        MusicItem& row = MusicManager::Instance().GetMusicItemById(id);
+        row.json_LUMO = item.json_LUMO;
     }
     DownloadManager::Instance().KeepAudioClip(id, clip);
     // The run takes this chart as loaded here, unless the text it fetches has changed since.

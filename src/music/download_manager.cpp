@@ -127,7 +127,16 @@ fs::path DownloadManager::CoverPath(std::string_view musicID, std::string_view t
     return MusicFolder() / (std::string(musicID) + "." + std::string(type));
 }
 
+void DownloadManager::KeepLocalFiles(std::string musicID, fs::path audio, fs::path cover) {
+    CheckMusicId(musicID);
+    _localFiles[std::move(musicID)] = LocalFiles{std::move(audio), std::move(cover)};
+}
+
 bool DownloadManager::CheckMusicExist(std::string_view musicID) {
+    if (auto local = _localFiles.find(musicID); local != _localFiles.end()) {
+        std::error_code ec;
+        return fs::is_regular_file(local->second.audio, ec);
+    }
     const fs::path path = AudioPath(musicID);
     PrepareFolder(path.parent_path());
     std::error_code ec;
@@ -173,6 +182,19 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
                                                                                     std::string musicID) {
     CheckMusicId(musicID);
     if (auto it = _audioClips.find(musicID); it != _audioClips.end()) co_return it->second;
+    if (auto local = _localFiles.find(musicID); local != _localFiles.end()) {
+        const fs::path path = local->second.audio;
+        std::shared_ptr<engine::AudioClip> clip;
+        try {
+            clip = engine::AudioClip::Load(path, musicID, engine::AudioClip::LoadMode::Stream);
+            if (clip->frames() <= 0) throw engine::AudioError(path.string(), "it holds no sound");
+        } catch (const engine::AudioError& e) {
+            throw std::runtime_error("audio of song \"" + musicID + "\" in the library is not usable: " + e.what() +
+                                     "; import the file again");
+        }
+        _audioClips[musicID] = clip;
+        co_return clip;
+    }
 
     const fs::path path = AudioPath(musicID);
     PrepareFolder(path.parent_path());
@@ -277,6 +299,19 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     // Another request may have brought the same cover meanwhile.
     if (auto held = FindCover(key)) co_return held;
     const CoverSlot slot;
+
+    if (auto local = _localFiles.find(musicID); local != _localFiles.end()) {
+        const fs::path path = local->second.cover;
+        std::shared_ptr<engine::Texture> cover;
+        try {
+            std::function<std::vector<std::uint8_t>()> read = [path] { return ReadBytes(path); };
+            auto decoding = DecodeOffThread(std::move(read), musicID, path.string(), maxSide);
+            cover = co_await decoding;
+        } catch (const engine::ImageError& e) {
+            throw std::runtime_error("cover of song \"" + musicID + "\" in the library is not a picture: " + e.what());
+        }
+        co_return KeepCover(key, std::move(cover));
+    }
 
     const fs::path path = CoverPath(musicID, type);
     PrepareFolder(path.parent_path());

@@ -85,7 +85,11 @@ public:
     // Holds `clip` in memory as the song's audio, so the next request takes it and nothing is
     // fetched or copied (audio that does not come from the content server).
     void KeepAudioClip(std::string musicID, std::shared_ptr<engine::AudioClip> clip);
-    // Makes sure the Music folder exists; true when the song's audio copy is there.
+    // The song's audio and cover are files of the player's own library: they are read from there,
+    // never fetched or copied, and a cover there that does not decode fails (it is not removed).
+    void KeepLocalFiles(std::string musicID, std::filesystem::path audio, std::filesystem::path cover);
+    // Makes sure the Music folder exists; true when the song's audio copy is there (or the song's
+    // audio is a file of the library).
     bool CheckMusicExist(std::string_view musicID);
     // With a name, forgets that clip (if held); without, forgets every clip. Channels that still
     // play a clip keep it alive until they let go.
@@ -120,6 +124,10 @@ private:
     void StartWrite(std::function<void()> write);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
+    struct LocalFiles {
+        std::filesystem::path audio, cover;
+    };
+    std::map<std::string, LocalFiles, std::less<>> _localFiles;
     struct CachedCover {
         std::shared_ptr<engine::Texture> texture;
         std::list<std::string>::iterator use;  // in _coverUse, most recent first

@@ -15,6 +15,7 @@
 #include "framework/core/event_center.h"
 #include "music/audio_manager.h"
 #include "music/download_manager.h"
+#include "music/own_library.h"
 #include "music/web_loader.h"
 #include "persistence/storage_util.h"
 #include "shared/game_config.h"
@@ -221,6 +222,9 @@ std::optional<MusicList> MusicManager::ParseMusicTable(std::string_view text, st
         try {
             parsed[i].get_to(*item);
             DownloadManager::CheckMusicId(item->musicId);
+            if (OwnLibrary::IsReservedId(item->musicId))
+                throw std::invalid_argument("the identifier \"" + item->musicId + "\" starts with \"" +
+                                            std::string(OwnLibrary::kIdPrefix) + "\", which only the player's own songs use");
         } catch (const RecordError& e) {
             refusal = e.what();
         } catch (const std::invalid_argument& e) {
@@ -383,7 +387,46 @@ void MusicManager::DealWithTable() {
         if (record->isUnlock) _myMusicTable.push_back(row);
         if (row->ex_hot == "hot") _hotMusicTable.push_back(row);
     }
+    AddOwnSongs(stored);
     ClearRecommend();
+}
+
+void MusicManager::AddOwnSongs(const std::vector<MusicData>& stored) {
+    OwnLibrary::Loaded library = OwnLibrary::Load();
+    if (!library.problem.empty()) spdlog::error("{}", library.problem);
+    for (const OwnSong& song : library.songs) {
+        auto row = std::make_shared<MusicItem>();
+        try {
+            const auto audio = OwnLibrary::AudioPath(song.id, song.audio);
+            const auto cover = OwnLibrary::CoverPath(song.id, song.cover);
+            const auto chart = OwnLibrary::ChartPath(song.id, song.style);
+            row->musicId = song.id;
+            row->orderNumber = "0";
+            row->musicName = song.title;
+            row->singerName = song.artist;
+            row->style = song.style;
+            row->unlockType = "own";
+            row->unlockCost = 0;
+            row->musicFile = "file://" + audio.string();
+            row->coverFile = "file://" + cover.string();
+            row->json_LUMO = "file://" + chart.string();
+            DownloadManager::Instance().KeepLocalFiles(song.id, audio, cover);
+        } catch (const std::exception& e) {
+            spdlog::error("song {} of the library is left out: {}", song.id, e.what());
+            continue;
+        }
+        auto record = std::make_shared<MusicData>();
+        record->musicId = song.id;
+        const auto found = std::find_if(stored.begin(), stored.end(), [&](const MusicData& d) { return d.musicId == song.id; });
+        if (found != stored.end()) *record = *found;
+        // The player's own songs are free, and theirs: always on the "mine" list.
+        record->isUnlock = true;
+        row->musicData = record;
+        _downloadMusicTable->push_back(row);
+        _allMusicData.push_back(record);
+        _allMusicTable.push_back(row);
+        _myMusicTable.push_back(row);
+    }
 }
 
 void MusicManager::AddSongRow(MusicItem item) {

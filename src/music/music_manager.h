@@ -117,7 +117,9 @@ public:
     // its copy for next time; the catalogue of this process stays as it was built. Table text that
     // is not a music table fails the task. Once the catalogue is built, a later call does nothing.
     engine::Task<void> Initialize();
-    // Builds the catalogue from the fetched table and the stored progress; once only.
+    // Builds the catalogue from the fetched table, the songs of the player's own library (free,
+    // on the "mine" list, after the table's songs) and the stored progress; once only. The table
+    // may not use the library's identifiers (OwnLibrary::kIdPrefix), so the two never clash.
     void DealWithTable();
 
     // The named list, sorted in place first. Any other name throws "没有找到音乐列表".
@@ -191,6 +193,8 @@ private:
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
     void ClearRecommend();
+    // The songs of the player's own library (music/own_library.h), after the table's.
+    void AddOwnSongs(const std::vector<MusicData>& stored);
     void SaveMusicData();
     MusicData* FindRecord(std::string_view musicId);
 

@@ -114,6 +114,16 @@ std::vector<float> ToAnalysisMono(const std::vector<float>& interleaved, int cha
     return r.Finish();
 }
 
+double SongSeconds(const std::filesystem::path& file) {
+    try {
+        const auto reader = engine::audio_detail::OpenAnyReader(engine::EncodedAudio::FromFile(file), file.string());
+        if (reader->frames() <= 0 || reader->rate() <= 0) throw SongInputError(file, "it holds no sound");
+        return static_cast<double>(reader->frames()) / reader->rate();
+    } catch (const engine::AudioError& e) {
+        throw SongInputError(file, std::string("not audio this game can decode (MP3, WAV, Ogg Vorbis, Opus, FLAC): ") + e.what());
+    }
+}
+
 SongAudio DecodeSong(const std::filesystem::path& file) {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);

@@ -41,6 +41,10 @@ struct SongAudio {
 // over-long file, or one that is no audio.
 SongAudio DecodeSong(const std::filesystem::path& file);
 
+// The file's length in seconds from its headers, without decoding it; throws SongInputError for
+// bytes that are no audio.
+double SongSeconds(const std::filesystem::path& file);
+
 // The tags alone (TagLib). Tags that cannot be read leave the stem as the title and no artist.
 SongTags ReadTags(const std::filesystem::path& file);
 

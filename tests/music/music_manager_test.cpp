@@ -389,6 +389,16 @@ TEST_F(MusicManagerTest, TableThatIsNotATableFailsStartUp) {
         EXPECT_THAT(Ids(*table), ElementsAre("ok")) << id;
         EXPECT_THAT(log.text(), HasSubstr("left out")) << id;
     }
+    // The player's own songs have identifiers of their own: a server row using one (in any
+    // case) could stand in for a song of the library, so it is left out.
+    for (const std::string id : {"own_0123456789abcdef", "OWN_x", "own_"}) {
+        lumo::test::LogCapture log;
+        const auto table = MusicManager::ParseMusicTable(
+            lumo::Json::array({{{"musicId", id}}, {{"musicId", "ok"}}, {{"musicId", "owner"}}}).dump(), kFixtureHeader, "t");
+        ASSERT_TRUE(table);
+        EXPECT_THAT(Ids(*table), ElementsAre("ok", "owner")) << id;
+        EXPECT_THAT(log.text(), HasSubstr("which only the player's own songs use; the song is left out")) << id;
+    }
 }
 
 TEST_F(MusicManagerTest, RelativeAddressesResolveAgainstTheContentServer) {
