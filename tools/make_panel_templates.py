@@ -274,11 +274,11 @@ def calibration_panel():
         # Start, and Retry in its place once there is a result; Accept above them when offered.
         btn("startBtn", "Start", (210, -560), (400, 140), "primary", K_START, "play"),
         btn("retryBtn", "Retry", (210, -560), (400, 140), "secondary", K_RETRY, "refresh", active=False),
-        btn("acceptBtn", "Accept", (0, -405), (600, 130), "primary", K_ACCEPT, "check", active=False),
+        btn("acceptBtn", "Accept", (0, -375), (600, 130), "primary", K_ACCEPT, "check", active=False),
         btn("cancelBtn", "Cancel", (-210, -560), (400, 140), "ghost", K_CANCEL, "times", text_color=SOFT_WHITE),
     ])
     return node("CalibrationPanel", [stretch(), {"type": "CalibrationPanel"}],
-                [dimmer([0.02, 0, 0.06, 0.6]), window, blocker()])
+                [dimmer(), window, blocker()])
 
 
 def load_panel():

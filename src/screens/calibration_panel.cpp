@@ -83,6 +83,7 @@ void CalibrationPanel::Awake() {
     _offsetText = TextAt(root, at("result/offsetText").c_str());
     _spreadText = TextAt(root, at("result/spreadText").c_str());
     _message = TextAt(root, at("message").c_str());
+    _icon = TextAt(root, at("icon").c_str());
     _result = Required(root, at("result").c_str());
     _flash = Required(root, at("pad/flash").c_str());
     if (engine::Node* pad = Required(root, at("pad").c_str())) {
@@ -141,6 +142,7 @@ void CalibrationPanel::Show(Step step) {
     SetShown(_result, offered);
     if (auto* m = _message.get()) m->node()->SetActive(result && !offered);
     if (auto* p = _prompt.get()) p->node()->SetActive(!result);
+    if (auto* i = _icon.get()) i->icon = step == Step::Picture ? "eye" : "headphones";
     SetShown(_startBtn, step == Step::Ready);
     SetShown(_acceptBtn, offered);
     SetShown(_retryBtn, result);
@@ -177,7 +179,9 @@ void CalibrationPanel::OnPadDown(const engine::ui::PointerEventData&) {
 void CalibrationPanel::Update() {
     if (_step == Step::Sound) {
         const double t = ClickTime();
-        ShowCount(static_cast<int>(std::floor((t - kLeadInSeconds + kTimeSlack) / kBeatSeconds)) + 1);
+        // Counted half a beat after each click: a count changing on the beat would be a cue to the
+        // eye, and this round measures the ear.
+        ShowCount(static_cast<int>(std::floor((t - kLeadInSeconds - 0.5 * kBeatSeconds) / kBeatSeconds)) + 1);
         if (t + kTimeSlack >= kRoundSeconds) {
             if (auto* c = _clicks.get()) c->Stop();
             _pictureStart = engine::Time::unscaledTime();

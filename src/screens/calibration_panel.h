@@ -37,7 +37,7 @@ namespace lumo {
 // the flash's time is that of the first frame that drew it. On the headless virtual clock the
 // null device consumes audio with the frames, so both clocks run exactly together.
 //
-// Nodes under "Panel": "title", "prompt" (Text, set by code), "count" ("3 / 16"), "pad" (the tap
+// Nodes under "Panel": "icon", "title", "prompt" (Text, set by code), "count" ("3 / 16"), "pad" (the tap
 // area: an Image with a PointerHandleEvent) with "flash", "result" with "offsetText" and
 // "spreadText", "message" (Text, set by code), "startBtn", "acceptBtn", "retryBtn", "cancelBtn".
 class CalibrationPanel final : public PanelBase {
@@ -98,6 +98,7 @@ private:
     engine::Weak<engine::ui::Text> _offsetText;
     engine::Weak<engine::ui::Text> _spreadText;
     engine::Weak<engine::ui::Text> _message;
+    engine::Weak<engine::ui::Text> _icon;  // headphones, or an eye for the flashes
     engine::Weak<engine::Node> _result;
     engine::Weak<engine::Node> _startBtn;
     engine::Weak<engine::Node> _acceptBtn;
