@@ -182,6 +182,9 @@ def particle(name, pos):
 K_SETTINGS, K_SENSITIVITY, K_RESET, K_CONTINUE, K_HOME = 1001020, 1001021, 1001022, 1001023, 1001024
 K_NO_VIDEO, K_LOADING = 1001027, 1001028
 K_AUDIO_OFFSET = 1001120
+K_CALIBRATE, K_CALIBRATE_READY, K_CALIBRATE_SOUND, K_CALIBRATE_PICTURE = range(1001121, 1001125)
+K_START, K_ACCEPT, K_RETRY, K_CANCEL = range(1001125, 1001129)
+K_TOO_FEW_TAPS, K_TOO_UNEVEN = 1001130, 1001131
 K_REVIVE, K_NO_THANKS, K_WATCH_VIDEO, K_NEXT_SONG, K_NEW_RECORD, K_MORE_DIAMONDS, K_PLAY = range(1001101, 1001108)
 
 
@@ -230,6 +233,8 @@ def setting_panel():
         ]),
         btn("audioOffsetUpBtn", "", (320, 25), (90, 90), "icon", glyph="plus", text_color=CYAN),
         label("audioOffsetText", "0 ms", (0, -45), (400, 70), 40, color=CYAN),
+        btn("calibrateBtn", "Calibrate", (0, -140), (440, 84), "ghost", K_CALIBRATE, "headphones", 34,
+            text_color=CYAN),
     ])
     window = node("backBord", [rect((0, 0), (900, 1300)), image("panel")], [
         icon("icon", "cog", (0, 560), 70, CYAN),
@@ -241,6 +246,38 @@ def setting_panel():
         btn("homeBtn", "Home", (-210, -510), (400, 140), "secondary", K_HOME, "home"),
     ])
     return node("GameSettingPanel", [stretch(), {"type": "GameSettingPanel", "fields": {"PanelPath": "backBord"}}],
+                [dimmer(), window, blocker()])
+
+
+def calibration_panel():
+    # Taps along to clicks heard, then to flashes seen, on one big pad; the offset offered, or why
+    # none is. The code shows the parts of each step.
+    pad = node("pad", [rect((0, -40), (760, 560)), image("secondary", cornerRadius=64, glowSize=30),
+                       {"type": "PointerHandleEvent"}], [
+        node("ring", [rect((0, 0), (300, 300)), image("icon", raycast=False, color=[0.06, 0.02, 0.16, 0.6])]),
+        icon("hint", "hand-pointer-o", (0, 0), 120, SOFT_WHITE),
+        node("flash", [rect((0, 0), (300, 300)), image("knob", raycast=False, glowSize=90)], active=False),
+    ])
+    result = node("result", [rect((0, -40), (760, 560))], [
+        label("title", "Audio offset", (0, 170), (700, 90), 50, K_AUDIO_OFFSET),
+        label("offsetText", "+0 ms", (0, 30), (600, 170), 120, color=YELLOW),
+        label("spreadText", "± 0 ms", (0, -110), (400, 70), 40, color=CYAN),
+    ], active=False)
+    window = node("Panel", [rect((0, 0), (920, 1460)), image("panel")], [
+        icon("icon", "headphones", (0, 630), 70, CYAN),
+        label("title", "Calibrate", (0, 540), (780, 100), 68, K_CALIBRATE),
+        label("prompt", "", (0, 400), (800, 160), 42),
+        label("count", "0 / 16", (0, 280), (400, 64), 40, color=CYAN),
+        pad,
+        result,
+        label("message", "", (0, -40), (760, 400), 46, active=False),
+        # Start, and Retry in its place once there is a result; Accept above them when offered.
+        btn("startBtn", "Start", (210, -560), (400, 140), "primary", K_START, "play"),
+        btn("retryBtn", "Retry", (210, -560), (400, 140), "secondary", K_RETRY, "refresh", active=False),
+        btn("acceptBtn", "Accept", (0, -375), (600, 130), "primary", K_ACCEPT, "check", active=False),
+        btn("cancelBtn", "Cancel", (-210, -560), (400, 140), "ghost", K_CANCEL, "times", text_color=SOFT_WHITE),
+    ])
+    return node("CalibrationPanel", [stretch(), {"type": "CalibrationPanel"}],
                 [dimmer(), window, blocker()])
 
 
@@ -629,8 +666,8 @@ def write(folder, tree):
 
 
 def main():
-    for tree in (settlement_panel(), revival_panel(), setting_panel(), load_panel(), add_diamond_panel(),
-                 test_panel()):
+    for tree in (settlement_panel(), revival_panel(), setting_panel(), calibration_panel(), load_panel(),
+                 add_diamond_panel(), test_panel()):
         write("PanelFab", tree)
     for tree in (music_bar(), tips()):
         write("UIFab", tree)

@@ -197,14 +197,18 @@ Simulation::~Simulation() {
     engine_->Stop();
 }
 
-void Simulation::Tick() {
+void Simulation::Tick() { TickFor(options_.frameSeconds); }
+
+void Simulation::TickFor(double seconds) {
     if (stopped_) return;
     if (autopilot_) Autopilot();
     if (frameDriver_) {
         stopped_ = !frameDriver_();
-    } else {
+    } else if (options_.realtime) {
         engine_->Tick(options_.frameSeconds);
-        if (options_.realtime) PaceFrame();
+        PaceFrame();
+    } else {
+        engine_->Tick(seconds);
     }
     if (!homeInteractiveAt_) WatchHomeTab();
     // Told at the frame it changes, whatever the game is doing: a load, a run, the results.

@@ -128,6 +128,9 @@ public:
     void SteerWith(Bot& bot);
     // One frame, and the touches and clicks a player makes.
     void Tick();
+    // The same with a frame `seconds` long on the virtual clock; a window's frame, or a paced one,
+    // is as long as it always is.
+    void TickFor(double seconds);
     void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
     // The frame driver asked to stop; Play and the loads return (loads throw) at the next frame.
     bool stopped() const { return stopped_; }

@@ -34,6 +34,8 @@ namespace {
 
 constexpr double kDefaultWaitFor = 30.0;
 constexpr double kDefaultDrag = 0.3;
+// A wait within this share of a frame of a whole number of frames is that number.
+constexpr double kFrameSlack = 1e-6;
 
 std::vector<std::string> Words(std::string_view line) {
     std::vector<std::string> words;
@@ -327,6 +329,20 @@ void ScriptRunner::Wait(double seconds) {
     const double start = engine::Time::unscaledTime();
     const auto wallStart = std::chrono::steady_clock::now();
     int frames = 0;
+    if (!window_) {
+        // Whole frames, then a last one as long as what is left, so the wait ends on the virtual
+        // clock exactly when it says (a tap 80 ms after a click). A wait of whole frames runs just
+        // those frames, as it always did.
+        const double frame = Simulation::kFrameSeconds;
+        const auto whole = static_cast<std::int64_t>(std::floor(seconds / frame + kFrameSlack));
+        for (std::int64_t i = 0; i < whole && !sim_.stopped(); ++i, ++frames) sim_.Tick();
+        const double rest = start + seconds - engine::Time::unscaledTime();
+        if (rest > kFrameSlack * frame && !sim_.stopped()) {
+            sim_.TickFor(rest);
+            ++frames;
+        }
+        return;
+    }
     while (!sim_.stopped() && engine::Time::unscaledTime() - start < seconds) {
         sim_.Tick();
         ++frames;

@@ -22,6 +22,7 @@
 #include "progress/settlement_panel.h"
 #include "progress/music_bar.h"
 #include "screens/game_load_panel.h"
+#include "screens/calibration_panel.h"
 #include "screens/game_setting_panel.h"
 #include "run/game_controller.h"
 #include "track/barrier.h"
@@ -73,6 +74,7 @@ void RegisterGameComponents() {
     r.Register<MusicPanel>();
     r.Register<GameLoadPanel>();
     r.Register<GameSettingPanel>();
+    r.Register<CalibrationPanel>();
     r.Register<LoadPanel>();
     r.Register<TopPanel>();
     r.Register<TestPanel>();

@@ -21,6 +21,7 @@
 #include "shared/run_state.h"
 #include "shared/name_tables.h"
 #include "panels/panel_manager.h"
+#include "screens/calibration_panel.h"
 
 namespace lumo {
 
@@ -69,6 +70,7 @@ void GameSettingPanel::Awake() {
         _offsetText = text->GetComponent<engine::ui::Text>();
     Hook(Required(root, "backBord/audioOffset/audioOffsetDownBtn"), [this] { StepAudioOffset(-1); });
     Hook(Required(root, "backBord/audioOffset/audioOffsetUpBtn"), [this] { StepAudioOffset(1); });
+    Hook(Required(root, "backBord/audioOffset/calibrateBtn"), [this] { Calibrate(); });
     homeBtn = Required(root, "backBord/homeBtn");
     continueBtn = Required(root, "backBord/continueBtn");
 
@@ -121,6 +123,17 @@ void GameSettingPanel::OnOffsetKnobDrag(const engine::ui::PointerEventData& data
 }
 
 void GameSettingPanel::StepAudioOffset(int ms) { ShowAudioOffset(_audioOffsetMs + ms); }
+
+void GameSettingPanel::Calibrate() {
+    engine::Node* shown =
+        PanelManager::Instance().ShowPanel(PanelName::CalibrationPanel, PanelHierarchy::Top, PanelCacheMode::Normal);
+    auto* panel = shown ? shown->GetComponent<CalibrationPanel>() : nullptr;
+    if (!panel) return;
+    // What the calibration stores is what this screen then shows (and Continue keeps).
+    panel->onAccepted = [self = engine::Weak<GameSettingPanel>(this)](std::int32_t ms) {
+        if (auto* p = self.get()) p->ShowAudioOffset(ms);
+    };
+}
 
 float GameSettingPanel::knobX() const { return sensitivityRcTransform ? sensitivityRcTransform->anchoredPosition.x : 0.0f; }
 

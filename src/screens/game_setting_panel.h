@@ -27,7 +27,8 @@ namespace lumo {
 // Image) with its knob "btn", "sensitivity/bar/sensitivityBtn" (the slider knob, with a
 // PointerHandleEvent), "sensitivity/sensitivityResetBtn", "audioOffset/bar/audioOffsetBtn" (the
 // offset's knob, with a PointerHandleEvent), "audioOffset/audioOffsetDownBtn", "audioOffset/
-// audioOffsetUpBtn", "audioOffset/audioOffsetText" (Text), "homeBtn", "continueBtn".
+// audioOffsetUpBtn", "audioOffset/audioOffsetText" (Text), "audioOffset/calibrateBtn", "homeBtn",
+// "continueBtn".
 class GameSettingPanel final : public PanelBase {
 public:
     LUMO_COMPONENT(GameSettingPanel)
@@ -54,6 +55,8 @@ public:
     // The offset's knob moves it in whole milliseconds; the buttons by one.
     void OnOffsetKnobDrag(const engine::ui::PointerEventData& data);
     void StepAudioOffset(int ms);
+    // Opens the calibration screen over this one; an offset accepted there shows here.
+    void Calibrate();
     // "+12 ms", "0 ms", "-12 ms".
     static std::string OffsetText(std::int32_t ms);
 

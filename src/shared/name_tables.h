@@ -43,6 +43,7 @@ struct PanelName {
     static constexpr std::string_view TestPanel = "TestPanel";
     static constexpr std::string_view GameLoadPanel = "GameLoadPanel";
     static constexpr std::string_view GameSettingPanel = "GameSettingPanel";
+    static constexpr std::string_view CalibrationPanel = "CalibrationPanel";
     static constexpr std::string_view LoadPanel = "LoadPanel";
     static constexpr std::string_view HomeBackground = "HomeBackground";
     static constexpr std::string_view HomeBottom = "HomeBottom";

@@ -14,6 +14,7 @@
 #include "engine/storage/data_folder.h"
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
+#include "engine/time/time.h"
 #include "progress/data_manager.h"
 #include "screens/app_launch.h"
 #include "test_support.h"
@@ -118,6 +119,28 @@ TEST_F(UiScriptTest, EveryStepHoldsOnTheWayThroughTheHomeScreen) {
     EXPECT_THAT(out_.str(), HasSubstr("all 11 steps held"));
     EXPECT_THAT(out_.str(), HasSubstr("no window: no screenshot"));
     EXPECT_FALSE(fs::exists("nowhere.png"));
+}
+
+TEST_F(UiScriptTest, AWaitEndsExactlyOnTheVirtualClockWithAPartialLastFrame) {
+    ASSERT_EQ(Run("waitfor HomePanel/playBtn 30\n"), 0) << out_.str();
+    const struct {
+        const char* seconds;
+        double length;
+        std::int64_t frames;
+    } cases[] = {
+        {"0.5", 0.5, 30},            // whole frames: just those, as before
+        {"1", 1.0, 60},
+        {"0.08", 0.08, 5},           // four frames and one of 13.3 ms
+        {"0.0033333", 0.0033333, 1},  // less than a frame: one frame that long
+        {"0", 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        const double start = engine::Time::unscaledTime();
+        const std::int64_t frames = engine::Time::frameCount();
+        ASSERT_EQ(Run(std::string("wait ") + c.seconds + "\n"), 0) << out_.str();
+        EXPECT_NEAR(engine::Time::unscaledTime() - start, c.length, 1e-9) << "wait " << c.seconds;
+        EXPECT_EQ(engine::Time::frameCount() - frames, c.frames) << "wait " << c.seconds;
+    }
 }
 
 TEST_F(UiScriptTest, ATapOnACoveredButtonHitsTheCoverAndTheFailureNamesIt) {

@@ -40,6 +40,8 @@ const CodeSetLabel kCodeSetLabels[] = {
     {"GameSettingPanel", "backBord/vibration/vibrationText", {1001025, 1001026}},  // vibration on, off
     {"Tips", "text", {1001027, 1001029, 1001030, 1001031}},                     // the tips start-up shows
     {"EmptyTabPanel", "title", {1001033, 1001034}},                              // the tab it stands in for
+    {"CalibrationPanel", "Panel/prompt", {1001122, 1001123, 1001124}},           // before, clicks, flashes
+    {"CalibrationPanel", "Panel/message", {1001130, 1001131}},                   // the two refusals
 };
 
 // Keys a template must have set and checked: a label renamed, dropped or left without its
@@ -50,6 +52,8 @@ struct ExpectedKeys {
 };
 const ExpectedKeys kExpectedKeys[] = {
     {"SkinPanel", {1001038, 1001039}},  // use, in use
+    {"CalibrationPanel", {1001121, 1001125, 1001126, 1001127, 1001128}},  // title, start, accept, retry, cancel
+    {"GameSettingPanel", {1001121}},                                     // the calibrate button
 };
 
 std::string ReadFile(const fs::path& path) {
