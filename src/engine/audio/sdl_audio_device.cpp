@@ -22,6 +22,10 @@ double SdlAudioDevice::LatencyOf(std::string_view driver, int bufferFrames, int 
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
+    // SDL's audio starts its event loop, which would take SIGINT and SIGTERM for a quit event
+    // that only a window ever reads: a run without one could then not be stopped. The game
+    // handles those signals itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw std::runtime_error(std::string("SDL audio cannot start: ") + SDL_GetError());
     std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice());
