@@ -37,9 +37,9 @@ void PlaybackClock::OnCallback(double now, std::int64_t renderedEnd, double late
         return;
     }
     // A reading beyond the usual spread of readings from the line pulls as if it were at its edge
-    // (a late wake-up of a card's thread says nothing of where the card is); one that is as far
-    // again at the next callback, or beyond kOutlierSeconds a few times in a row, is the device
-    // having moved (a device without a clock of its own, held up): the line is put through it.
+    // (a late wake-up of a card's thread says nothing of where the card is); a few in a row about
+    // as far on the same side, or beyond kOutlierSeconds, are the device having moved, and so is
+    // the first on a device without a clock of its own: the line is put through it.
     const double limit = kOutlierSeconds * rate_;
     const double bound = std::clamp(kOutlierSpreads * spread_, kMinPullSeconds * rate_, limit);
     const bool beyond = std::abs(error) > bound;

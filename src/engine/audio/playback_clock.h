@@ -45,9 +45,9 @@ private:
     // started over. So is one further behind it than the device's queued output (and
     // kOutlierSeconds): the device ran dry.
     static constexpr double kResyncSeconds = 0.2;
-    // A reading further than this from the line pulls it as if it were this far (a late wake-up
-    // must not drag the clock); this many such readings in a row are the device having moved, and
-    // the line is put through the last of them.
+    // The most a reading pulls the line, as if it were this far off (a late wake-up must not drag
+    // the clock); this many such readings in a row are the device having moved, and the line is
+    // put through the last of them.
     static constexpr double kOutlierSeconds = 0.008;
     static constexpr int kOutliersToMove = 3;
     // Below that, a reading pulls at most kOutlierSpreads times the usual distance of readings
