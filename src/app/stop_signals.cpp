@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <utility>
 
 namespace lumo::app {
 
@@ -33,8 +34,11 @@ StopSignals::StopSignals() {
     sigemptyset(&action.sa_mask);
     // Not SA_RESTART: a sleep or a wait the signal interrupts comes back, and the frame notices.
     action.sa_flags = 0;
-    ::sigaction(SIGINT, &action, &previousInt);
-    ::sigaction(SIGTERM, &action, &previousTerm);
+    // A signal the process was started with ignored (a background job's SIGINT) stays ignored.
+    for (auto [signal, previous] : {std::pair{SIGINT, &previousInt}, std::pair{SIGTERM, &previousTerm}}) {
+        ::sigaction(signal, nullptr, previous);
+        if (previous->sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    }
 }
 
 StopSignals::~StopSignals() {

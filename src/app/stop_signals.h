@@ -7,8 +7,8 @@ namespace lumo::app {
 // its files and devices are closed. A second signal while the first is still being acted on ends
 // the process at once (a game stuck somewhere can still be killed).
 //
-// While one stands, the process's handlers for both are its own; the ones before are put back
-// when it ends.
+// While one stands, the process's handlers for both are its own (a signal the process was started
+// with ignored stays ignored); the ones before are put back when it ends.
 class StopSignals {
 public:
     StopSignals();

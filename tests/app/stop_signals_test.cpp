@@ -48,15 +48,17 @@ protected:
 // SDL's audio starts its event loop, which would take the stop signals for a quit event that no
 // window reads: a run with sound but without a window could not be stopped.
 TEST_F(DummyAudio, SdlAudioLeavesTheStopSignalsAlone) {
-    ASSERT_EQ(HandlerOf(SIGTERM), SIG_DFL);
+    const auto term = HandlerOf(SIGTERM), interrupt = HandlerOf(SIGINT);
     auto device = engine::SdlAudioDevice::Open();
-    EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
-    EXPECT_EQ(HandlerOf(SIGINT), SIG_DFL);
+    EXPECT_EQ(HandlerOf(SIGTERM), term);
+    EXPECT_EQ(HandlerOf(SIGINT), interrupt);
 }
 
 // SIGTERM in the middle of a run with SDL audio playing ends it at the next frame, the way a
 // closed window does; the process lives on and the handler before is back afterwards.
 TEST_F(DummyAudio, SigtermEndsARunWithSoundAtTheNextFrame) {
+    const auto before = HandlerOf(SIGTERM);
+    if (before == SIG_IGN) GTEST_SKIP() << "started with SIGTERM ignored";
     engine::Services services;
     engine::AudioMixer::Instance().SetDevice(engine::SdlAudioDevice::Open());
     {
@@ -88,13 +90,15 @@ TEST_F(DummyAudio, SigtermEndsARunWithSoundAtTheNextFrame) {
         EXPECT_EQ(frames, signalledAt) << "no frame after the signal";
     }
     EXPECT_EQ(StopSignals::Received(), 0);
-    EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL) << "the handler before is back";
+    EXPECT_EQ(HandlerOf(SIGTERM), before) << "the handler before is back";
     engine::AudioMixer::Instance().SetDevice(nullptr);
 }
 
 TEST(StopSignalsTest, EitherSignalIsTakenWhileOneStandsAndOnlyThen) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
+        const auto before = HandlerOf(signal);
+        if (before == SIG_IGN) continue;  // started ignored: stays so (a background job's SIGINT)
         {
             const StopSignals outer;
             {
@@ -105,8 +109,25 @@ TEST(StopSignalsTest, EitherSignalIsTakenWhileOneStandsAndOnlyThen) {
             EXPECT_STREQ(StopSignals::ReceivedName(), signal == SIGINT ? "SIGINT" : "SIGTERM");
         }
         EXPECT_EQ(StopSignals::Received(), 0);
-        EXPECT_EQ(HandlerOf(signal), SIG_DFL);
+        EXPECT_EQ(HandlerOf(signal), before);
     }
+}
+
+// A process started with a stop signal ignored (a shell's background job gets SIGINT so) keeps
+// ignoring it.
+TEST(StopSignalsTest, ASignalIgnoredFromTheStartStaysIgnored) {
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
+    {
+        const StopSignals stop;
+        EXPECT_EQ(HandlerOf(SIGINT), SIG_IGN);
+        ::raise(SIGINT);
+        EXPECT_EQ(StopSignals::Received(), 0);
+    }
+    EXPECT_EQ(HandlerOf(SIGINT), SIG_IGN);
+    ::sigaction(SIGINT, &before, nullptr);
 }
 
 }  // namespace
