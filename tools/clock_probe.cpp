@@ -39,6 +39,7 @@
 
 #include "app/bots/bot.h"
 #include "app/simulation.h"
+#include "app/stop_signals.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/sdl_audio_device.h"
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     }
+    // Ctrl-C or SIGTERM ends the run at its next frame, the device closed and nothing measured.
+    const lumo::app::StopSignals stopSignals;
     engine::DataFolder::SetOverride(out / "data");
     engine::log::Init({.level = engine::log::ParseLevel("warn")});
     lumo::GameConfig::SetHeader(std::nullopt);
@@ -357,6 +360,10 @@ int main(int argc, char** argv) {
         engine::AudioMixer::Instance().SetDevice(nullptr);
     }
 
+    if (lumo::app::StopSignals::Received() != 0) {
+        std::cerr << "lumo_clock_probe: " << lumo::app::StopSignals::ReceivedName() << " received, stopped\n";
+        return 1;
+    }
     std::vector<std::pair<double, double>> drawnErr, fixedErr, channelErr, tileErr, resumeErr;
     if (device == "disk") {
         // Frames consumed by the device at wall time w: the last block written before w, heard

@@ -25,6 +25,7 @@
 #include "app/profile_command.h"
 #include "app/serve_command.h"
 #include "app/simulation.h"
+#include "app/stop_signals.h"
 #include "engine/log/log.h"
 #include "engine/render/desktop/window.h"
 #include "engine/random/random.h"
@@ -300,19 +301,27 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
         // A run's own chatter stays out of its progress bar unless a level is asked for.
         engine::log::Init({.level = engine::log::ParseLevel(*logLevelOpt ? options.logLevel : "warn"),
                            .filePath = engine::DataFolder::Get() / "lumo.log"});
-        if (*simulate) return RunSimulate(sim, out, err);
-        if (*play) return RunPlay(playOptions, out);
+        // The game's commands end on SIGINT and SIGTERM as they do when the window is closed.
+        const StopSignals stopSignals;
+        const auto told = [&](int code, bool window) {
+            if (StopSignals::Received() == 0) return code;
+            err << "lumo: " << StopSignals::ReceivedName() << " received, the game stopped\n";
+            // Closing the window is how a player quits; a run stopped short is no result.
+            return window || code != kExitOk ? code : kExitFailure;
+        };
+        if (*simulate) return told(RunSimulate(sim, out, err), false);
+        if (*play) return told(RunPlay(playOptions, out), true);
         // Without a subcommand: the window where there is a display, else the headless game.
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if (!headless && ((x11 && *x11) || (wayland && *wayland))) {
             try {
-                return RunPlay(playOptions, out);
+                return told(RunPlay(playOptions, out), true);
             } catch (const engine::NoDisplayError& e) {
                 spdlog::warn("lumo: {}; playing headless instead", e.what());
             }
         }
-        return RunHeadlessGame(out, err);
+        return told(RunHeadlessGame(out, err), false);
     } catch (const ChartError& e) {
         err << "lumo: " << e.what() << "\n";
         return kExitBadInput;

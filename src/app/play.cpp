@@ -240,7 +240,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
             const std::string song =
                 made ? sim.AddChartSong(made->chart().string(), std::filesystem::path(*options.audio), made->title())
                      : *options.song;
-            out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "");
+            out << fmt::format("lumo: playing \"{}\"{}\n", song, bot ? " with the " + *options.bot + " bot" : "")
+                << std::flush;
             GameController& gc = sim.LoadSong(song);
             loadedAt = Clock::now();
             result.song = song;

@@ -11,6 +11,7 @@
 #include "app/bots/bot.h"
 #include "app/made_song.h"
 #include "app/simulation.h"
+#include "app/stop_signals.h"
 #include "app/ui_script.h"
 #include "music/music_manager.h"
 #include "run/game_controller.h"
@@ -132,6 +133,11 @@ int RunSimulate(const SimulateOptions& options, std::ostream& out, std::ostream&
         RunResult result = sim.Play(*bot, revive, [&](const GameController& gc) {
             if (!options.json) bar.Update(gc);
         });
+        // Stopped by a signal part-way: no result for a run that did not finish (the caller says why).
+        if (StopSignals::Received() != 0) {
+            if (!options.json) out << "\n";
+            return kExitFailure;
+        }
         if (options.json) {
             out << result.ToJson().dump() << "\n";
         } else {

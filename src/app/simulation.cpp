@@ -32,6 +32,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
+#include "app/stop_signals.h"
 #include "framework/core/event_center.h"
 #include "music/audio_manager.h"
 #include "music/own_library.h"
@@ -201,6 +202,11 @@ void Simulation::Tick() { TickFor(options_.frameSeconds); }
 
 void Simulation::TickFor(double seconds) {
     if (stopped_) return;
+    // A stop signal ends the game as a closed window does, between two frames.
+    if (StopSignals::Received() != 0) {
+        stopped_ = true;
+        return;
+    }
     if (autopilot_) Autopilot();
     if (frameDriver_) {
         stopped_ = !frameDriver_();

@@ -132,7 +132,8 @@ public:
     // is as long as it always is.
     void TickFor(double seconds);
     void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
-    // The frame driver asked to stop; Play and the loads return (loads throw) at the next frame.
+    // The frame driver asked to stop, or a stop signal came (StopSignals); Play and the loads
+    // return (loads throw) at the next frame.
     bool stopped() const { return stopped_; }
     void Tap();
     // Presses and releases on the centre of a button's element, through the event system.

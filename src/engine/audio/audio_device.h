@@ -22,6 +22,10 @@ public:
     virtual void Pump() {}
     // True when buffers are pulled on another thread, so playback times must be interpolated.
     virtual bool threaded() const { return false; }
+    // For a threaded device: whether it consumes on a clock of its own (a sound card), so that a
+    // late callback says nothing of where it is; one without (SDL's disk and dummy drivers) plays
+    // each buffer from the moment it is handed over.
+    virtual bool keepsOwnTime() const { return true; }
 };
 
 // Output that goes nowhere but keeps time: each Pump consumes the frames that its clock says

@@ -85,6 +85,7 @@ void AudioMixer::SetDevice(std::unique_ptr<AudioDevice> device) {
         std::lock_guard lock(mutex_);
         threaded_ = device->threaded();
         clock_.Reset();
+        clock_.SetFreeRunning(!device->keepsOwnTime());
         paceTold_ = false;
         device_ = std::move(device);
     }

@@ -17,11 +17,20 @@ double SdlAudioDevice::LatencyOf(std::string_view driver, int bufferFrames, int 
     // own length; a sound card's driver is still playing the last buffer when it asks for the
     // next one, so the new one is heard after that one too. What the card itself adds after the
     // driver is not told by SDL: the player's calibration covers it.
-    if (driver == "disk" || driver == "dummy") return buffer;
+    if (!KeepsOwnTime(driver)) return buffer;
     return 2.0 * buffer;
 }
 
+bool SdlAudioDevice::KeepsOwnTime(std::string_view driver) {
+    // These sleep about a buffer's length between callbacks, on the wall clock.
+    return driver != "disk" && driver != "dummy";
+}
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
+    // SDL's audio starts its event loop, which would take SIGINT and SIGTERM for a quit event
+    // that only a window ever reads: a run without one could then not be stopped. The game
+    // handles those signals itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw std::runtime_error(std::string("SDL audio cannot start: ") + SDL_GetError());
     std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice());
@@ -43,6 +52,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(int bufferFrames) {
     const char* driver = SDL_GetCurrentAudioDriver();
     dev->name_ = std::string("sdl (") + (driver ? driver : "?") + ")";
     dev->latency_ = LatencyOf(driver ? driver : "", have.samples, have.freq);
+    dev->ownTime_ = KeepsOwnTime(driver ? driver : "");
     spdlog::info("audio: {} with {}-frame buffers at {} Hz, heard {:.1f} ms after a buffer is handed over",
                  dev->name_, have.samples, have.freq, dev->latency_ * 1e3);
     return dev;

@@ -18,6 +18,9 @@ public:
     std::string name() const override { return name_; }
     void Start(AudioMixer& mixer) override;
     bool threaded() const override { return true; }
+    bool keepsOwnTime() const override { return ownTime_; }
+    // Whether an SDL driver by name plays on a sound card's clock.
+    static bool KeepsOwnTime(std::string_view driver);
     // How long after a buffer is handed over its first frame is heard, on this device.
     double latencySeconds() const { return latency_; }
     // That estimate for an SDL driver by name, with the buffer size and rate SDL gave.
@@ -30,6 +33,7 @@ private:
     unsigned device_ = 0;
     std::string name_;
     double latency_ = 0.0;
+    bool ownTime_ = true;
     AudioMixer* mixer_ = nullptr;
 };
 

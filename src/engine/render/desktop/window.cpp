@@ -23,6 +23,8 @@ std::unique_ptr<Window> Window::Open(const Options& options) {
     // Only a window someone can see: SDL would otherwise fall back to an offscreen surface when
     // the display is unreachable. SDL_VIDEODRIVER still picks any driver on purpose.
     if (!SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // SIGINT and SIGTERM are the game's to handle (SDL would turn them into a quit event).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw NoDisplayError(std::string("no display: ") + SDL_GetError());
     std::unique_ptr<Window> win(new Window());
