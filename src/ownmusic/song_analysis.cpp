@@ -392,14 +392,16 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
     std::vector<int> frames = TrackBeats(both, period);
     // The metrical level: where every other beat is much weaker, the grid counts eighths, so it
     // halves; where the points between beats are as strong as the beats, a slow grid doubles, and
-    // any grid doubles where they are nearly so (the snare's backbeat of a fast song heard as the
-    // off-beat of a slow one: on the beat's own level the off-beats hold hi-hats, far weaker).
+    // any grid doubles where they are more than half as strong (the snare's backbeat of a fast
+    // song heard as the off-beat of a slow one: on the beat's own level the points between hold
+    // hi-hats, at most half as strong in the demo songs and the test grooves, and the backbeat
+    // of a halved grid is 0.6 to 0.85 of its beats).
     GridStrength g = Strength(both, frames);
     const double bpmNow = kFps * 60.0 / period;
     if (bpmNow > 150.0 && std::min(g.even, g.odd) < 0.45 * std::max(g.even, g.odd)) {
         period *= 2.0;
         frames = TrackBeats(both, period);
-    } else if ((bpmNow < 80.0 && g.between > 0.8 * g.onBeats) || (2.0 * bpmNow <= kFastestBpm && g.between > 0.7 * g.onBeats)) {
+    } else if ((bpmNow < 80.0 && g.between > 0.8 * g.onBeats) || (2.0 * bpmNow <= kFastestBpm && g.between > 0.57 * g.onBeats)) {
         period *= 0.5;
         frames = TrackBeats(both, period);
     }
