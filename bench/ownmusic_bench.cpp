@@ -9,6 +9,7 @@
 #include "ownmusic/song_chart.h"
 #include "ownmusic/song_fixtures.h"
 #include "ownmusic/song_maker.h"
+#include "ownmusic/song_quality.h"
 
 namespace {
 
@@ -59,5 +60,29 @@ void BM_TenMinuteSongPeakMemory(benchmark::State& state) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_TenMinuteSongPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The analysis and chart making scored against what the synthesiser played, on every demo song
+// whole and every variant of it (docs/own-music.md): the lowest tile precision of the three
+// styles, the beat F-measure, the tempo error in per cent, and aubio's own tracker beside them.
+void BM_QualityOfDemoSongs(benchmark::State& state) {
+    const auto& recipe = lumo::content::SongCatalog()[static_cast<std::size_t>(state.range(0))];
+    const auto& variant = lumo::content::SongVariants()[static_cast<std::size_t>(state.range(1))];
+    lumo::ownmusic::test::Quality q;
+    for (auto _ : state) q = lumo::ownmusic::test::MeasureQuality(recipe, variant, 0.0);
+    state.SetLabel(q.id);
+    state.counters["tiles"] = q.scores.tilePrecision;
+    state.counters["beatF"] = q.scores.beatF;
+    state.counters["tempo_err_pct"] = 100.0 * q.scores.tempoError;
+    state.counters["aubio_beatF"] = q.aubio.beatF;
+    state.counters["aubio_tempo_err_pct"] = 100.0 * q.aubio.tempoError;
+}
+BENCHMARK(BM_QualityOfDemoSongs)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), benchmark::CreateDenseRange(0, 5, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

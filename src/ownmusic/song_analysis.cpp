@@ -1,6 +1,7 @@
 #include "ownmusic/song_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -42,6 +43,7 @@ using AubioPtr = std::unique_ptr<T, AubioDeleter>;
 struct Frames {
     std::vector<double> flux, lowFlux, energy, centroid;
     std::vector<double> onsets;  // aubio's, seconds
+    std::vector<double> aubioBeats;
     double aubioBpm = 0.0;
 };
 
@@ -86,6 +88,7 @@ Frames Measure(const std::vector<float>& mono) {
         aubio_onset_do(onset.get(), in.get(), out.get());
         if (out->data[0] != 0.0f) f.onsets.push_back(aubio_onset_get_last_s(onset.get()));
         aubio_tempo_do(tempo.get(), in.get(), tout.get());
+        if (tout->data[0] != 0.0f) f.aubioBeats.push_back(aubio_tempo_get_last_s(tempo.get()));
     }
     f.aubioBpm = aubio_tempo_get_bpm(tempo.get());
     return f;
@@ -237,38 +240,107 @@ std::vector<double> BeatTimes(const std::vector<double>& nov, const std::vector<
     return times;
 }
 
-// The tempo of a beat grid: the slope of a line through the beats where the song keeps one
-// tempo, the median spacing where it does not.
-double GridBpm(const std::vector<double>& beats) {
-    const std::size_t n = beats.size();
-    if (n < 2) return 0.0;
-    double mi = 0.0, mt = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mi += static_cast<double>(i);
-        mt += beats[i];
-    }
-    mi /= static_cast<double>(n);
-    mt /= static_cast<double>(n);
-    double sit = 0.0, sii = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sit += (static_cast<double>(i) - mi) * (beats[i] - mt);
-        sii += (static_cast<double>(i) - mi) * (static_cast<double>(i) - mi);
-    }
-    const double slope = sit / sii;
-    double worst = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        worst = std::max(worst, std::fabs(beats[i] - (mt + slope * (static_cast<double>(i) - mi))));
-    if (worst < 0.25 * slope) return 60.0 / slope;
-    std::vector<double> gaps;
-    for (std::size_t i = 1; i < n; ++i) gaps.push_back(beats[i] - beats[i - 1]);
-    return 60.0 / Percentile(gaps, 0.5);
-}
-
 double Mean(const std::vector<double>& v, std::size_t a, std::size_t b) {
     b = std::min(b, v.size());
     if (a >= b) return 0.0;
     return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(a), v.begin() + static_cast<std::ptrdiff_t>(b), 0.0) /
            static_cast<double>(b - a);
+}
+
+// The slope of a line through beats [a, b) and the furthest any of them lies off it.
+std::pair<double, double> LineThrough(const std::vector<double>& beats, std::size_t a, std::size_t b) {
+    const double n = static_cast<double>(b - a);
+    double mi = 0.0, mt = 0.0;
+    for (std::size_t i = a; i < b; ++i) {
+        mi += static_cast<double>(i);
+        mt += beats[i];
+    }
+    mi /= n;
+    mt /= n;
+    double sit = 0.0, sii = 0.0;
+    for (std::size_t i = a; i < b; ++i) {
+        sit += (static_cast<double>(i) - mi) * (beats[i] - mt);
+        sii += (static_cast<double>(i) - mi) * (static_cast<double>(i) - mi);
+    }
+    const double slope = sit / sii;
+    double worst = 0.0;
+    for (std::size_t i = a; i < b; ++i) worst = std::max(worst, std::fabs(beats[i] - (mt + slope * (static_cast<double>(i) - mi))));
+    return {slope, worst};
+}
+
+// The tempo of a beat grid: the slope of a line through the beats where the song keeps one
+// tempo; where it does not (a step, a ramp, a player's drift), the tempo it keeps longest: of
+// the slopes through every run of 12 beats, the one most others agree with (within 1 %),
+// averaged with those.
+double GridBpm(const std::vector<double>& beats) {
+    const std::size_t n = beats.size();
+    if (n < 2) return 0.0;
+    const auto [slope, worst] = LineThrough(beats, 0, n);
+    constexpr std::size_t kRun = 12;
+    if (worst < 0.025 || n < 2 * kRun) return 60.0 / slope;
+    std::vector<double> slopes;
+    for (std::size_t a = 0; a + kRun <= n; ++a) slopes.push_back(LineThrough(beats, a, a + kRun).first);
+    std::sort(slopes.begin(), slopes.end());
+    std::size_t bestFrom = 0, bestTo = 0, to = 0;
+    for (std::size_t from = 0; from < slopes.size(); ++from) {
+        while (to < slopes.size() && slopes[to] <= slopes[from] * 1.01) ++to;
+        if (to - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+    }
+    return 60.0 / Mean(slopes, bestFrom, bestTo);
+}
+
+// A song's rhythm sits on a few places within the beat (the beat, its halves or a swung
+// off-beat, maybe its quarters); onsets elsewhere, where together they weigh little, are repeats
+// of a delay effect, a reverb's tail or a note's own wobble rather than notes anyone plays.
+// Returns where the off-beat falls: the place from half to three quarters of the beat that weighs
+// most, 0.5 where none is part of the rhythm.
+double DropOffTheRhythm(std::vector<Onset>& onsets, const std::vector<double>& beats) {
+    constexpr int kPlaces = 24;  // a beat's halves, thirds, quarters and sixths all fall on one
+    constexpr double kLeastShare = 0.12;
+    // Each onset weighs its strength up to the song's median: a place is as much the rhythm's
+    // for many plain hits as for a few loud ones.
+    std::vector<double> strengths;
+    for (const Onset& o : onsets) strengths.push_back(o.strength);
+    const double cap = Percentile(strengths, 0.5);
+    std::array<double, kPlaces> weight{};
+    std::vector<int> place(onsets.size(), -1);
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        const auto it = std::upper_bound(beats.begin(), beats.end(), onsets[i].time);
+        if (it == beats.begin() || it == beats.end()) continue;
+        const double phase = (onsets[i].time - *(it - 1)) / (*it - *(it - 1));
+        place[i] = static_cast<int>(std::lround(phase * kPlaces)) % kPlaces;
+        weight[static_cast<std::size_t>(place[i])] += std::min<double>(onsets[i].strength, cap);
+    }
+    // Found a little early or late, an onset still counts for its place.
+    std::array<double, kPlaces> around{};
+    for (int k = 0; k < kPlaces; ++k)
+        around[static_cast<std::size_t>(k)] = weight[static_cast<std::size_t>(k)] +
+                                               0.5 * (weight[static_cast<std::size_t>((k + 1) % kPlaces)] + weight[static_cast<std::size_t>((k + kPlaces - 1) % kPlaces)]);
+    const double most = *std::max_element(around.begin(), around.end());
+    if (most <= 0.0) return 0.5;
+    int offBeat = kPlaces / 2;
+    for (int k = kPlaces / 2; k <= kPlaces * 3 / 4; ++k)
+        if (weight[static_cast<std::size_t>(k)] > weight[static_cast<std::size_t>(offBeat)]) offBeat = k;
+    double swing = 0.5;
+    if (around[static_cast<std::size_t>(offBeat)] >= kLeastShare * most && offBeat != kPlaces / 2) {
+        // The off-beat's mean place, from the onsets found there.
+        double sum = 0.0, count = 0.0;
+        for (std::size_t i = 0; i < onsets.size(); ++i)
+            if (std::abs(place[i] - offBeat) <= 1) {
+                const auto it = std::upper_bound(beats.begin(), beats.end(), onsets[i].time);
+                sum += (onsets[i].time - *(it - 1)) / (*it - *(it - 1));
+                count += 1.0;
+            }
+        swing = std::clamp(sum / count, 0.5, 0.75);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+        if (place[i] < 0 || around[static_cast<std::size_t>(place[i])] >= kLeastShare * most) onsets[kept++] = onsets[i];
+    onsets.resize(kept);
+    return swing;
 }
 
 }  // namespace
@@ -284,6 +356,7 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
 
     const Frames f = Measure(mono);
     a.aubioBpm = f.aubioBpm;
+    a.aubioBeats = f.aubioBeats;
     const std::vector<double> nov = Novelty(f.flux), lowNov = Novelty(f.lowFlux);
     // Tempo is found on the whole spectrum and the low band together: kicks and bass tell the beat
     // from the hi-hats' eighths.
@@ -318,13 +391,17 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
 
     std::vector<int> frames = TrackBeats(both, period);
     // The metrical level: where every other beat is much weaker, the grid counts eighths, so it
-    // halves; where the points between beats are as strong as the beats, a slow grid doubles.
+    // halves; where the points between beats are as strong as the beats, a slow grid doubles, and
+    // any grid doubles where they are more than half as strong (the snare's backbeat of a fast
+    // song heard as the off-beat of a slow one: on the beat's own level the points between hold
+    // hi-hats, at most half as strong in the demo songs and the test grooves, and the backbeat
+    // of a halved grid is 0.6 to 0.85 of its beats).
     GridStrength g = Strength(both, frames);
     const double bpmNow = kFps * 60.0 / period;
     if (bpmNow > 150.0 && std::min(g.even, g.odd) < 0.45 * std::max(g.even, g.odd)) {
         period *= 2.0;
         frames = TrackBeats(both, period);
-    } else if (bpmNow < 80.0 && g.between > 0.8 * g.onBeats) {
+    } else if ((bpmNow < 80.0 && g.between > 0.8 * g.onBeats) || (2.0 * bpmNow <= kFastestBpm && g.between > 0.57 * g.onBeats)) {
         period *= 0.5;
         frames = TrackBeats(both, period);
     }
@@ -453,6 +530,7 @@ SongAnalysis AnalyseSong(const std::vector<float>& mono, const std::string& name
         }
         a.onsets.push_back({time, static_cast<float>(peak)});
     }
+    a.swing = DropOffTheRhythm(a.onsets, a.beats);
     for (const Onset& o : a.onsets) strengths.push_back(o.strength);
     const double loud = Percentile(strengths, 0.8);
     for (std::size_t i = 0; i < a.onsets.size(); ++i) {

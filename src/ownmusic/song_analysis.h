@@ -23,11 +23,13 @@ struct SongAnalysis {
     double seconds = 0.0;
     double bpm = 0.0;                 // from the beat grid, at the level a player taps along to
     double aubioBpm = 0.0;            // what aubio's own tracker said, for comparison
+    std::vector<double> aubioBeats;   // and the beats it found, seconds
     std::vector<double> beats;        // the beat grid, seconds (with the song's drift)
     std::vector<double> downbeats;    // the first beat of every bar (four beats to the bar)
     std::vector<double> phrases;      // the first beat of every four-bar phrase
     std::vector<SongSection> sections;
     std::vector<Onset> onsets;
+    double swing = 0.5;               // where the off-beat eighths fall within the beat (2/3: swung)
     double beatStrength = 0.0;        // the periodicity of the novelty at the beat's period, 0 to 1
 };
 

@@ -149,8 +149,15 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
         if (it == song.beats.begin() || it == song.beats.end()) continue;
         const double b0 = *(it - 1), b1 = *it;
         const double step = (b1 - b0) / style.subdivision;
-        const double k = std::round((o.time - b0) / step);
-        const double snapped = b0 + k * step;
+        double snapped = b0 + std::round((o.time - b0) / step) * step;
+        if (const double sw = song.swing; sw != 0.5) {
+            // In a swung song the grid's off-beats move with the swing: the beat's first half is
+            // stretched to `swing`, the second squeezed into the rest.
+            const double phase = (o.time - b0) / (b1 - b0);
+            const double straight = phase < sw ? phase * 0.5 / sw : 0.5 + (phase - sw) * 0.5 / (1.0 - sw);
+            const double k = std::round(straight * style.subdivision) / style.subdivision;
+            snapped = b0 + (b1 - b0) * (k < 0.5 ? k * 2.0 * sw : sw + (k - 0.5) * 2.0 * (1.0 - sw));
+        }
         // A tile stays within 50 ms of the note it stands for.
         if (std::fabs(snapped - o.time) > 0.05) continue;
         if (snapped < first || snapped > last || inGap(snapped) || RampOf(snapped, jumps) >= 0) continue;

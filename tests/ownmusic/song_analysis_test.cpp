@@ -61,6 +61,18 @@ TEST(SongAnalysis, PicksTheBeatOfAFourToTheFloorGrooveNotHalfOrDouble) {
     }
 }
 
+// A backbeat at any tempo is counted in its quarter notes: neither a fast one at half its tempo
+// (the snare taken for the off-beat) nor a moderate one at double (its hi-hats taken for beats).
+TEST(SongAnalysis, CountsABackbeatInQuarterNotesAtAnyTempo) {
+    for (double bpm : {92.0, 118.0, 176.0, 204.0}) {
+        SCOPED_TRACE(bpm);
+        const test::Fixture f = test::Backbeat(bpm, 30.0, 22050);
+        const SongAnalysis a = AnalyseSong(f.mono, "backbeat");
+        EXPECT_NEAR(a.bpm, bpm, bpm * 0.01);
+        EXPECT_GE(test::BeatFMeasure(a.beats, f.beats), 0.9);
+    }
+}
+
 TEST(SongAnalysis, SilenceAndNoiseHaveNoBeat) {
     std::vector<float> silence(22050 * 20, 0.0f);
     EXPECT_THAT([&] { AnalyseSong(silence, "quiet.wav"); },

@@ -91,6 +91,26 @@ inline Fixture FourOnTheFloor(double bpm, double seconds, int rate) {
     return f;
 }
 
+// A rock backbeat: a kick on one and three, a snare on two and four, hi-hats on every eighth.
+// Fast, it is easily heard at half its tempo, the snare taken for the off-beat.
+inline Fixture Backbeat(double bpm, double seconds, int rate) {
+    Fixture f;
+    f.rate = rate;
+    f.mono.assign(static_cast<std::size_t>(seconds * rate), 0.0f);
+    Noise noise;
+    const double beat = 60.0 / bpm, start = 0.3;
+    for (int i = 0; start + i * beat < seconds - 0.2; ++i) {
+        const double t = start + i * beat;
+        f.beats.push_back(t);
+        if (i % 2 == 0) AddTone(f.mono, rate, t, 0.2, 60.0, 0.7, 0.05);
+        else AddNoise(f.mono, rate, t, 0.15, 0.35, 0.04, noise);
+        AddNoise(f.mono, rate, t, 0.03, 0.06, 0.01, noise);
+        AddNoise(f.mono, rate, t + beat / 2, 0.03, 0.06, 0.01, noise);
+    }
+    for (float& s : f.mono) s = std::clamp(s, -1.0f, 1.0f);
+    return f;
+}
+
 // Writes interleaved samples (mono doubled to stereo when `channels` is 2) as `format`, e.g.
 // SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS.
 inline void WriteAudio(const std::filesystem::path& path, const std::vector<float>& mono, int rate, int channels, int format) {

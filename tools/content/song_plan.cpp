@@ -90,6 +90,17 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
+double SongPlan::TimedSeconds(double beat) const {
+    // Swing: the first half of each beat stretched to `swing`, the second squeezed into the rest.
+    const double whole = std::floor(beat), f = beat - whole;
+    const double s = timing.swing;
+    const double swung = whole + (f < 0.5 ? f * 2.0 * s : s + (f - 0.5) * 2.0 * (1.0 - s));
+    if (timing.changeBar < 0) return swung * secondsPerBeat;
+    const double change = timing.changeBar * 4.0;
+    if (swung <= change) return swung * secondsPerBeat;
+    return change * secondsPerBeat + (swung - change) * secondsPerBeat / timing.changeFactor;
+}
+
 SongPlan ComposeSong(const SongRecipe& recipe) {
     SongPlan plan;
     plan.recipe = &recipe;

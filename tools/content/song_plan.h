@@ -29,6 +29,16 @@ struct Section {
     int bars = 0;
 };
 
+// How beats become seconds. The bundled songs keep one tempo and straight eighths; the variants
+// that measure the analysis (song_variants.h) swing their off-beats or change tempo at a bar.
+struct Timing {
+    double swing = 0.5;         // where an off-beat eighth falls within its beat (0.5: straight)
+    int changeBar = -1;         // from this bar on the tempo is `changeFactor` times faster; -1 never
+    double changeFactor = 1.0;
+
+    bool Plain() const { return swing == 0.5 && changeBar < 0; }
+};
+
 // Everything the song holds, as the synthesizer plays it and the chart maker reads it.
 struct SongPlan {
     const SongRecipe* recipe = nullptr;
@@ -37,8 +47,15 @@ struct SongPlan {
     std::vector<Section> sections;
     std::vector<Note> lead, bass, chords;  // chords: one note per voice
     std::vector<DrumHit> drums;
+    Timing timing;
 
-    double Seconds(double beat) const { return beat * secondsPerBeat; }
+    // A plain timing keeps the plain product, so the bundled songs stay exactly what they were.
+    double Seconds(double beat) const { return timing.Plain() ? beat * secondsPerBeat : TimedSeconds(beat); }
+    // The seconds a note of `length` beats from `beat` lasts.
+    double Span(double beat, double length) const {
+        return timing.Plain() ? length * secondsPerBeat : TimedSeconds(beat + length) - TimedSeconds(beat);
+    }
+    double TimedSeconds(double beat) const;
     // The end of the last bar: the song's length and the end of the run.
     double LengthSeconds() const { return Seconds(totalBars * 4.0); }
 };

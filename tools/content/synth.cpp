@@ -100,7 +100,7 @@ double Envelope(double t, double len, double attack, double release) {
 void Bass(const SongPlan& plan, Mixer& mix) {
     for (const Note& n : plan.bass) {
         const double hz = NoteHz(n.pitch);
-        const double len = plan.Seconds(n.length);
+        const double len = plan.Span(n.beat, n.length);
         double phase = 0.0;
         OnePole lp;
         mix.Voice(plan.Seconds(n.beat), len + 0.03, [&](double t) {
@@ -117,7 +117,7 @@ void Bass(const SongPlan& plan, Mixer& mix) {
 void Chords(const SongPlan& plan, Mixer& mix) {
     for (const Note& n : plan.chords) {
         const double hz = NoteHz(n.pitch);
-        const double len = plan.Seconds(n.length);
+        const double len = plan.Span(n.beat, n.length);
         double pa = 0.0, pb = 0.37;
         OnePole lp;
         mix.Voice(plan.Seconds(n.beat), len + 0.2, [&](double t) {
@@ -134,7 +134,7 @@ void Chords(const SongPlan& plan, Mixer& mix) {
 void Lead(const SongPlan& plan, Mixer& mix) {
     for (const Note& n : plan.lead) {
         const double hz = NoteHz(n.pitch);
-        const double len = plan.Seconds(n.length) * 0.92;
+        const double len = plan.Span(n.beat, n.length) * 0.92;
         double phase = 0.0;
         OnePole lp;
         mix.Voice(plan.Seconds(n.beat), len + 0.06, [&](double t) {
@@ -167,7 +167,8 @@ std::vector<std::int16_t> RenderSong(const SongPlan& plan) {
 
     // The lead gets a dotted-eighth echo, which makes the little synth sound like a record.
     std::vector<double>& l = lead.samples();
-    const auto delay = static_cast<std::size_t>(std::llround(plan.Seconds(0.75) * kSynthRate));
+    // (A fixed delay, as an echo unit keeps it, whatever the song's timing does.)
+    const auto delay = static_cast<std::size_t>(std::llround(0.75 * plan.secondsPerBeat * kSynthRate));
     for (std::size_t i = delay; i < l.size(); ++i) l[i] += 0.28 * l[i - delay];
 
     std::vector<double> mixed(frames);
