@@ -1,5 +1,8 @@
 // The bundled content tree: its charts play, its music table holds, and the generator still makes
 // exactly what is committed.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "content/content_writer.h"
 #include "content/song_catalog.h"
 #include "content/song_plan.h"
+#include "content/synth.h"
 #include "engine/audio/decoders.h"
 #include "shared/game_config.h"
 #include "shared/music_json.h"
@@ -39,11 +43,31 @@ nlohmann::json MusicTable() {
     return nlohmann::json::parse(ReadBytes(ContentRoot() / std::string(GameConfig::musicTableUrl)));
 }
 
-double Mp3Seconds(const fs::path& path) {
+engine::audio_detail::DecodedPcm DecodeMp3File(const fs::path& path) {
     const std::string bytes = ReadBytes(path);
-    const auto pcm = engine::audio_detail::DecodeMp3(
+    return engine::audio_detail::DecodeMp3(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), path.string());
+}
+
+double Mp3Seconds(const fs::path& path) {
+    const auto pcm = DecodeMp3File(path);
     return static_cast<double>(pcm.samples.size()) / pcm.channels / pcm.rate;
+}
+
+// The lag (in samples, positive when `heard` is late) at which the two signals' first `span`
+// samples agree best, searched within +-maxLag.
+long BestLag(const std::vector<float>& heard, const std::vector<float>& played, std::size_t span, long maxLag) {
+    long best = 0;
+    double bestScore = -1e300;
+    for (long lag = -maxLag; lag <= maxLag; ++lag) {
+        double score = 0;
+        for (std::size_t i = static_cast<std::size_t>(maxLag); i < span; ++i) {
+            const long j = static_cast<long>(i) + lag;
+            if (j >= 0 && static_cast<std::size_t>(j) < heard.size()) score += played[i] * heard[static_cast<std::size_t>(j)];
+        }
+        if (score > bestScore) bestScore = score, best = lag;
+    }
+    return best;
 }
 
 TEST(BundledContent, MusicTableRowsAreCompleteAndPointIntoTheTree) {
@@ -157,6 +181,32 @@ TEST(BundledContent, GeneratorRemakesTheCommittedChartsAndTables) {
         const std::string committed = ReadBytes(ContentRoot() / path);
         EXPECT_TRUE(made == committed) << path << " " << FirstDifference(made, committed);
     }
+}
+
+// Without a gapless tag a decoder plays lame's delay first; unmended, every bundled song sounded
+// about 50 ms after its chart.
+TEST(BundledContent, EncodedAudioSoundsOnThePlansTimes) {
+    std::vector<std::int16_t> click(2 * kSynthRate, 0);
+    for (int k = 0; k < 40; ++k) click[kSynthRate + k] = static_cast<std::int16_t>(k % 2 ? 20000 : -20000);
+    const fs::path dir = fs::temp_directory_path() / ("lumo_encoded_click_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    EncodeMp3(click, kSynthRate, dir / "click.mp3");
+    const auto decoded = DecodeMp3File(dir / "click.mp3");
+    fs::remove_all(dir);
+    ASSERT_EQ(decoded.rate, kSynthRate);
+    std::size_t first = 0;
+    while (first < decoded.samples.size() && std::abs(decoded.samples[first]) < 0.1f) ++first;
+    EXPECT_NEAR(static_cast<double>(first), kSynthRate, kSynthRate / 1000.0) << "the click is heard at sample " << first;
+
+    // And the committed songs were made that way: demo01 as decoded lines up with the synth's
+    // rendering within a millisecond over its first 20 s.
+    const SongRecipe& recipe = SongCatalog().front();
+    const auto heard = DecodeMp3File(ContentRoot() / AudioPath(recipe));
+    const std::vector<std::int16_t> rendered = RenderSong(ComposeSong(recipe));
+    std::vector<float> played(rendered.begin(), rendered.end());
+    const long lag = BestLag(heard.samples, played, std::min<std::size_t>(played.size(), 20 * kSynthRate), 2 * kMp3DelaySamples);
+    EXPECT_LE(std::abs(lag), kSynthRate / 1000) << AudioPath(recipe) << " sounds " << 1000.0 * lag / kSynthRate
+                                                << " ms after its plan; rerun scripts/make-content";
 }
 
 }  // namespace

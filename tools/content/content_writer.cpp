@@ -83,7 +83,7 @@ void WriteContent(const WriteOptions& options, std::ostream* log) {
             const std::filesystem::path mp3 = out / AudioPath(recipe);
             std::filesystem::create_directories(mp3.parent_path());
             const std::filesystem::path part = mp3.string() + ".part";
-            EncodeMp3(WavBytes(RenderSong(plan), kSynthRate), part);
+            EncodeMp3(RenderSong(plan), kSynthRate, part);
             std::filesystem::rename(part, mp3);
         }
         if (log) {

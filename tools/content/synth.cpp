@@ -212,7 +212,10 @@ std::vector<std::uint8_t> WavBytes(const std::vector<std::int16_t>& pcm, int rat
     return out;
 }
 
-void EncodeMp3(const std::vector<std::uint8_t>& wav, const std::filesystem::path& out) {
+void EncodeMp3(const std::vector<std::int16_t>& pcm, int rate, const std::filesystem::path& out) {
+    const std::size_t skip = std::min<std::size_t>(kMp3DelaySamples, pcm.size());
+    const std::vector<std::uint8_t> wav =
+        WavBytes(std::vector<std::int16_t>(pcm.begin() + static_cast<std::ptrdiff_t>(skip), pcm.end()), rate);
     // Fixed options: constant 48 kbit/s mono, no replay-gain scan and no ID3 tag, so the same WAV
     // always gives the same bytes. Run without a shell: the path is an argument, never a command.
     const std::string outPath = out.string();
