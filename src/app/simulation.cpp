@@ -205,6 +205,7 @@ void Simulation::Tick() {
         engine_->Tick(options_.frameSeconds);
         if (options_.realtime) PaceFrame();
     }
+    if (frameWatcher_) frameWatcher_();
     if (!homeInteractiveAt_) WatchHomeTab();
     // Told at the frame it changes, whatever the game is doing: a load, a run, the results.
     const bool offline = MusicManager::Instance().offline();
