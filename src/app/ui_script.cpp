@@ -106,7 +106,10 @@ FrameTimeSummary SummariseFrameTimes(std::vector<double> ms) {
     FrameTimeSummary f;
     f.count = ms.size();
     if (ms.empty()) return f;
-    for (double m : ms) f.totalMs += m;
+    for (double m : ms) {
+        f.totalMs += m;
+        if (m > 1000.0 / 30.0) ++f.over33;
+    }
     std::sort(ms.begin(), ms.end());
     // Nearest rank: the smallest time that at least that share of the frames do not exceed.
     const auto rank = [&ms](double share) {
@@ -458,8 +461,9 @@ std::string ScriptRunner::Frames(const std::string& what, int line) {
     }
     const FrameTimeSummary f = SummariseFrameTimes(std::move(ms));
     out_ << fmt::format(
-        "       {} frames since line {} in {:.2f} s (wall clock): median {:.1f} ms, p99 {:.1f} ms, worst {:.1f} ms\n",
-        f.count, since, f.totalMs / 1000.0, f.medianMs, f.p99Ms, f.worstMs);
+        "       {} frames since line {} in {:.2f} s (wall clock): median {:.1f} ms, p99 {:.1f} ms, worst {:.1f} ms, "
+        "{} over 33 ms\n",
+        f.count, since, f.totalMs / 1000.0, f.medianMs, f.p99Ms, f.worstMs, f.over33);
     return {};
 }
 

@@ -50,6 +50,7 @@ std::string NodePath(const engine::Node* node);
 // Frame times in ms, as "frames stop" reports them: median and p99 by nearest rank.
 struct FrameTimeSummary {
     std::size_t count = 0;
+    std::size_t over33 = 0;  // longer than two frames of a 60 Hz display
     double totalMs = 0.0, medianMs = 0.0, p99Ms = 0.0, worstMs = 0.0;
 };
 FrameTimeSummary SummariseFrameTimes(std::vector<double> ms);

@@ -94,6 +94,7 @@ TEST(UiScriptFrames, MedianP99AndWorstAreNearestRanksOfTheFrameTimes) {
     EXPECT_DOUBLE_EQ(g.medianMs, 16.0);
     EXPECT_DOUBLE_EQ(g.p99Ms, 16.0);
     EXPECT_DOUBLE_EQ(g.worstMs, 90.0);
+    EXPECT_EQ(g.over33, 2u);
     ms[20] = 30.0;  // three slow frames: the 198th is one of them
     EXPECT_DOUBLE_EQ(SummariseFrameTimes(ms).p99Ms, 30.0);
     EXPECT_EQ(SummariseFrameTimes({}).count, 0u);
@@ -205,7 +206,7 @@ TEST_F(UiScriptTest, FramesAreRecordedBetweenStartAndStopAndShownTextsAreFound) 
               0)
         << out_.str();
     EXPECT_THAT(out_.str(), ::testing::ContainsRegex("3 frames since line 1 in [0-9.]+ s \\(wall clock\\): median "
-                                                     "[0-9.]+ ms, p99 [0-9.]+ ms, worst [0-9.]+ ms"));
+                                                     "[0-9.]+ ms, p99 [0-9.]+ ms, worst [0-9.]+ ms, [0-9]+ over 33 ms"));
 
     EXPECT_EQ(Run("frames start\nframes start\n"), 1);
     EXPECT_THAT(out_.str(), HasSubstr("t.ui:2: \"frames start\" did not hold: frames are recorded already (since line 1)"));
