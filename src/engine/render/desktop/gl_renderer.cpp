@@ -528,18 +528,26 @@ void GlRenderer::Run() {
     DrawTargets(scenes);
 
     Camera* camera = Camera::main();
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glViewport(0, 0, width_, height_);
-    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, both);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (camera && camera->node() && !camera->targetTexture)
+    if (camera && camera->node() && !camera->targetTexture) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glViewport(0, 0, width_, height_);
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawCamera(*camera, static_cast<float>(width_) / static_cast<float>(height_), scenes);
-    Bloom();
-    Composite();
+        Bloom();
+        Composite();
+    } else {
+        // No view on the screen (the home scene's tabs): the scene, its glow and their composite
+        // would all be black, so the interface goes straight onto black. In software GL those
+        // passes were a good part of such a frame.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     DrawUi();
     Evict();
 }
