@@ -441,6 +441,8 @@ std::string ScriptRunner::Frames(const std::string& what, int line) {
         recordingSince_ = line;
         lastFrame_ = std::chrono::steady_clock::now();
         frameMs_.clear();
+        cpuAtStart_ = ProcessCpuSeconds();
+        threadCpuAtStart_ = ThreadCpuSeconds();
         return {};
     }
     if (!recordingSince_) return "no \"frames start\" came before";
@@ -460,10 +462,14 @@ std::string ScriptRunner::Frames(const std::string& what, int line) {
         return {};
     }
     const FrameTimeSummary f = SummariseFrameTimes(std::move(ms));
+    // The work behind them, which a busy machine's waits do not blur: the game and renderer on this
+    // thread, and every thread of the process (software GL draws on threads of its own).
+    const double frames = static_cast<double>(f.count);
     out_ << fmt::format(
         "       {} frames since line {} in {:.2f} s (wall clock): median {:.1f} ms, p99 {:.1f} ms, worst {:.1f} ms, "
-        "{} over 33 ms\n",
-        f.count, since, f.totalMs / 1000.0, f.medianMs, f.p99Ms, f.worstMs, f.over33);
+        "{} over 33 ms; CPU per frame {:.2f} ms on the main thread, {:.2f} ms in all threads\n",
+        f.count, since, f.totalMs / 1000.0, f.medianMs, f.p99Ms, f.worstMs, f.over33,
+        (ThreadCpuSeconds() - threadCpuAtStart_) * 1000.0 / frames, (ProcessCpuSeconds() - cpuAtStart_) * 1000.0 / frames);
     return {};
 }
 

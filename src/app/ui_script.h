@@ -96,6 +96,7 @@ private:
     std::optional<int> recordingSince_;
     std::optional<std::chrono::steady_clock::time_point> lastFrame_;
     std::vector<double> frameMs_;
+    double cpuAtStart_ = 0.0, threadCpuAtStart_ = 0.0;  // seconds, at "frames start"
 };
 
 }  // namespace lumo::app

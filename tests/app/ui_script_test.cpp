@@ -206,7 +206,8 @@ TEST_F(UiScriptTest, FramesAreRecordedBetweenStartAndStopAndShownTextsAreFound) 
               0)
         << out_.str();
     EXPECT_THAT(out_.str(), ::testing::ContainsRegex("3 frames since line 1 in [0-9.]+ s \\(wall clock\\): median "
-                                                     "[0-9.]+ ms, p99 [0-9.]+ ms, worst [0-9.]+ ms, [0-9]+ over 33 ms"));
+                                                     "[0-9.]+ ms, p99 [0-9.]+ ms, worst [0-9.]+ ms, [0-9]+ over 33 ms; CPU per frame [0-9.]+ ms on "
+                                                     "the main thread, [0-9.]+ ms in all threads"));
 
     EXPECT_EQ(Run("frames start\nframes start\n"), 1);
     EXPECT_THAT(out_.str(), HasSubstr("t.ui:2: \"frames start\" did not hold: frames are recorded already (since line 1)"));
