@@ -18,10 +18,10 @@ std::size_t TextureResidency::bytes() const {
     return sum;
 }
 
-std::size_t TextureResidency::idleBytes(std::uint64_t frame) const {
+std::size_t TextureResidency::idleBytes(std::uint64_t frame, std::uint64_t grace) const {
     std::size_t sum = 0;
     for (const auto& [key, e] : entries_)
-        if (e.usedFrame != frame) sum += e.bytes;
+        if (frame - e.usedFrame > grace) sum += e.bytes;
     return sum;
 }
 
@@ -40,8 +40,10 @@ void TextureResidency::Evict(std::uint64_t frame, const std::function<bool(const
             it = entries_.erase(it);
             continue;
         }
-        idle += e.bytes;
-        idle_.emplace_back(e.usedFrame, it->first);
+        if (frame - e.usedFrame > kGraceFrames) {
+            idle += e.bytes;
+            idle_.emplace_back(e.usedFrame, it->first);
+        }
         ++it;
     }
     if (idle <= idleLimit_) return;

@@ -10,12 +10,14 @@ namespace engine {
 
 // Which GPU copies of pictures a renderer keeps. Every copy drawn this frame stays, however large.
 // Of the others (idle): a copy whose picture is gone goes at once, one idle for more than
-// keepFrames goes, and idle copies never hold more than idleBytes together, the longest idle
-// going first. So pictures on the screen are never uploaded again, and a long list flicked
-// through (its covers held by the cover cache but no longer shown) does not pile up copies.
+// keepFrames goes, and copies idle for more than kGraceFrames never hold more than idleBytes
+// together, the longest idle going first. So pictures on the screen are never uploaded again,
+// one hidden for a moment (a blink, a tab switch) is not either, and a long list flicked through
+// (its covers held by the cover cache but no longer shown) does not pile up copies.
 class TextureResidency {
 public:
     static constexpr std::uint64_t kKeepFrames = 120;
+    static constexpr std::uint64_t kGraceFrames = 10;
     // Twice the cover cache: idle pictures that come back soon (a tab shown again) are not uploaded again.
     static constexpr std::size_t kIdleBytes = std::size_t(8) << 20;
 
@@ -35,8 +37,8 @@ public:
     bool holds(const void* key) const { return entries_.count(key) != 0; }
     std::size_t count() const { return entries_.size(); }
     std::size_t bytes() const;
-    // Bytes of the copies not drawn in `frame`.
-    std::size_t idleBytes(std::uint64_t frame) const;
+    // Bytes of the copies not drawn for more than `grace` frames before `frame`.
+    std::size_t idleBytes(std::uint64_t frame, std::uint64_t grace = 0) const;
 
 private:
     struct Entry {

@@ -60,22 +60,35 @@ TEST_F(TextureResidencyTest, AnIdlePictureStaysUpToTheKeepFramesThenGoes) {
 }
 
 // A flick through a long list: each frame a new cover comes on, the one at the far end goes off
-// (still held by the cover cache). Idle copies stay within the bound, the longest idle going first,
-// and the ones on the screen are never released.
+// (still held by the cover cache). Copies idle past the grace stay within the bound, the longest
+// idle going first; the ones on the screen and the ones just gone off are never released.
 TEST_F(TextureResidencyTest, AFlickThroughALongListKeepsIdleCopiesWithinTheBoundOldestFirst) {
     constexpr int kShown = 8;
+    constexpr int kGrace = static_cast<int>(TextureResidency::kGraceFrames);
     for (int top = 0; top + kShown <= 64; ++top) {
         std::vector<int> shown;
         for (int i = top; i < top + kShown; ++i) shown.push_back(i);
         Frame(shown);
-        EXPECT_LE(residency.idleBytes(frame), 5 * kCover);
+        EXPECT_LE(residency.idleBytes(frame, TextureResidency::kGraceFrames), 5 * kCover);
         for (int i : shown) EXPECT_TRUE(residency.holds(Key(i))) << "cover " << i << " is on the screen";
+        for (int i = std::max(0, top - kGrace); i < top; ++i) EXPECT_TRUE(residency.holds(Key(i))) << "just gone off: " << i;
     }
-    ASSERT_EQ(released.size(), 64u - kShown - 5u);
+    ASSERT_EQ(released.size(), 64u - kShown - kGrace - 5u);
     EXPECT_TRUE(std::is_sorted(released.begin(), released.end())) << "the longest idle first";
     EXPECT_EQ(released.front(), 0);
-    // The five that went off last are still there: back up the list they are not uploaded again.
-    for (int i = 64 - kShown - 5; i < 64 - kShown; ++i) EXPECT_TRUE(residency.holds(Key(i))) << i;
+    // The five that went off before the grace are still there: back up the list they are not
+    // uploaded again.
+    for (int i = 64 - kShown - kGrace - 5; i < 64 - kShown - kGrace; ++i) EXPECT_TRUE(residency.holds(Key(i))) << i;
+}
+
+// A large picture hidden for a few frames (a screen switching) is not uploaded again.
+TEST_F(TextureResidencyTest, ALargePictureHiddenForAMomentStays) {
+    Frame({0, 1});
+    for (int f = 0; f < 10; ++f) Frame({1}, 100 * kCover);
+    EXPECT_TRUE(released.empty()) << "picture 0 idle within the grace";
+    Frame({0});
+    for (int f = 0; f < 11; ++f) Frame({0});
+    EXPECT_EQ(released, std::vector<int>{1}) << "idle past the grace and over the bound alone";
 }
 
 }  // namespace
