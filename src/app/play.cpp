@@ -53,12 +53,6 @@ constexpr double kScreenshotGrace = 30.0;
 constexpr int kTapRetryFrames = 30;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-// The main thread alone: the game and the renderer's own work, without the GL driver's threads.
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
     const glm::ivec2 d = window.drawableSize();

@@ -1,6 +1,7 @@
 #include "app/process_stats.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,5 +60,16 @@ double ProcessSeconds() {
 double ResidentMb() { return StatusMb("VmRSS"); }
 
 double PeakResidentMb() { return StatusMb("VmHWM"); }
+
+namespace {
+double Seconds(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0.0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+double ProcessCpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuSeconds() { return Seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 }  // namespace lumo::app

@@ -216,6 +216,7 @@ void Simulation::TickFor(double seconds) {
     } else {
         engine_->Tick(seconds);
     }
+    if (frameWatcher_) frameWatcher_();
     if (!homeInteractiveAt_) WatchHomeTab();
     // Told at the frame it changes, whatever the game is doing: a load, a run, the results.
     const bool offline = MusicManager::Instance().offline();

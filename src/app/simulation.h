@@ -132,6 +132,8 @@ public:
     // is as long as it always is.
     void TickFor(double seconds);
     void SetFrameDriver(FrameDriver driver) { frameDriver_ = std::move(driver); }
+    // Told after every frame Tick runs, however it came (a wait, a tap, a drag's moves).
+    void SetFrameWatcher(std::function<void()> watcher) { frameWatcher_ = std::move(watcher); }
     // The frame driver asked to stop, or a stop signal came (StopSignals); Play and the loads
     // return (loads throw) at the next frame.
     bool stopped() const { return stopped_; }
@@ -182,6 +184,7 @@ private:
     float pointerX_ = 0.0f;
     std::string loadFailure_;
     FrameDriver frameDriver_;
+    std::function<void()> frameWatcher_;
     // Paced runs: frames are due at fixed points from the first one on (a sleep timed from each
     // frame's start would add the frame's own work every time and fall behind the wall).
     std::optional<std::chrono::steady_clock::time_point> pacedFrom_;

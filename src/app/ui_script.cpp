@@ -1,5 +1,6 @@
 #include "app/ui_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen.h"
 #include "engine/ui/text.h"
 #include "panels/panel_manager.h"
 
@@ -102,6 +104,26 @@ std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
+FrameTimeSummary SummariseFrameTimes(std::vector<double> ms) {
+    FrameTimeSummary f;
+    f.count = ms.size();
+    if (ms.empty()) return f;
+    for (double m : ms) {
+        f.totalMs += m;
+        if (m > 1000.0 / 30.0) ++f.over33;
+    }
+    std::sort(ms.begin(), ms.end());
+    // Nearest rank: the smallest time that at least that share of the frames do not exceed.
+    const auto rank = [&ms](double share) {
+        const auto k = static_cast<std::size_t>(std::ceil(share * static_cast<double>(ms.size())));
+        return ms[std::clamp<std::size_t>(k, 1, ms.size()) - 1];
+    };
+    f.medianMs = rank(0.5);
+    f.p99Ms = rank(0.99);
+    f.worstMs = ms.back();
+    return f;
+}
+
 std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& file) {
     std::vector<ScriptStep> steps;
     int number = 0;
@@ -142,7 +164,7 @@ std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& fi
         } else if (v == "waitfor") {
             count(1, 2, "waitfor PATH [TIMEOUT]");
             if (words.size() == 2) number_at(1, "a number of seconds", true);
-        } else if (v == "expect-text" || v == "type") {
+        } else if (v == "expect-text" || v == "expect-shown-text" || v == "type") {
             if (words.size() < 2) fail("write " + v + " PATH TEXT");
             // The text is the rest of the line after the path, spaces and all.
             const std::size_t at = line.find(words[0], line.find(v) + v.size()) + words[0].size();
@@ -164,9 +186,13 @@ std::vector<ScriptStep> ParseScript(std::string_view text, const std::string& fi
                 fail(Quoted(words[0]) + " is no bot: use perfect, lazy or none");
         } else if (v == "screenshot") {
             count(1, 1, "screenshot FILE");
+        } else if (v == "frames") {
+            count(1, 1, "frames start|stop");
+            if (words[0] != "start" && words[0] != "stop") fail(Quoted(words[0]) + " is neither start nor stop");
         } else {
             fail("unknown step " + Quoted(v) +
-                 " (tap, type, drag, wait, waitfor, expect-text, expect-scene, expect-active, key, bot, screenshot)");
+                 " (tap, type, drag, wait, waitfor, expect-text, expect-shown-text, expect-scene, expect-active, key, "
+                 "bot, screenshot, frames)");
         }
         step.args = std::move(words);
         steps.push_back(std::move(step));
@@ -213,7 +239,16 @@ std::string NodePath(const engine::Node* node) {
 }
 
 ScriptRunner::ScriptRunner(Simulation& sim, std::string file, std::ostream& out, bool window, Screenshot screenshot)
-    : sim_(sim), file_(std::move(file)), out_(out), window_(window), screenshot_(std::move(screenshot)) {}
+    : sim_(sim), file_(std::move(file)), out_(out), window_(window), screenshot_(std::move(screenshot)) {
+    sim_.SetFrameWatcher([this] {
+        if (!recordingSince_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastFrame_) frameMs_.push_back(std::chrono::duration<double, std::milli>(now - *lastFrame_).count());
+        lastFrame_ = now;
+    });
+}
+
+ScriptRunner::~ScriptRunner() { sim_.SetFrameWatcher({}); }
 
 int ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
     int code = 0;
@@ -249,6 +284,8 @@ std::string ScriptRunner::Step(const ScriptStep& step) {
     }
     if (v == "waitfor") return WaitFor(a[0], a.size() > 1 ? Number(step, 1) : kDefaultWaitFor);
     if (v == "expect-text") return ExpectText(a[0], a[1]);
+    if (v == "expect-shown-text") return ExpectShownText(a[0], a[1]);
+    if (v == "frames") return Frames(a[0], step.line);
     if (v == "expect-scene") {
         const std::string& name = engine::Engine::Instance().scene().name();
         return name == a[0] ? std::string() : "the open scene is " + Quoted(name);
@@ -383,6 +420,73 @@ std::string ScriptRunner::ExpectText(const std::string& path, const std::string&
     const engine::ui::Text* text = TextOf(node);
     if (!text) return Quoted(path) + " holds no text";
     return text->text == expected ? std::string() : "it reads " + Quoted(text->text);
+}
+
+namespace {
+
+// The texts (icons skipped) at or under `node` that are shown with their centre on the screen.
+void ShownTexts(const engine::Node* node, std::vector<const engine::ui::Text*>& out) {
+    if (!node->activeInHierarchy()) return;
+    if (auto* t = node->GetComponent<engine::ui::Text>(); t && t->icon.empty() && IsShown(node)) {
+        const auto at = ScreenCentre(node);
+        const glm::vec2 screen = engine::ui::Screen::size();
+        if (at && at->x >= 0.0f && at->y >= 0.0f && at->x <= screen.x && at->y <= screen.y) out.push_back(t);
+    }
+    for (std::size_t i = 0; i < node->childCount(); ++i) ShownTexts(node->child(i), out);
+}
+
+}  // namespace
+
+std::string ScriptRunner::ExpectShownText(const std::string& path, const std::string& expected) {
+    const engine::Node* node = ResolveScriptPath(path);
+    if (!node) return "no node at " + Quoted(path);
+    std::vector<const engine::ui::Text*> shown;
+    ShownTexts(node, shown);
+    std::string seen;
+    for (const engine::ui::Text* t : shown) {
+        if (t->text == expected) return {};
+        if (seen.size() < 300) seen += (seen.empty() ? "" : ", ") + Quoted(t->text);
+    }
+    return shown.empty() ? "no text under " + Quoted(path) + " is shown"
+                         : "no shown text under " + Quoted(path) + " reads " + Quoted(expected) + " (shown: " + seen + ")";
+}
+
+std::string ScriptRunner::Frames(const std::string& what, int line) {
+    if (what == "start") {
+        if (recordingSince_) return fmt::format("frames are recorded already (since line {})", *recordingSince_);
+        recordingSince_ = line;
+        lastFrame_ = std::chrono::steady_clock::now();
+        frameMs_.clear();
+        cpuAtStart_ = ProcessCpuSeconds();
+        threadCpuAtStart_ = ThreadCpuSeconds();
+        return {};
+    }
+    if (!recordingSince_) return "no \"frames start\" came before";
+    const int since = *recordingSince_;
+    recordingSince_.reset();
+    lastFrame_.reset();
+    std::vector<double> ms = std::move(frameMs_);
+    frameMs_.clear();
+    if (!window_) {
+        // Headless frames are steps of the virtual clock: their wall times say nothing of a display.
+        out_ << fmt::format("       {} frames since line {}, on the virtual clock: no frame times (headless)\n",
+                            ms.size(), since);
+        return {};
+    }
+    if (ms.empty()) {
+        out_ << fmt::format("       no frames since line {}\n", since);
+        return {};
+    }
+    const FrameTimeSummary f = SummariseFrameTimes(std::move(ms));
+    // The work behind them, which a busy machine's waits do not blur: the game and renderer on this
+    // thread, and every thread of the process (software GL draws on threads of its own).
+    const double frames = static_cast<double>(f.count);
+    out_ << fmt::format(
+        "       {} frames since line {} in {:.2f} s (wall clock): median {:.1f} ms, p99 {:.1f} ms, worst {:.1f} ms, "
+        "{} over 33 ms; CPU per frame {:.2f} ms on the main thread, {:.2f} ms in all threads\n",
+        f.count, since, f.totalMs / 1000.0, f.medianMs, f.p99Ms, f.worstMs, f.over33,
+        (ThreadCpuSeconds() - threadCpuAtStart_) * 1000.0 / frames, (ProcessCpuSeconds() - cpuAtStart_) * 1000.0 / frames);
+    return {};
 }
 
 std::string ScriptRunner::ExpectActive(const std::string& path, bool expected) {

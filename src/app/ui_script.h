@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -45,6 +47,14 @@ bool IsShown(const engine::Node* node);
 // The path of a node from its top-level node, as scripts write it.
 std::string NodePath(const engine::Node* node);
 
+// Frame times in ms, as "frames stop" reports them: median and p99 by nearest rank.
+struct FrameTimeSummary {
+    std::size_t count = 0;
+    std::size_t over33 = 0;  // longer than two frames of a 60 Hz display
+    double totalMs = 0.0, medianMs = 0.0, p99Ms = 0.0, worstMs = 0.0;
+};
+FrameTimeSummary SummariseFrameTimes(std::vector<double> ms);
+
 // Runs a script's steps against a game, as a player would: taps and drags are pointer events at the
 // element's on-screen centre and hit whatever is on top there.
 class ScriptRunner {
@@ -54,6 +64,9 @@ public:
 
     // `window`: the game draws in a window (waits of a second or more then print the frame rate).
     ScriptRunner(Simulation& sim, std::string file, std::ostream& out, bool window, Screenshot screenshot = {});
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
     // 0 when every step held; 1 when one did not, after printing the line, the step and what was
     // found instead. Either way ends with the process's resident memory.
     int Run(const std::vector<ScriptStep>& steps);
@@ -68,6 +81,9 @@ private:
     std::string WaitFor(const std::string& path, double timeout);
     std::string ExpectText(const std::string& path, const std::string& expected);
     std::string ExpectActive(const std::string& path, bool expected);
+    std::string ExpectShownText(const std::string& path, const std::string& expected);
+    // "frames start" and "frames stop": the wall-clock time of every frame in between.
+    std::string Frames(const std::string& what, int line);
     void Wait(double seconds);
 
     Simulation& sim_;
@@ -75,6 +91,12 @@ private:
     std::ostream& out_;
     bool window_;
     Screenshot screenshot_;
+    // Frame times (ms, wall clock, from the end of one frame to the end of the next) while
+    // recording; the line of the "frames start" that began it.
+    std::optional<int> recordingSince_;
+    std::optional<std::chrono::steady_clock::time_point> lastFrame_;
+    std::vector<double> frameMs_;
+    double cpuAtStart_ = 0.0, threadCpuAtStart_ = 0.0;  // seconds, at "frames start"
 };
 
 }  // namespace lumo::app

@@ -98,15 +98,8 @@ void MusicBar::HandleEvent(framework::EventID eventId, const framework::EventDat
 AudioVisualization2D* MusicBar::audioBar() const { return _audioBar.get(); }
 
 int MusicBar::CoverSide() const {
-    // The cover's pixels on screen: its box times the canvas scale (at least the box itself, so
-    // that a bar made before its canvas is laid out still gets a sharp picture).
     auto* cover = _cdImg.get();
-    auto* rect = cover ? cover->node()->GetComponent<engine::ui::RectTransform>() : nullptr;
-    if (!rect) return 0;
-    const engine::ui::Rect box = rect->rect();
-    const auto* canvas = node()->GetComponentInParent<engine::ui::Canvas>();
-    const float scale = canvas ? std::max(canvas->rootCanvas()->scaleFactor(), 1.0f) : 1.0f;
-    return static_cast<int>(std::ceil(std::max(box.width, box.height) * scale));
+    return cover ? engine::ui::DrawnPixelSide(*cover->node()) : 0;
 }
 
 void MusicBar::SetShown(const char* path, bool shown) {

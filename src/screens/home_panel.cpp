@@ -10,6 +10,7 @@
 #include "engine/scene/engine.h"
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "music/music_manager.h"
@@ -166,7 +167,11 @@ void HomePanel::SetMusicInform(const std::string& id) {
 engine::Task<void> HomePanel::ShowCover(engine::Weak<HomePanel> self, std::string id) {
     std::shared_ptr<engine::Texture> cover;
     try {
-        cover = co_await MusicManager::Instance().GetCdCover(id);
+        // At the size the record shows it: a full-size cover alone would fill the cover cache, and
+        // the song list's covers would push it out to be decoded again on the way back.
+        const engine::ui::RawImage* image = self ? self->_cdImg.get() : nullptr;
+        const int side = image ? engine::ui::DrawnPixelSide(*image->node()) : 0;
+        cover = co_await MusicManager::Instance().GetCdCover(id, side);
     } catch (const engine::EngineStopped&) {
         co_return;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // The front door of the game, played headless as a player meets it: the start-up screen, the first
 // launch's run, the home scene with its stage and tabs, and the way home from a run.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,14 +26,18 @@
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "engine/time/time.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/text.h"
 #include "music/audio_manager.h"
+#include "music/download_manager.h"
 #include "music/music_manager.h"
 #include "panels/panel_manager.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
+#include "progress/music_bar.h"
 #include "run/game_controller.h"
 #include "screens/home_bottom.h"
 #include "screens/home_panel.h"
@@ -353,6 +358,42 @@ TEST_F(FrontDoorTest, TheTopBarOutlivesEverySceneLoad) {
     EXPECT_EQ(&TopPanel::Instance(), top);
     EXPECT_FALSE(top->CanvasTransform->Find("DiamondManager/diamondBg")->activeSelf()) << "hidden for the run";
     EXPECT_FALSE(top->_topStatusTransform->activeSelf()) << "the home screen's status bar would lie over the run";
+}
+
+// The record's cover is asked for at the size it is drawn, so it and the song list's covers fit in
+// the cover cache together: the list's covers do not push the home cover out to be decoded again.
+TEST_F(FrontDoorTest, TheHomeCoverAndAPageOfListCoversStayCachedTogether) {
+    StartLater();
+    ASSERT_TRUE(WaitForHomeTab());
+    engine::ui::RawImage* record = Home()->_cdImg.get();
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return record->texture != nullptr; }));
+    const std::shared_ptr<const engine::Texture> homeCover = record->texture;
+    const std::string homeSong = Home()->_currentMusicId;
+    const int side = engine::ui::DrawnPixelSide(*record->node());
+    EXPECT_GT(side, 0);
+    EXPECT_LT(side, 1024) << "the record is smaller than the full cover";
+    EXPECT_EQ(std::max(homeCover->width(), homeCover->height()), side);
+
+    Click(PanelName::HomeBottom, "Bottom/musicBtn");
+    auto* songs = PanelManager::Instance().GetPanel(PanelName::MusicPanel)->GetComponent<MusicPanel>();
+    ASSERT_NE(songs->page(0), nullptr);
+    const std::vector<MusicBar*> bars = songs->page(0)->bars();
+    ASSERT_EQ(bars.size(), 6u) << "every bundled song on one page";
+    const auto coverOf = [](MusicBar* bar) {
+        return bar->node()->Find("CDImg")->GetComponent<engine::ui::Image>()->texture;
+    };
+    ASSERT_TRUE(TickUntil([&] {
+        return std::all_of(bars.begin(), bars.end(), [&](MusicBar* bar) { return coverOf(bar) != nullptr; });
+    }));
+    DownloadManager& downloads = DownloadManager::Instance();
+    EXPECT_EQ(downloads.coverCacheCount(), bars.size() + 1) << "the page's covers and the home cover";
+    EXPECT_LE(downloads.coverCacheBytes(), DownloadManager::kCoverCacheBytes);
+
+    // Asked again, the home cover comes from memory: the very picture the record shows.
+    auto again = MusicManager::Instance().GetCdCover(homeSong, side);
+    ASSERT_TRUE(TickUntil([&] { return again.done(); }));
+    EXPECT_EQ(again.Get(), homeCover);
 }
 
 }  // namespace

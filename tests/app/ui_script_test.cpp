@@ -64,6 +64,9 @@ TEST(UiScriptParse, AStepThatCannotBeReadIsRefusedNamingTheFileTheLineAndWhy) {
         {"type HomePanel", "write type PATH TEXT"},
         {"bot clever", "\"clever\" is no bot"},
         {"screenshot", "write screenshot FILE"},
+        {"frames", "write frames start|stop"},
+        {"frames begin", "\"begin\" is neither start nor stop"},
+        {"expect-shown-text MusicPanel", "write expect-shown-text PATH TEXT"},
     };
     for (const auto& c : cases) {
         try {
@@ -75,6 +78,27 @@ TEST(UiScriptParse, AStepThatCannotBeReadIsRefusedNamingTheFileTheLineAndWhy) {
         }
     }
     EXPECT_THROW(ReadScript("/nonexistent/never.ui"), ScriptError);
+}
+
+TEST(UiScriptFrames, MedianP99AndWorstAreNearestRanksOfTheFrameTimes) {
+    const auto f = SummariseFrameTimes({5.0, 1.0, 3.0, 2.0, 4.0});
+    EXPECT_EQ(f.count, 5u);
+    EXPECT_DOUBLE_EQ(f.totalMs, 15.0);
+    EXPECT_DOUBLE_EQ(f.medianMs, 3.0);
+    EXPECT_DOUBLE_EQ(f.p99Ms, 5.0) << "with under 100 frames the 99th percentile is the worst";
+    EXPECT_DOUBLE_EQ(f.worstMs, 5.0);
+    // 200 frames of 16 ms, two slow ones: p99 (the 198th) is still a normal frame, the worst is not.
+    std::vector<double> ms(200, 16.0);
+    ms[7] = 40.0;
+    ms[150] = 90.0;
+    const auto g = SummariseFrameTimes(ms);
+    EXPECT_DOUBLE_EQ(g.medianMs, 16.0);
+    EXPECT_DOUBLE_EQ(g.p99Ms, 16.0);
+    EXPECT_DOUBLE_EQ(g.worstMs, 90.0);
+    EXPECT_EQ(g.over33, 2u);
+    ms[20] = 30.0;  // three slow frames: the 198th is one of them
+    EXPECT_DOUBLE_EQ(SummariseFrameTimes(ms).p99Ms, 30.0);
+    EXPECT_EQ(SummariseFrameTimes({}).count, 0u);
 }
 
 // A script drives a later launch of the game, headless.
@@ -92,9 +116,9 @@ protected:
         engine::PlayerPrefs::Close();
         engine::DataFolder::ClearOverride();
     }
-    int Run(const std::string& text) {
+    int Run(const std::string& text, bool window = false) {
         out_.str("");
-        ScriptRunner runner(*sim_, "t.ui", out_, false);
+        ScriptRunner runner(*sim_, "t.ui", out_, window);
         return runner.Run(ParseScript(text, "t.ui"));
     }
     storage_test::TempFolder data_;
@@ -170,12 +194,46 @@ TEST_F(UiScriptTest, AFailedExpectationSaysWhatWasFoundInstead) {
         {"type HomeBottom/Bottom/homeBtn abc", "the tap on \"HomeBottom/Bottom/homeBtn\" gave no text field there the focus"},
         {"key enter", "no text field has the focus"},
         {"waitfor MusicPanel 0.2", "after 0.2 s there is no node at \"MusicPanel\"; the open scene is \"Home\""},
+        {"expect-shown-text HomeBottom/Bottom Songs!", "no shown text under \"HomeBottom/Bottom\" reads \"Songs!\" (shown: "},
+        {"expect-shown-text Nowhere Home", "no node at \"Nowhere\""},
+        {"frames stop", "no \"frames start\" came before"},
     };
     ASSERT_EQ(Run("waitfor HomePanel/playBtn 30\n"), 0) << out_.str();
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.step), 1) << c.step;
         EXPECT_THAT(out_.str(), HasSubstr(std::string("t.ui:1: \"") + c.step + "\" did not hold: " + c.found));
     }
+}
+
+// The frame times of a stretch of the script: in a window on the wall clock, headless said to be
+// of no use; a shown text found under a list, one that is hidden not.
+TEST_F(UiScriptTest, FramesAreRecordedBetweenStartAndStopAndShownTextsAreFound) {
+    ASSERT_EQ(Run("waitfor HomePanel/playBtn 30\n"
+                  "expect-shown-text HomeBottom/Bottom Home\n"
+                  "tap HomeBottom/Bottom/skinBtn\n"
+                  "waitfor SkinPanel/roleNameText 5\n"
+                  "expect-active HomePanel/SongInform false\n"
+                  "frames start\n"
+                  "wait 0.5\n"
+                  "frames stop\n"),
+              0)
+        << out_.str();
+    EXPECT_THAT(out_.str(), ::testing::ContainsRegex("[0-9]+ frames since line 6, on the virtual clock: no frame times "
+                                                     "\\(headless\\)"));
+    EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("median")));
+
+    // A tap is one frame each.
+    EXPECT_EQ(Run("frames start\ntap HomeBottom/Bottom/homeBtn\ntap HomeBottom/Bottom/homeBtn\n"
+                  "tap HomeBottom/Bottom/homeBtn\nframes stop\n",
+                  true),
+              0)
+        << out_.str();
+    EXPECT_THAT(out_.str(), ::testing::ContainsRegex("3 frames since line 1 in [0-9.]+ s \\(wall clock\\): median "
+                                                     "[0-9.]+ ms, p99 [0-9.]+ ms, worst [0-9.]+ ms, [0-9]+ over 33 ms; CPU per frame [0-9.]+ ms on "
+                                                     "the main thread, [0-9.]+ ms in all threads"));
+
+    EXPECT_EQ(Run("frames start\nframes start\n"), 1);
+    EXPECT_THAT(out_.str(), HasSubstr("t.ui:2: \"frames start\" did not hold: frames are recorded already (since line 1)"));
 }
 
 // The command line: a script that cannot be read is bad input (2), one whose step fails exits 1

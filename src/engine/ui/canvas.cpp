@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -74,6 +75,15 @@ float CanvasScaler::ScaleFor(glm::vec2 screenSize) const {
     const float logW = std::log2(screenSize.x / referenceResolution.x);
     const float logH = std::log2(screenSize.y / referenceResolution.y);
     return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+}
+
+int DrawnPixelSide(const Node& element) {
+    const auto* rect = element.GetComponent<RectTransform>();
+    if (!rect) return 0;
+    const Rect box = rect->rect();
+    const Canvas* canvas = element.GetComponentInParent<Canvas>();
+    const float scale = canvas ? std::max(canvas->rootCanvas()->scaleFactor(), 1.0f) : 1.0f;
+    return static_cast<int>(std::ceil(std::max(box.width, box.height) * scale));
 }
 
 }  // namespace engine::ui

@@ -54,4 +54,9 @@ public:
     float ScaleFor(glm::vec2 screenSize) const;
 };
 
+// The longer side of the element's box in screen pixels: what a picture drawn there needs to be
+// sharp. Never less than the box in reference units (an element made before its canvas is laid
+// out still gets a sharp picture); 0 for a node with no RectTransform.
+int DrawnPixelSide(const Node& element);
+
 }  // namespace engine::ui

@@ -505,7 +505,7 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
         return it != targets_.end() && it->second.source.lock() == texture ? it->second.color : blackTexture_;
     }
     GpuTexture& g = textures_[texture.get()];
-    g.usedFrame = frame_;
+    residency_.Use(texture.get(), texture->rgba().size(), frame_);
     const bool same = g.id != 0 && g.source.lock() == texture && g.version == texture->version();
     if (same) return g.id;
     if (g.id) glDeleteTextures(1, &g.id);
@@ -528,18 +528,26 @@ void GlRenderer::Run() {
     DrawTargets(scenes);
 
     Camera* camera = Camera::main();
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glViewport(0, 0, width_, height_);
-    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    glDrawBuffers(2, both);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (camera && camera->node() && !camera->targetTexture)
+    if (camera && camera->node() && !camera->targetTexture) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glViewport(0, 0, width_, height_);
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawCamera(*camera, static_cast<float>(width_) / static_cast<float>(height_), scenes);
-    Bloom();
-    Composite();
+        Bloom();
+        Composite();
+    } else {
+        // No view on the screen (the home scene's tabs): the scene, its glow and their composite
+        // would all be black, so the interface goes straight onto black. In software GL those
+        // passes were a good part of such a frame.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width_, height_);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     DrawUi();
     Evict();
 }
@@ -827,8 +835,8 @@ void GlRenderer::DrawUi() {
 }
 
 void GlRenderer::Evict() {
-    // Meshes and textures not drawn for a while go, so destroyed pieces do not pile up.
-    constexpr std::uint64_t kKeepFrames = 120;
+    // Meshes and render targets not drawn for a while go, so destroyed pieces do not pile up.
+    constexpr std::uint64_t kKeepFrames = TextureResidency::kKeepFrames;
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (frame_ - it->second.usedFrame > kKeepFrames) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -839,14 +847,19 @@ void GlRenderer::Evict() {
             ++it;
         }
     }
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {
+    // Pictures: as TextureResidency decides (gone at once, off the screen within a byte bound).
+    residency_.Evict(
+        frame_,
+        [this](const void* key) {
+            const auto it = textures_.find(static_cast<const Texture*>(key));
+            return it == textures_.end() || it->second.source.expired();
+        },
+        [this](const void* key) {
+            const auto it = textures_.find(static_cast<const Texture*>(key));
+            if (it == textures_.end()) return;
             glDeleteTextures(1, &it->second.id);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+            textures_.erase(it);
+        });
     // A render texture's buffers go with it, or when no camera has drawn into it for a while.
     for (auto it = targets_.begin(); it != targets_.end();) {
         if (frame_ - it->second.usedFrame > kKeepFrames || it->second.source.expired()) {

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/render_queue.h"
+#include "engine/render/texture_residency.h"
 #include "engine/image/texture.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/scene/object.h"
@@ -67,7 +68,6 @@ private:
         unsigned id = 0;
         std::weak_ptr<const Texture> source;
         std::uint64_t version = 0;
-        std::uint64_t usedFrame = 0;
     };
     struct GpuTarget {
         unsigned fbo = 0, color = 0, depth = 0;
@@ -118,6 +118,7 @@ private:
 
     std::unordered_map<const void*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
+    TextureResidency residency_;  // which of textures_ stay
     std::unordered_map<const Texture*, GpuTarget> targets_;
     std::vector<Camera*> cameras_;
     std::vector<float> particleVerts_;
