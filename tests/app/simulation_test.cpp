@@ -221,6 +221,9 @@ TEST_F(SimulationTest, WhatIsDrawnFollowsTheMusicBetweenFixedStepsThroughPauseRe
     auto ride = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             Sim().Tick();
+            // Nobody steers: a barrier the seed puts in the runner's lane would end the ride.
+            if (BarrierCtr* barriers = gc.BarrierCtr.get())
+                for (int b = 0; b < barriers->barrierCount(); ++b) barriers->RecycleBarrier(b);
             if (!gc.GameStartFlag) continue;
             const float heard = music.GetCurrentTime();
             worstDrawn = std::max(worstDrawn, std::fabs(gc.drawnTime() - heard));
