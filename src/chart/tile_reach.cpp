@@ -118,12 +118,18 @@ std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const
                                               const TimeSpans& breaks) {
     std::vector<UnreachableTile> problems;
     using Kind = UnreachableTile::Kind;
+    // The worst cases are the road's, the same for every chart.
+    static const double kOneLane = SteeringSeconds(LaneShift::OneLane);
+    static const double kAcrossRoad = SteeringSeconds(LaneShift::AcrossRoad);
     auto report = [&](Kind kind, std::size_t i, std::string message) {
         const MusicPoint& p = tempo[i];
         problems.push_back({kind, i, p.tag, p.startTime,
-                            fmt::format("track \"Tempo\": tile {} (\"{}\" at {} s) {}", i, p.tag, Short(p.startTime), message)});
+                            fmt::format("track \"Tempo\": tile {} (\"{}\" at {} s) {}", i, p.tag, Short(p.startTime),
+                                        message)});
     };
-    auto jumpText = [&](int j) { return fmt::format("the jump at {} s", Short(jumps[static_cast<std::size_t>(j)].first)); };
+    auto jumpText = [&](int j) {
+        return fmt::format("the jump at {} s", Short(jumps[static_cast<std::size_t>(j)].first));
+    };
 
     for (std::size_t i = 0; i < tempo.size(); ++i) {
         const MusicPoint& p = tempo[i];
@@ -131,7 +137,8 @@ std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const
         bool overGap = false;
         for (const auto& [from, to] : breaks)
             if (place > from && place < to) {
-                report(Kind::OverGap, i, fmt::format("lies over a gap in the road ({} s to {} s)", Short(from), Short(to)));
+                report(Kind::OverGap, i,
+                       fmt::format("lies over a gap in the road ({} s to {} s)", Short(from), Short(to)));
                 overGap = true;
             }
         if (overGap) continue;
@@ -183,18 +190,21 @@ std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const
                               jumpText(ramp.jump), before.jump >= 0 && here.jump >= 0 && before.jump == here.jump
                                                        ? ", the tile before elsewhere by it" : "");
             // Over a jump it has to be on the ramp when the jump starts, or it runs under the tile.
-            if (here.flight)
-                deadline = std::min(deadline, static_cast<double>(jumps[static_cast<std::size_t>(here.jump)].first - RoadCtr::TileAhead));
+            if (here.flight) {
+                const double jumpStart = jumps[static_cast<std::size_t>(here.jump)].first;
+                deadline = std::min(deadline, jumpStart - RoadCtr::TileAhead);
+            }
         } else if (!here.flight && prev.tag != TempoTag::Tempo_flash &&
                    p.startTime - lastStart >= TempoCtr::LaneMoveGap - kGapTie) {
             shift = LaneShift::OneLane;
         }
-        const double need = SteeringSeconds(shift);
+        const double need = shift == LaneShift::AcrossRoad ? kAcrossRoad : shift == LaneShift::OneLane ? kOneLane : 0.0;
         const double given = deadline - leaves;
         if (need > 0.0 && given < need - 1e-6) {
-            report(Kind::OutOfReach, i, fmt::format("cannot be reached from tile {} (the runner is free of it at {} s): the game may put "
-                                  "it {}{}, {} s of steering away, and {} s are left",
-                                  i - 1, Short(leaves), ShiftText(shift), why, Short(need), Short(std::max(0.0, given))));
+            report(Kind::OutOfReach, i,
+                   fmt::format("cannot be reached from tile {} (the runner is free of it at {} s): the game may put it "
+                               "{}{}, {} s of steering away, and {} s are left",
+                               i - 1, Short(leaves), ShiftText(shift), why, Short(need), Short(std::max(0.0, given))));
         }
     }
     return problems;

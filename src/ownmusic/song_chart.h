@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "ownmusic/song_analysis.h"
-#include "chart/tile_reach.h"
 #include "shared/music_json.h"
 
 namespace lumo::ownmusic {
