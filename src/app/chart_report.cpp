@@ -11,6 +11,7 @@
 #include "engine/spline/spline.h"
 #include "shared/name_tables.h"
 #include "chart/chart_loader.h"
+#include "chart/tile_reach.h"
 #include "track/road_builder.h"
 
 namespace lumo::app {
@@ -271,6 +272,12 @@ InspectReport InspectChart(const MusicJson& chart) {
         }
         CheckTrack(rule, *lists[k], report.musicDurationTime, report.problems);
     }
+
+    // Every tile within the runner's reach of the one before.
+    TimeSpans jumps, breaks;
+    for (const TimeSpan& j : report.road.jumps) jumps.emplace_back(j.startTime, j.endTime);
+    for (const TimeSpan& b : report.road.breaks) breaks.emplace_back(b.startTime, b.endTime);
+    for (const UnreachableTile& u : UnreachableTiles(*tracks.Tempo, jumps, breaks)) report.problems.push_back(u.message);
 
     for (std::size_t i = 0; i < chart.PointData.size(); ++i) {
         const std::string& title = chart.PointData[i].title;

@@ -9,9 +9,12 @@
 
 #include "chart/chart_loader.h"
 #include "chart/chart_writer.h"
+#include "chart/tile_reach.h"
 #include "engine/spline/spline.h"
 #include "shared/name_tables.h"
 #include "shared/road_layout.h"
+#include "tiles/tempo_ctr.h"
+#include "track/road_ctr.h"
 #include "track/road_builder.h"
 
 namespace lumo::ownmusic {
@@ -19,23 +22,6 @@ namespace lumo::ownmusic {
 namespace {
 
 using Event = ChartEvent;
-
-// The runner steers a tenth of the remaining way each fixed step.
-constexpr double kSteerShare = 0.1;
-constexpr double kFixedStep = 0.02;
-constexpr double kLaneWidth = 4.0;
-constexpr double kReach = 1.5;  // how far off a tile's centre it is still met
-// Beside a barrier the perfect bot meets a tile as far off its centre as this, on the side away
-// from the barrier; so the runner may have to arrive within a tenth of a unit of where it aims.
-constexpr double kBarrierAim = 1.4;
-// The game's sub-tile step along a held tile: the last one comes this long before its end.
-constexpr double kSubTileStep = 0.075;
-// Tiles this long before a jump's start to this long after its end stand on its ramp.
-constexpr double kRampBefore = 1.1, kRampAfter = 0.4;
-constexpr int kRoadLanes = 4;
-
-// A time for messages: to the millisecond, without trailing zeros.
-double Short(double t) { return std::round(t * 1000.0) / 1000.0; }
 
 const char* LevelName(int level) { return level == 2 ? "loud" : level == 0 ? "quiet" : "middle"; }
 
@@ -172,14 +158,14 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
     std::vector<double> keptTimes;
     // Two tiles are either close enough for the game to keep them in one lane, or far enough
     // apart for the runner to change lanes between them.
-    const double laneChange = SteeringSeconds(1);
-    const double acrossRoad = SteeringSeconds(kRoadLanes - 1);
+    const double laneChange = kLaneChangeSpacing;
+    const double acrossRoad = kAcrossRoadSpacing;
     const auto spaced = [&](double a, double b) {
         const double gap = b - a;
         if (gap < style.shortestGap - 1e-9) return false;
         // Onto or off a jump's ramp the tile may stand anywhere across the road.
         if (RampOf(a, jumps) != RampOf(b, jumps)) return gap >= acrossRoad + 0.01;
-        return gap < kLaneMoveGap - 0.01 || gap >= laneChange + 0.01;
+        return gap < TempoCtr::LaneMoveGap - 0.01 || gap >= laneChange + 0.01;
     };
     for (std::size_t c : order) {
         const double t = candidates[c].time;
@@ -219,7 +205,8 @@ std::vector<Event> TempoEvents(const SongAnalysis& song, const ChartStyle& style
             // Never along a ramp, which puts its tiles elsewhere across the road.
             bool onRamp = false;
             for (const auto& [a, b] : jumps)
-                if (end >= a - kRampBefore && c.time <= b + kRampAfter) onRamp = true;
+                if (end + RoadCtr::TileAhead >= a - RoadCtr::RampLeadIn && c.time + RoadCtr::TileAhead <= b + RoadCtr::RampRunOut)
+                    onRamp = true;
             if (end - c.time >= 0.45 && !inGap(end) && !onRamp) {
                 e.end = end;
                 e.held = true;
@@ -267,58 +254,6 @@ ChartStyle StyleNamed(std::string_view name) {
         throw std::invalid_argument("style \"" + std::string(name) + "\" is not one of easy, normal, hard");
     }
     return s;
-}
-
-double SteeringSeconds(int lanes) {
-    if (lanes <= 0) return 0.0;
-    // The worst case: it leaves one tile at the far edge of its reach and aims at the near edge
-    // of the next, a lane's width away, and must come within the reach of its centre.
-    const double distance = kLaneWidth * lanes;
-    // After n steps (1 - share)^n of the distance is left; it has to be under the margin.
-    const double steps = std::ceil(std::log((kReach - kBarrierAim) / distance) / std::log(1.0 - kSteerShare));
-    return steps * kFixedStep;
-}
-
-int RampOf(double time, const TimeSpans& jumps) {
-    for (std::size_t j = 0; j < jumps.size(); ++j)
-        if (time >= jumps[j].first - kRampBefore && time <= jumps[j].second + kRampAfter) return static_cast<int>(j);
-    return -1;
-}
-
-std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const TimeSpans& jumps, const TimeSpans& breaks) {
-    std::vector<std::string> problems;
-    const MusicPoint* prev = nullptr;
-    for (std::size_t i = 0; i < tempo.size(); ++i) {
-        const MusicPoint& p = tempo[i];
-        for (const auto& [from, to] : breaks)
-            if (p.startTime > from && p.startTime < to)
-                problems.push_back(fmt::format("tile {} (\"{}\" at {} s) lies over a gap in the road ({} s to {} s)", i, p.tag,
-                                               Short(p.startTime), Short(from), Short(to)));
-        if (prev) {
-            // Where the runner is last held to the previous tile: a trail's end, a held tile's last sub-tile.
-            double leaves = prev->startTime;
-            if (prev->longPress && prev->tag == TempoTag::Tempo_tr) leaves = prev->endTime;
-            if (prev->longPress && prev->tag == TempoTag::Tempo_n) {
-                // The game cuts it into sub-tiles a step apart; the last is where it lets go.
-                const double subTiles = std::round((prev->endTime - prev->startTime) / kSubTileStep);
-                leaves = prev->startTime + std::max(0.0, subTiles - 1.0) * kSubTileStep;
-            }
-            // The lanes the game may put between them: one when this one comes late enough to move
-            // over; after a portal the runner already comes out in the new lane.
-            const bool fromPortal = prev->tag == TempoTag::Tempo_flash;
-            const double startGap = p.startTime - (prev->longPress && prev->tag == TempoTag::Tempo_n ? leaves : prev->startTime);
-            int lanes = !fromPortal && startGap > kLaneMoveGap ? 1 : 0;
-            if (RampOf(p.startTime, jumps) != RampOf(prev->startTime, jumps)) lanes = kRoadLanes - 1;
-            const double need = SteeringSeconds(lanes);
-            if (p.startTime - leaves < need - 1e-3)
-                problems.push_back(fmt::format(
-                    "tile {} (\"{}\" at {} s) cannot be reached: the runner leaves tile {} at {} s and needs {} s to move {} "
-                    "lane(s)",
-                    i, p.tag, Short(p.startTime), i - 1, Short(leaves), need, lanes));
-        }
-        prev = &p;
-    }
-    return problems;
 }
 
 nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle& style) {
@@ -372,7 +307,7 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
         if (p.tag == RoadPointTag::Road_Jump) jumps.emplace_back(p.startTime, p.endTime);
     }
     if (const auto bad = UnreachableTiles(*tracks.Tempo, jumps, breaks); !bad.empty())
-        throw std::runtime_error("chart maker: " + bad.front());
+        throw std::runtime_error("chart maker: " + bad.front().message);
     return root;
 }
 

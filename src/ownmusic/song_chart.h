@@ -37,21 +37,11 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
 // The chart file's text: MakeSongChart written out, one event per line.
 std::string SongChartText(const SongAnalysis& song, const ChartStyle& style);
 
-// The steering the runner is held to: a tile placed in another lane than the tile before it (the
-// game moves a tile one lane when it comes more than kLaneMoveGap after the one before, and a
-// portal puts the runner two lanes over) must leave the runner time to get there from the end
-// of the one before. Tiles from 1.1 s before a jump to 0.4 s after it all stand where its ramp
-// puts them, wherever that is across the road, so the first tile on either side of that stretch
-// needs time to steer across the whole road. Returns one line per tile that cannot be reached,
-// naming it by its index in the tempo track, its tag and time; and tiles inside a gap in the road.
-// `jumps` and `breaks` are the road's Road_Jump and Road_Break spans (startTime, endTime).
-inline constexpr float kLaneMoveGap = 0.4f;
-using TimeSpans = std::vector<std::pair<float, float>>;
-std::vector<std::string> UnreachableTiles(const MusicPointList& tempo, const TimeSpans& jumps, const TimeSpans& breaks);
-// The jump whose ramp places a tile at `time`, or -1.
-int RampOf(double time, const TimeSpans& jumps);
-// The seconds the runner needs to move `lanes` lanes (4 units each) and come within a tile's
-// reach, steering as it does (a tenth of the way each fixed step, 50 steps a second).
-double SteeringSeconds(int lanes);
+// Tiles of another lane than the one before come at least this long after it (this long from
+// the end of the one before when that is held or a trail): time enough for the runner to steer
+// there without hurrying, more than the steering limit (chart/tile_reach.h) needs; and tiles on
+// either side of the edge of a jump's ramp stretch at least this far apart.
+inline constexpr double kLaneChangeSpacing = 0.72;
+inline constexpr double kAcrossRoadSpacing = 0.92;
 
 }  // namespace lumo::ownmusic

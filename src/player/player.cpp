@@ -435,7 +435,7 @@ void Player::MovePosX() {
     if (!run || !run->running()) return;
     engine::Node* sideways = PlayerX.get();
     const float x = sideways->localPosition().x;
-    float a = math::Lerp(x, TargetPosX, 0.1f);
+    float a = math::Lerp(x, TargetPosX, kSteerShare);
     // The body turns into its sideways movement.
     glm::vec3 euler = Model->localEulerAngles();
     euler.y = (a - x) * 100.0f;

@@ -37,7 +37,10 @@ class Player final : public framework::ExpandBehaviour,
 public:
     LUMO_COMPONENT(Player)
 
+    // The steering target stays within this of the road's centre line.
     static constexpr float kMaxPosX = 7.5f;
+    // Each fixed step the sideways offset moves this share of the way to the steering target.
+    static constexpr float kSteerShare = 0.1f;
     // Within this of the steering target the sideways offset snaps onto it.
     static constexpr float kSnap = 0.02f;
     // A sideways move of at least this in one step plays a turn action.

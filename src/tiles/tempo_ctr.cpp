@@ -99,7 +99,7 @@ int TempoCtr::NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, 
         lane = prevLane <= 1 ? prevLane + 2 : prevLane - 2;
     } else {
         bool moved = false;
-        if (gap > 0.4f) {
+        if (gap > LaneMoveGap) {
             const int candidate = drift(prevLane, draw());
             if (candidate != prevLane) {
                 lane = candidate;
@@ -110,7 +110,7 @@ int TempoCtr::NextLane(int prevLane, bool prevIsFlash, float gap, bool isTrail, 
             int p = prevLane;
             if (!isTrail) {
                 ++cuntNum;
-                if (gap >= 0.4f && cuntNum >= 10) {
+                if (gap >= LaneMoveGap && cuntNum >= 10) {
                     p = drift(p, draw());
                     cuntNum = 0;
                 }

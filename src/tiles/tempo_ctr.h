@@ -35,6 +35,8 @@ public:
     // The sideways distance within which the runner meets a tile.
     static constexpr float TempoGetOffsetX = 1.5f;
     static constexpr float SubTileStep = 0.075f;  // spacing of a held tile's sub-tiles
+    // A tile coming more than this after the one before may be given the next lane over.
+    static constexpr float LaneMoveGap = 0.4f;
     static constexpr float SpawnLead = 4.0f;       // tiles appear this long before their time
     static constexpr float RecycleDelay = 1.0f;    // a met tile leaves the road this long after
     static constexpr float ColorPeriod = 0.1f;

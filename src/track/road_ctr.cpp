@@ -552,7 +552,7 @@ glm::vec3 RoadCtr::GetTempoJumpPos(float startTime) const {
     }
     for (std::size_t j = first; j < last; ++j) {
         const float a = jumps[j].startTime, e = jumps[j].endTime;
-        if (!(a - 1.0f <= t && t <= e + 0.5f)) continue;
+        if (!(a - RampLeadIn <= t && t <= e + RampRunOut)) continue;
         spdlog::debug("road: tile at {} s is near jump {}", startTime, j);
         const float x = j < _jumpRoadList.size() ? _jumpRoadList[j].TempoX : 0.0f;
         const float y = (t < a || t > e)

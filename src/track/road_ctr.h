@@ -51,6 +51,12 @@ public:
     // two gaps is laid as several pieces end to end, so that no piece costs more to make, or to
     // hold, however long the road.
     static constexpr float PieceSeconds = 20.0f;
+    // A tile lies where the runner is this long after the tile's time.
+    static constexpr float TileAhead = 0.1f;
+    // Tiles whose place comes from this long before a jump starts to this long after it ends
+    // stand over its ramp, in the lane of one of its landing models.
+    static constexpr float RampLeadIn = 1.0f;
+    static constexpr float RampRunOut = 0.5f;
 
     engine::AnimationCurve JumpCurve;  // jump height factor over the jump's elapsed fraction
     float MusicTime = 0.0f;            // run length: start of the last road event
@@ -200,7 +206,7 @@ private:
     engine::Weak<engine::SplineComputer> _roadSplineComputer;
     engine::Weak<engine::SplineComputer> _startRoadSpline;
     engine::Weak<engine::SplineComputer> _endroadSpline;
-    static constexpr float _tempoDtTime = 0.1f;
+    static constexpr float _tempoDtTime = TileAhead;
     std::string _buildError;
     bool _roadActive = true;
     std::optional<MusicPoint> _pipPoint;

@@ -71,6 +71,22 @@ TEST(Inspect, JsonReportOfAValidChart) {
     EXPECT_THAT(text.out, HasSubstr("problems: none"));
 }
 
+// A tile the runner cannot reach is a problem of an accepted chart, in the text and the JSON alike.
+TEST(Inspect, NamesTilesOutOfTheRunnersReach) {
+    const std::vector<std::string> expected = {
+        "track \"Tempo\": tile 1 (\"Tempo_n\" at 1.5 s) cannot be reached from tile 0 (the runner is free of it at "
+        "1.34 s): the game may put it anywhere across the road (it stands on the ramp of the jump at 2.5 s), 0.32 s of "
+        "steering away, and 0.16 s are left",
+        "track \"Tempo\": tile 3 (\"Tempo_f\" at 5.6 s) cannot be reached from tile 2 (the runner is free of it at "
+        "5.5 s): the game may put it one lane over, 0.18 s of steering away, and 0.1 s are left"};
+    const Outcome json = RunLumo({"inspect", kCharts + "out_of_reach.json", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["problems"], nlohmann::json(expected));
+    const Outcome text = RunLumo({"inspect", kCharts + "out_of_reach.json"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    for (const std::string& p : expected) EXPECT_THAT(text.out, HasSubstr("  - " + p + "\n"));
+}
+
 TEST(Inspect, ReportsProblemsOfAnAcceptedChart) {
     const InspectReport report = InspectChart(kCharts + "problems.json");
     EXPECT_FLOAT_EQ(report.musicDurationTime, 20.0f);  // from the later "Road" track

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/random/random.h"
+#include "engine/time/time.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
@@ -43,6 +44,8 @@
 #include "screens/load_assets.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_ctr.h"
+#include "chart/tile_reach.h"
+#include "track/barrier_ctr.h"
 #include "track/break_line.h"
 #include "track/jump_road.h"
 #include "track/road.h"
@@ -93,21 +96,28 @@ TEST_F(SimulationTest, EveryBundledSongPlayedPerfectlyScoresNearItsMaximumForFiv
     ASSERT_EQ(table.size(), 6u);
     std::set<std::string> offered;
     for (const auto& row : table) {
-        SCOPED_TRACE(row->musicId);
-        Load(row->musicId, 5);
-        auto bot = MakeBot("perfect");
-        const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
-        EXPECT_TRUE(r.finished);
-        EXPECT_EQ(r.crashes, 0);
-        ASSERT_GT(r.allScore, 0);
-        EXPECT_GE(r.score, r.allScore * 95 / 100) << r.score << " of " << r.allScore;
-        EXPECT_EQ(r.stars, 5);
-        EXPECT_GT(r.diamondsWon, 0);
-        EXPECT_TRUE(r.progress["isFinish"].get<bool>());
-        EXPECT_EQ(r.progress["starNum"].get<int>(), 5);
-        EXPECT_EQ(r.progress["bestScore"].get<int>(), r.score);
-        EXPECT_TRUE(r.progress["isPlayed"].get<bool>());
-        offered.insert(Sim().game().LockMusicId);
+        // Every tile of every bundled chart is in reach: the perfect bot meets them all, whatever
+        // lanes and barriers the seed draws.
+        int best = 0;
+        for (const std::uint64_t seed : {5u, 1u}) {
+            SCOPED_TRACE(row->musicId + " seed " + std::to_string(seed));
+            Load(row->musicId, seed);
+            auto bot = MakeBot("perfect");
+            const RunResult r = Sim().Play(*bot, ReviveChoice::Never);
+            EXPECT_TRUE(r.finished);
+            EXPECT_EQ(r.crashes, 0);
+            EXPECT_EQ(r.tilesMissed, 0);
+            ASSERT_GT(r.allScore, 0);
+            EXPECT_GE(r.score, r.allScore * 95 / 100) << r.score << " of " << r.allScore;
+            EXPECT_EQ(r.stars, 5);
+            EXPECT_GT(r.diamondsWon, 0);
+            EXPECT_TRUE(r.progress["isFinish"].get<bool>());
+            EXPECT_EQ(r.progress["starNum"].get<int>(), 5);
+            best = std::max(best, r.score);
+            EXPECT_EQ(r.progress["bestScore"].get<int>(), best);
+            EXPECT_TRUE(r.progress["isPlayed"].get<bool>());
+            offered.insert(Sim().game().LockMusicId);
+        }
     }
     // Run after run the song offered next moves on instead of repeating one.
     EXPECT_GT(offered.size(), 1u);
@@ -211,6 +221,9 @@ TEST_F(SimulationTest, WhatIsDrawnFollowsTheMusicBetweenFixedStepsThroughPauseRe
     auto ride = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             Sim().Tick();
+            // Nobody steers: a barrier the seed puts in the runner's lane would end the ride.
+            if (BarrierCtr* barriers = gc.BarrierCtr.get())
+                for (int b = 0; b < barriers->barrierCount(); ++b) barriers->RecycleBarrier(b);
             if (!gc.GameStartFlag) continue;
             const float heard = music.GetCurrentTime();
             worstDrawn = std::max(worstDrawn, std::fabs(gc.drawnTime() - heard));
@@ -495,6 +508,71 @@ TEST_F(SimulationTest, EveryTileOfALongChartIsJudgedExactlyOnce) {
     }
     EXPECT_EQ(r.tilesMet + r.tilesMissed, static_cast<int>(tiles));
     EXPECT_LE(worstLinger, TempoCtr::LeftBehind + 0.1f) << "a tile stayed on the road behind the runner";
+}
+
+// The reach model against the game: pairs of tiles ever further apart across the road and in
+// time, their lanes set after the game drew them. The perfect bot meets the second tile wherever
+// steering at the limit (SteeringSteps, from where the runner met the first) gets there in time,
+// and misses it wherever it does not, to the fixed step.
+TEST_F(SimulationTest, ThePerfectBotMeetsATileExactlyWhereSteeringAtTheLimitGetsThereInTime) {
+    struct Pair {
+        int from, to;  // lanes
+        float gap;
+    };
+    std::vector<Pair> pairs;
+    // Inwards and outwards a lane, two lanes, the whole road.
+    for (const auto& [from, to] : {std::pair{1, 2}, {2, 3}, {1, 0}, {0, 2}, {3, 0}})
+        for (int k = 2; k <= 18; ++k) pairs.push_back({from, to, 0.02f * static_cast<float>(k)});
+    nlohmann::json tempo = nlohmann::json::array();
+    float t = 6.0f;  // the first ones come on the road after their lanes are set
+    for (const Pair& p : pairs) {
+        tempo.push_back({{"tag", "Tempo_n"}, {"startTime", t}, {"endTime", t}});
+        tempo.push_back({{"tag", "Tempo_n"}, {"startTime", t + p.gap}, {"endTime", t + p.gap}});
+        t += p.gap + 1.5f;
+    }
+    const nlohmann::json chart = {
+        {"PointData",
+         {{{"title", "Road"},
+           {"data", {{{"tag", "Road_Reset"}, {"startTime", 0}, {"endTime", 0}}, {{"tag", "Road_Reset"}, {"startTime", t}, {"endTime", t}}}}},
+          {{"title", "Tempo"}, {"data", tempo}}}}};
+    const auto path = data_->path() / "reach_pairs.json";
+    std::ofstream(path) << chart.dump();
+    Load(Sim().AddChartSong(path.string(), std::nullopt), 7);
+    MusicPointList& list = *Sim().game().tempoPointList();
+    ASSERT_EQ(list.size(), 2 * pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        list[2 * i].roadNum = pairs[i].from;
+        list[2 * i + 1].roadNum = pairs[i].to;
+    }
+
+    std::vector<char> met(list.size(), 0), judged(list.size(), 0);
+    std::vector<float> metAt(list.size(), 0.0f);
+    auto bot = MakeBot("perfect");
+    const RunResult r = Sim().Play(*bot, ReviveChoice::Never, [&](const GameController& gc) {
+        // No barriers: they would hold the runner in its lane.
+        if (BarrierCtr* barriers = GameController::Instance().BarrierCtr.get())
+            for (int b = 0; b < barriers->barrierCount(); ++b) barriers->RecycleBarrier(b);
+        const TempoCtr* tiles = gc.tempoCtr();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const engine::Node* tile = tiles->TileAt(static_cast<int>(i));
+            const auto* base = tile ? tile->GetComponent<TempoBase>() : nullptr;
+            if (!base || judged[i] || !(base->HasGet || base->IsMiss)) continue;
+            judged[i] = 1;
+            met[i] = base->HasGet;
+            metAt[i] = gc.PlayerPlayer->LocalPosX();
+        }
+    });
+    ASSERT_TRUE(r.finished);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Pair& p = pairs[i];
+        SCOPED_TRACE(testing::Message() << "lane " << p.from << " to " << p.to << ", " << p.gap << " s apart");
+        ASSERT_TRUE(judged[2 * i] && met[2 * i]) << "the first tile of a pair is always met";
+        ASSERT_TRUE(judged[2 * i + 1]);
+        const double need = SteeringSteps(metAt[2 * i], TempoBase::LaneOffset(p.to)) * engine::Time::kFixedStep;
+        // Half a step for the gaps' rounding: the line falls on whole steps.
+        EXPECT_EQ(static_cast<bool>(met[2 * i + 1]), p.gap >= need - engine::Time::kFixedStep / 2)
+            << "steering needs " << need << " s from " << metAt[2 * i];
+    }
 }
 
 // A longer chart keeps no more of the game alive: two copies of the densest song end to end set

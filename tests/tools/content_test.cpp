@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/chart_report.h"
+#include "chart/tile_reach.h"
 #include "content/chart_maker.h"
 #include "content/content_writer.h"
 #include "content/song_catalog.h"
@@ -156,6 +157,22 @@ TEST(BundledContent, ChartsInspectCleanAndFitTheirSongs) {
         }
         previousStyle = recipe->style;
         previousDensity = density;
+    }
+}
+
+// The reach check on its own (inspect runs it too): no bundled tile is out of the runner's reach.
+TEST(BundledContent, EveryTileIsWithinTheRunnersReach) {
+    for (const nlohmann::json& row : MusicTable()) {
+        SCOPED_TRACE(row["musicId"].get<std::string>());
+        const MusicJson chart = LoadMusicJsonFile(ContentRoot() / row["json_LUMO"].get<std::string>());
+        const ChartTracks tracks = SplitTracks(chart);
+        TimeSpans jumps, breaks;
+        for (const MusicPoint& r : *tracks.Road) {
+            if (r.tag == RoadPointTag::Road_Jump) jumps.emplace_back(r.startTime, r.endTime);
+            if (r.tag == RoadPointTag::Road_Break) breaks.emplace_back(r.startTime, r.endTime);
+        }
+        ASSERT_FALSE(jumps.empty()) << "a chart without jumps would not try the ramps";
+        for (const UnreachableTile& u : UnreachableTiles(*tracks.Tempo, jumps, breaks)) ADD_FAILURE() << u.message;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/chart_report.h"
 #include "chart/chart_loader.h"
 #include "chart/chart_writer.h"
+#include "chart/tile_reach.h"
 #include "content/random.h"
 #include "shared/music_json.h"
 #include "shared/name_tables.h"
@@ -188,6 +189,41 @@ std::vector<Event> TempoEvents(const SongPlan& plan, const StyleRules& rules, co
     return tiles;
 }
 
+// Drops the tiles the runner could not reach (as inspect judges them), and lets held tiles go
+// before a jump's ramp stretch. Of a plain tile and a special one after it, the plain one goes.
+void KeepInReach(std::vector<Event>& tiles, const std::vector<Event>& road) {
+    TimeSpans jumps, breaks;
+    for (const Event& e : road) {
+        if (e.tag == RoadPointTag::Road_Jump) jumps.emplace_back(ChartMs(e.start), ChartMs(e.end));
+        if (e.tag == RoadPointTag::Road_Break) breaks.emplace_back(ChartMs(e.start), ChartMs(e.end));
+    }
+    for (std::size_t guard = 0; guard <= 4 * tiles.size() + 4; ++guard) {
+        MusicPointList list;
+        for (const Event& e : tiles) {
+            MusicPoint p;
+            p.tag = e.tag;
+            p.startTime = static_cast<float>(ChartMs(e.start));
+            p.endTime = static_cast<float>(ChartMs(e.end));
+            p.longPress = e.held;
+            list.push_back(std::move(p));
+        }
+        const std::vector<UnreachableTile> bad = UnreachableTiles(list, jumps, breaks);
+        if (bad.empty()) return;
+        const UnreachableTile& first = bad.front();
+        const std::size_t i = first.index;
+        if (first.kind == UnreachableTile::Kind::HeldAcrossRamp) {
+            tiles[i].held = false;
+            tiles[i].end = tiles[i].start;
+            continue;
+        }
+        const bool plainBefore = i > 0 && tiles[i - 1].tag == TempoTag::Tempo_n && !tiles[i - 1].held;
+        const bool special = tiles[i].tag != TempoTag::Tempo_n;
+        const std::size_t drop = first.kind == UnreachableTile::Kind::OutOfReach && special && plainBefore ? i - 1 : i;
+        tiles.erase(tiles.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    throw std::runtime_error("content generator: tiles stay out of reach");
+}
+
 }  // namespace
 
 nlohmann::ordered_json MakeChart(const SongPlan& plan) {
@@ -198,7 +234,8 @@ nlohmann::ordered_json MakeChart(const SongPlan& plan) {
 
     std::vector<Event> road = RoadEvents(plan, rules, rng);
     StraightenRoad(road, "content generator");
-    const std::vector<Event> tempo = TempoEvents(plan, rules, road);
+    std::vector<Event> tempo = TempoEvents(plan, rules, road);
+    KeepInReach(tempo, road);
 
     std::vector<Event> scenery, action, switches;
     switches.push_back({std::string(ElseTag::Else_RoadOn), 0.0, 0.0, false, "intro"});

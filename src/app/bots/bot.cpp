@@ -5,22 +5,37 @@
 #include <stdexcept>
 #include <string>
 
+#include "chart/tile_reach.h"
+#include "player/player.h"
 #include "run/game_controller.h"
 #include "shared/name_tables.h"
 #include "tiles/tempo_base.h"
 #include "tiles/tempo_ctr.h"
 #include "track/barrier.h"
 #include "track/barrier_ctr.h"
+#include "track/road_ctr.h"
 
 namespace lumo::app {
 
 namespace {
 
 // Reads the tile list: aims at the lane of the next tile not yet behind the runner, and holds
-// its lane while a barrier stands beside the tile just met, so it never cuts across one.
+// its lane while a barrier stands beside the tile just met, so it never cuts across one. It
+// steers as fast as the runner can move: towards the road's edge until one more step lands on
+// its aim, then onto it (the runner's sideways offset moves a fixed share of the way to the
+// steering target each step, chart/tile_reach.h).
 class PerfectBot final : public Bot {
 public:
     std::optional<float> Aim(const GameController& game) override {
+        const std::optional<float> aim = Goal(game);
+        const Player* runner = game.PlayerPlayer.get();
+        if (!aim || !runner) return aim;
+        const float x = runner->LocalPosX();
+        return std::clamp(x + (*aim - x) / Player::kSteerShare, -Player::kMaxPosX, Player::kMaxPosX);
+    }
+
+private:
+    std::optional<float> Goal(const GameController& game) {
         const TempoCtr* tiles = game.tempoCtr();
         const auto& list = game.tempoPointList();
         if (!tiles || !tiles->isInit() || !list || list->empty()) return std::nullopt;
@@ -61,7 +76,6 @@ public:
         return held_;
     }
 
-private:
     static constexpr float kBehind = 0.2f;
     // How far off a tile's centre the runner may meet it, with room to spare.
     static constexpr float kLean = TempoCtr::TempoGetOffsetX - 0.25f;
@@ -80,7 +94,7 @@ private:
 
     // Around a barrier's tile the lane is kept: from just before the tile until past the models.
     static constexpr float kBarrierLead = 0.2f;
-    static constexpr float kBarrierClear = 0.25f;
+    static constexpr float kBarrierClear = RoadCtr::TileAhead + static_cast<float>(kBarrierPassSeconds);
 
     static const Barrier* BarrierOf(const GameController& game, int tempoNumber) {
         const BarrierCtr* barriers = game.BarrierCtr.get();
