@@ -244,8 +244,7 @@ BENCHMARK(BM_ChartLengthStep)->ArgName("copies")->Arg(1)->Arg(10)->Arg(30)->Iter
 
 // A run of three hours, the longest a chart may last (the densest bundled chart 99 times), played
 // to its end: the time per step over the whole run, the most live components seen and the peak
-// resident memory. It gives up
-// after ten minutes of wall time.
+// resident memory. It gives up after ten minutes of wall time.
 void BM_ThreeHourRun(benchmark::State& state) {
     const lumo::test::RepeatedChart chart = Demo06Copies(99);
     for (auto _ : state) {
