@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
@@ -70,11 +74,19 @@ void Record(std::size_t size) {
     tRecording = false;
 }
 
-// Prints a call stack, innermost first. Frames of this program are named with file and line by
-// addr2line (run once per stack, at exit); frames of libraries by their exported symbol.
-void PrintStack(const Site& site) {
-    char command[4096];
-    int used = std::snprintf(command, sizeof command, "addr2line -Cfip -e /proc/%d/exe", static_cast<int>(getpid()));
+// A frame of a call stack: of this program (named by addr2line from its offset) or of a library
+// (named by its exported symbol).
+struct Frame {
+    bool own = false;
+    std::size_t offset = 0;
+    const char* library = nullptr;
+    const char* symbol = nullptr;
+};
+
+// The frames worth printing, innermost first: up to the first library frame after this
+// program's own (the benchmark library and main).
+std::vector<Frame> Frames(const Site& site) {
+    std::vector<Frame> out;
     bool own = false;
     for (int f = 0; f < site.depth; ++f) {
         Dl_info info{};
@@ -82,19 +94,60 @@ void PrintStack(const Site& site) {
         const auto offset = static_cast<std::size_t>(static_cast<char*>(site.frames[f]) - static_cast<char*>(info.dli_fbase));
         const char* base = std::strrchr(info.dli_fname, '/');
         if (info.dli_sname || (base && std::strstr(base, ".so"))) {
-            if (own) break;  // past this program's frames: the benchmark library and main
-            std::fprintf(stderr, "    %s %s\n", base ? base + 1 : info.dli_fname, info.dli_sname ? info.dli_sname : "");
+            if (own) break;
+            out.push_back({false, 0, base ? base + 1 : info.dli_fname, info.dli_sname ? info.dli_sname : ""});
             continue;
         }
         own = true;
-        if (used < static_cast<int>(sizeof command) - 24)
-            used += std::snprintf(command + used, sizeof command - static_cast<std::size_t>(used), " 0x%zx", offset - 1);
+        out.push_back({true, offset - 1, nullptr, nullptr});
     }
-    if (!own) return;
+    if (!own) out.clear();
+    return out;
+}
+
+// File and line of every given offset of this program, from one addr2line run for all of them
+// (one per stack took minutes for a trace of hundreds of stacks).
+std::map<std::size_t, std::string> NameOwnFrames(const std::set<std::size_t>& offsets) {
+    std::map<std::size_t, std::string> names;
+    char path[] = "/tmp/lumo-alloc-trace-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return names;
+    if (FILE* list = fdopen(fd, "w")) {
+        for (std::size_t o : offsets) std::fprintf(list, "0x%zx\n", o);
+        std::fclose(list);
+    }
+    char command[256];
+    std::snprintf(command, sizeof command, "addr2line -Cfip -e /proc/%d/exe < %s", static_cast<int>(getpid()), path);
     if (FILE* out = popen(command, "r")) {
-        char line[1024];
-        while (std::fgets(line, sizeof line, out)) std::fprintf(stderr, "    %s", line);
+        // One line per address, then one per frame inlined into it (" (inlined by) ...").
+        auto next = offsets.begin();
+        std::string* current = nullptr;
+        char* line = nullptr;
+        std::size_t capacity = 0;
+        while (getline(&line, &capacity, out) > 0) {  // whole lines: names of templates run long
+            if (std::strncmp(line, " (inlined by)", 13) != 0) {
+                if (next == offsets.end()) break;
+                current = &names[*next++];
+            }
+            if (current) *current += std::string("    ") + line;
+        }
+        std::free(line);
         pclose(out);
+    }
+    std::remove(path);
+    return names;
+}
+
+// Prints a call stack, innermost first.
+void PrintStack(const std::vector<Frame>& frames, const std::map<std::size_t, std::string>& names) {
+    for (const Frame& f : frames) {
+        if (!f.own) {
+            std::fprintf(stderr, "    %s %s\n", f.library, f.symbol);
+            continue;
+        }
+        auto it = names.find(f.offset);
+        if (it != names.end()) std::fputs(it->second.c_str(), stderr);
+        else std::fprintf(stderr, "    0x%zx\n", f.offset);
     }
 }
 
@@ -114,10 +167,18 @@ struct Report {
         std::sort(order, order + n, [](const Site* a, const Site* b) { return a->count > b->count; });
         std::fprintf(stderr, "allocations in measured windows: %llu at %d call stacks (%llu not recorded)\n",
                      static_cast<unsigned long long>(total), n, static_cast<unsigned long long>(gDropped));
+        std::vector<std::vector<Frame>> frames;
+        std::set<std::size_t> offsets;
+        for (int i = 0; i < n; ++i) {
+            frames.push_back(Frames(*order[i]));
+            for (const Frame& f : frames.back())
+                if (f.own) offsets.insert(f.offset);
+        }
+        const auto names = NameOwnFrames(offsets);
         for (int i = 0; i < n; ++i) {
             std::fprintf(stderr, "%llu allocations, %zu bytes:\n", static_cast<unsigned long long>(order[i]->count),
                          order[i]->bytes);
-            PrintStack(*order[i]);
+            PrintStack(frames[static_cast<std::size_t>(i)], names);
         }
     }
 } gReport;
@@ -139,6 +200,8 @@ void BeginAllocationWindow() {
 void EndAllocationWindow() { gWindowOpen.store(false, std::memory_order_relaxed); }
 }  // namespace bench
 
+// The replaced operators pair malloc with free; GCC cannot see that through the containers above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (gWindowOpen.load(std::memory_order_relaxed) && !tRecording) Record(size);

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -241,8 +243,8 @@ void BM_ChartLengthStep(benchmark::State& state) {
 BENCHMARK(BM_ChartLengthStep)->ArgName("copies")->Arg(1)->Arg(10)->Arg(30)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // A run of three hours, the longest a chart may last (the densest bundled chart 99 times), played
-// to its end: the time per step over the whole run and the most live components seen. It gives up
-// after ten minutes of wall time.
+// to its end: the time per step over the whole run, the most live components seen and the peak
+// resident memory. It gives up after ten minutes of wall time.
 void BM_ThreeHourRun(benchmark::State& state) {
     const lumo::test::RepeatedChart chart = Demo06Copies(99);
     for (auto _ : state) {
@@ -264,6 +266,10 @@ void BM_ThreeHourRun(benchmark::State& state) {
         state.counters["clock_s"] = run.gc->MusicCurrentTime;
         state.counters["step_us"] = steps ? seconds * 1e6 / static_cast<double>(steps) : 0.0;
         state.counters["live_components"] = static_cast<double>(live);
+        // The process's peak: run this benchmark alone (--benchmark_filter) for the run's own.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
         if (!run.gc->GameFinish) state.SkipWithError("the run did not reach its end within ten minutes");
     }
 }

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -66,6 +69,10 @@ void BM_DensestSongStep(benchmark::State& state) {
         // Besides the mean over every step, the steps in which the run goes on (not the step of a
         // crash or of the win) are counted apart: those are the steady state.
         std::uint64_t allocs = 0, runningAllocs = 0, runningSteps = 0;
+        // Wall time of each running step, kept apart from the step that ends a run: that one
+        // builds the results screen and saves the progress to disk (milliseconds on a busy disk).
+        std::vector<float> runningMicros;
+        runningMicros.reserve(static_cast<std::size_t>(state.max_iterations));
         for (auto _ : state) {
             if (!gc.GameStartFlag) {
                 state.PauseTiming();
@@ -74,15 +81,27 @@ void BM_DensestSongStep(benchmark::State& state) {
             }
             sim.SteerWith(*bot);
             const std::uint64_t before = bench::AllocationCount();
+            const auto t0 = std::chrono::steady_clock::now();
             bench::BeginAllocationWindow();
             sim.Tick();
             bench::EndAllocationWindow();
+            const auto t1 = std::chrono::steady_clock::now();
             const std::uint64_t made = bench::AllocationCount() - before;
             allocs += made;
             if (gc.GameStartFlag) {
                 ++runningSteps;
                 runningAllocs += made;
+                if (runningMicros.size() < runningMicros.capacity())
+                    runningMicros.push_back(std::chrono::duration<float, std::micro>(t1 - t0).count());
             }
+        }
+        if (!runningMicros.empty()) {
+            double sum = 0.0;
+            for (float us : runningMicros) sum += us;
+            state.counters["running_us"] = sum / static_cast<double>(runningMicros.size());
+            auto mid = runningMicros.begin() + static_cast<std::ptrdiff_t>(runningMicros.size() / 2);
+            std::nth_element(runningMicros.begin(), mid, runningMicros.end());
+            state.counters["running_median_us"] = *mid;
         }
         state.counters["allocs_per_op"] = bench::PerStep(allocs, state.iterations());
         state.counters["allocs_running"] = bench::PerStep(runningAllocs, runningSteps);

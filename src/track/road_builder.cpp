@@ -41,6 +41,17 @@ Shape ShapeOf(std::string_view tag) {
 }
 
 // Samples at k / count for k = 0, 1, ... while k <= count; a curve of no extent gets one sample.
+EvenSampling SamplingOf(const engine::Spline& curve, float count) {
+    EvenSampling s{count, 0};
+    if (curve.pointCount() == 0) return s;
+    if (!(count > 0.0f) || !std::isfinite(count)) {
+        s.size = 1;
+        return s;
+    }
+    for (int k = 0; static_cast<float>(k) <= count; ++k) ++s.size;
+    return s;
+}
+
 void SampleEvenly(const engine::Spline& curve, float count, std::vector<engine::SplineSample>& out) {
     out.clear();
     if (curve.pointCount() == 0) return;
@@ -77,17 +88,13 @@ engine::SplinePoint ToSplinePoint(const RoadSplinePoint& p) {
 }
 
 SplineSamplePoint BlendSamples(std::span<const engine::SplineSample> samples, float musicPercent) {
-    const int n = static_cast<int>(samples.size());
-    if (n == 0) return {};
-    if (n == 1) return {samples[0].position, samples[0].rotation};
-    const float p = engine::math::Clamp01(musicPercent);
-    const int a = std::clamp(static_cast<int>(static_cast<float>(n - 1) * p), 0, n - 1);
-    const int b = std::clamp(a + 1, 0, n - 1);
-    const float last = static_cast<float>(n - 1);
-    const float f = engine::math::InverseLerp(static_cast<float>(a) / last, static_cast<float>(b) / last, p);
-    const engine::SplineSample& sa = samples[static_cast<std::size_t>(a)];
-    const engine::SplineSample& sb = samples[static_cast<std::size_t>(b)];
-    return {engine::math::Lerp(sa.position, sb.position, f), engine::math::Lerp(sa.rotation, sb.rotation, f)};
+    return BlendSamplesOf(samples.size(), [&](std::size_t k) -> const engine::SplineSample& { return samples[k]; },
+                          musicPercent);
+}
+
+double EvenSampling::PercentOf(std::size_t k) const {
+    if (!(count > 0.0f) || !std::isfinite(count)) return 0.0;
+    return static_cast<float>(k) / count;
 }
 
 namespace {
@@ -490,7 +497,15 @@ void RoadBuilder::RoadSampPoint(const engine::Spline& roadCurve, const engine::S
                                 std::vector<engine::SplineSample>& roadSamples,
                                 std::vector<engine::SplineSample>& endSamples) const {
     SampleEvenly(roadCurve, _layout.MusicTime / kSampleStep, roadSamples);
+    EndRoadSampPoint(endCurve, endSamples);
+}
+
+void RoadBuilder::EndRoadSampPoint(const engine::Spline& endCurve, std::vector<engine::SplineSample>& endSamples) const {
     SampleEvenly(endCurve, static_cast<float>(endCurve.Length()) / _layout.playerSpeed / kSampleStep, endSamples);
+}
+
+EvenSampling RoadBuilder::RoadSampling(const engine::Spline& roadCurve) const {
+    return SamplingOf(roadCurve, _layout.MusicTime / kSampleStep);
 }
 
 }  // namespace lumo

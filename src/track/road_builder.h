@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/math/math.h"
 #include "engine/spline/spline.h"
 #include "shared/music_json.h"
 #include "shared/road_layout.h"
@@ -52,6 +54,17 @@ engine::SplinePoint ToSplinePoint(const RoadSplinePoint& p);
 // The runner's query: the blend of the two samples around `musicPercent` (clamped to 0..1).
 // Allocates nothing. An empty list gives the origin.
 SplineSamplePoint BlendSamples(std::span<const engine::SplineSample> samples, float musicPercent);
+// The same over n samples that `at(k)` gives (a const engine::SplineSample&), asking only for the two used.
+template <class At>
+SplineSamplePoint BlendSamplesOf(std::size_t count, At&& at, float musicPercent);
+
+// Samples of a curve at even percents, as RoadSampPoint makes them: how many there are, and the
+// percent of each, so that any one can be made again alone, exactly as the whole list would have it.
+struct EvenSampling {
+    float count = 0.0f;     // steps between the first and the last sample
+    std::size_t size = 0;   // samples: 0 for a curve without points
+    double PercentOf(std::size_t k) const;
+};
 
 // Limits on the road a chart may ask for; a road track past them is refused (RoadError) before
 // it costs memory or time. Real songs stay far below them.
@@ -110,6 +123,10 @@ public:
     void RoadSampPoint(const engine::Spline& roadCurve, const engine::Spline& endCurve,
                        std::vector<engine::SplineSample>& roadSamples,
                        std::vector<engine::SplineSample>& endSamples) const;
+    // The road's samples of RoadSampPoint without making them (a three-hour road has 540 000),
+    // and its end road's samples alone.
+    EvenSampling RoadSampling(const engine::Spline& roadCurve) const;
+    void EndRoadSampPoint(const engine::Spline& endCurve, std::vector<engine::SplineSample>& endSamples) const;
 
     float playerSpeed() const { return _layout.playerSpeed; }
     float MusicTime() const { return _layout.MusicTime; }
@@ -155,5 +172,24 @@ private:
     std::optional<RoadSplinePoint> _lastRoadSplinePoint;
     bool _drawRollsLater = false;
 };
+
+template <class At>
+SplineSamplePoint BlendSamplesOf(std::size_t count, At&& at, float musicPercent) {
+    const int n = static_cast<int>(count);
+    if (n == 0) return {};
+    if (n == 1) {
+        const engine::SplineSample& only = at(std::size_t{0});
+        return {only.position, only.rotation};
+    }
+    const float p = engine::math::Clamp01(musicPercent);
+    const int a = std::clamp(static_cast<int>(static_cast<float>(n - 1) * p), 0, n - 1);
+    const int b = std::clamp(a + 1, 0, n - 1);
+    const float last = static_cast<float>(n - 1);
+    const float f = engine::math::InverseLerp(static_cast<float>(a) / last, static_cast<float>(b) / last, p);
+    // Copies: asking for the second may remake what the first was read from.
+    const engine::SplineSample sa = at(static_cast<std::size_t>(a));
+    const engine::SplineSample sb = at(static_cast<std::size_t>(b));
+    return {engine::math::Lerp(sa.position, sb.position, f), engine::math::Lerp(sa.rotation, sb.rotation, f)};
+}
 
 }  // namespace lumo

@@ -458,8 +458,11 @@ void RoadCtr::Init(RunHandle run, std::function<void()> callback) {
         spdlog::error("road: {}", _buildError);
         return;
     }
-    _builder->RoadSampPoint(_roadSplineComputer->spline(), _endroadSpline->spline(), _roadSplineSampleList,
-                            EndRoadSplineSampleList);
+    _roadSampling = _builder->RoadSampling(_roadSplineComputer->spline());
+    _sampleWindow.clear();
+    _sampleWindow.reserve(kSampleWindow);
+    _windowFirst = 0;
+    _builder->EndRoadSampPoint(_endroadSpline->spline(), EndRoadSplineSampleList);
 
     WaitFixedUpdateTimeToDo(0.1f, [this, callback = std::move(callback)] {
         CreateJumpRoad();
@@ -492,7 +495,22 @@ engine::SplineSample RoadCtr::RoadAt(float percent) const {
 }
 
 SplineSamplePoint RoadCtr::GetSamplePoint(float musicPercent) const {
-    return BlendSamples(_roadSplineSampleList, musicPercent);
+    return BlendSamplesOf(_roadSampling.size, [this](std::size_t k) -> const engine::SplineSample& { return RoadSample(k); },
+                          musicPercent);
+}
+
+const engine::SplineSample& RoadCtr::RoadSample(std::size_t k) const {
+    static const engine::SplineSample kNone{};
+    const engine::SplineComputer* curve = _roadSplineComputer.get();
+    if (!curve || k >= _roadSampling.size) return kNone;
+    if (k < _windowFirst || k >= _windowFirst + _sampleWindow.size()) {
+        // Each sample depends only on its percent, so a window made again is the same as before.
+        _windowFirst = k > kSamplesBehind ? k - kSamplesBehind : 0;
+        _sampleWindow.resize(std::min(kSampleWindow, _roadSampling.size - _windowFirst));
+        for (std::size_t i = 0; i < _sampleWindow.size(); ++i)
+            _sampleWindow[i] = curve->spline().Evaluate(_roadSampling.PercentOf(_windowFirst + i));
+    }
+    return _sampleWindow[k - _windowFirst];
 }
 
 engine::SplineSample RoadCtr::GetSceneTempoSampPoint(float time) const {

@@ -109,7 +109,9 @@ public:
     // a road first, so only a road track handed over without its layout can get here.
     const std::string& buildError() const { return _buildError; }
     const RoadBuilder* builder() const { return _builder.get(); }
-    const std::vector<engine::SplineSample>& roadSplineSampleList() const { return _roadSplineSampleList; }
+    // The road's samples, one per 0.02 s of song time (made as they are asked for, a window at a time).
+    std::size_t roadSampleCount() const { return _roadSampling.size; }
+    const engine::SplineSample& RoadSample(std::size_t k) const;
     const std::vector<RoadSplinePoint>& splinePointList() const;
     const std::vector<PercentPoint>& percentPoints() const;
     const std::vector<JumpRampLayout>& jumpRoadList() const { return _jumpRoadList; }
@@ -171,7 +173,11 @@ private:
     RunHandle _run;
     int _passBreakRoad = 0;
     std::unique_ptr<RoadBuilder> _builder;
-    std::vector<engine::SplineSample> _roadSplineSampleList;
+    // The samples around the runner: a long road does not keep one per step of its whole length.
+    static constexpr std::size_t kSampleWindow = 256, kSamplesBehind = 32;
+    EvenSampling _roadSampling;
+    mutable std::vector<engine::SplineSample> _sampleWindow;
+    mutable std::size_t _windowFirst = 0;
     std::vector<engine::Weak<engine::Node>> _roadList;  // surface pieces, start and end road included
     std::vector<engine::Weak<engine::Node>> _roadSideList;
     std::vector<std::pair<float, float>> _surfacePieces;  // percents of each surface piece

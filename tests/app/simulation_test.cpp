@@ -319,7 +319,8 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     };
     const std::set<engine::Node*> pieces = allPieces();
     ASSERT_FALSE(pieces.empty());
-    const auto* samples = gc.RoadCtr->roadSplineSampleList().data();
+    const std::uint64_t builds = RoadBuilder::BuildCount();
+    const std::size_t samples = gc.RoadCtr->roadSampleCount();
     const std::vector<JumpRampLayout> ramps = gc.RoadCtr->jumpRoadList();
     const engine::Weak<engine::Node> oldRunner = gc.PlayerTransform;
     const std::string offeredFirst = gc.LockMusicId;
@@ -335,7 +336,8 @@ TEST_F(SimulationTest, AReplayKeepsTheRoadAndMakesAFreshRunner) {
     EXPECT_EQ(gc.Score, 0);
     // The road is not built again: the same curve and ramps, and the pieces back on it at its
     // start are taken from their pools.
-    EXPECT_EQ(gc.RoadCtr->roadSplineSampleList().data(), samples);
+    EXPECT_EQ(RoadBuilder::BuildCount(), builds);
+    EXPECT_EQ(gc.RoadCtr->roadSampleCount(), samples);
     ASSERT_EQ(gc.RoadCtr->jumpRoadList().size(), ramps.size());
     for (std::size_t j = 0; j < ramps.size(); ++j) EXPECT_EQ(gc.RoadCtr->jumpRoadList()[j].modelX, ramps[j].modelX);
     EXPECT_EQ(allPieces(), pieces);

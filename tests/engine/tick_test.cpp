@@ -5,6 +5,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/registry.h"
 #include "test_support.h"
 
 namespace {
@@ -27,6 +28,81 @@ struct Counter : engine::Component {
 };
 
 class TickTest : public lumo::test::EngineTest {};
+
+// The ways a type can come by its per-step hooks: the engine leaves out only hooks no class of
+// the hierarchy declares, and still calls every other one, however it is declared.
+int gHookCalls = 0;
+struct FixedOnly : engine::Component {
+    LUMO_COMPONENT(FixedOnly)
+    void FixedUpdate() override { ++gHookCalls; }
+};
+struct Inherits : FixedOnly {  // the hook from its base
+    LUMO_COMPONENT(Inherits)
+};
+struct CallsBase : FixedOnly {  // its own hook that runs the base's first
+    LUMO_COMPONENT(CallsBase)
+    void FixedUpdate() override {
+        FixedOnly::FixedUpdate();
+        ++gHookCalls;
+    }
+    void Update() override {
+        Component::Update();  // the empty one
+        ++gHookCalls;
+    }
+};
+class Hidden : public engine::Component {  // hooks declared private
+public:
+    LUMO_COMPONENT(Hidden)
+private:
+    void Update() override { ++gHookCalls; }
+    void LateUpdate() override { ++gHookCalls; }
+};
+struct None : engine::Component {
+    LUMO_COMPONENT(None)
+};
+
+using C = engine::Component;
+static_assert(C::IdleHooksOf<FixedOnly>() == (C::kIdleUpdate | C::kIdleLateUpdate));
+static_assert(C::IdleHooksOf<Inherits>() == (C::kIdleUpdate | C::kIdleLateUpdate));
+static_assert(C::IdleHooksOf<CallsBase>() == C::kIdleLateUpdate);
+static_assert(C::IdleHooksOf<Hidden>() == C::kIdleFixedUpdate);
+static_assert(C::IdleHooksOf<None>() == (C::kIdleFixedUpdate | C::kIdleUpdate | C::kIdleLateUpdate));
+
+TEST_F(TickTest, EveryDeclaredHookRunsWhetherAddedOrCopied) {
+    auto& registry = engine::ComponentRegistry::Instance();
+    registry.Register<FixedOnly>();
+    registry.Register<Inherits>();
+    registry.Register<CallsBase>();
+    registry.Register<Hidden>();
+    registry.Register<None>();
+    // Per frame of one fixed step: FixedOnly 1, Inherits 1, CallsBase 2 + 1, Hidden 2.
+    constexpr int kPerFrame = 7;
+    auto tmpl = engine::Node::CreateDetached("Template");
+    auto add = [](engine::Node* n) {
+        n->AddComponent<FixedOnly>();
+        n->AddComponent<Inherits>();
+        n->AddComponent<CallsBase>();
+        n->AddComponent<Hidden>();
+        n->AddComponent<None>();
+    };
+    add(tmpl.get());
+    add(engine::Node::Create("Added"));
+    gHookCalls = 0;
+    eng().RunFrames(3, Time::kFixedStep);
+    EXPECT_EQ(gHookCalls, 3 * kPerFrame) << "added with their types";
+    tmpl->Instantiate();  // copies made by the registry's factories
+    gHookCalls = 0;
+    eng().RunFrames(3, Time::kFixedStep);
+    EXPECT_EQ(gHookCalls, 2 * 3 * kPerFrame) << "and copied from a template";
+    // A component disabled and enabled again keeps what it skips and what it runs.
+    auto* again = engine::Node::Create("Again")->AddComponent<CallsBase>();
+    eng().RunFrames(1, Time::kFixedStep);
+    again->SetEnabled(false);
+    again->SetEnabled(true);
+    gHookCalls = 0;
+    eng().RunFrames(1, Time::kFixedStep);
+    EXPECT_EQ(gHookCalls, 2 * kPerFrame + 3);
+}
 
 TEST_F(TickTest, FixedStepsFollowAccumulatedTime) {
     auto* c = engine::Node::Create("C")->AddComponent<Counter>();

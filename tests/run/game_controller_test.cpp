@@ -144,8 +144,8 @@ TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {
     EXPECT_TRUE(road.isInit);
     EXPECT_TRUE(gc.allowTouch());
     EXPECT_FLOAT_EQ(road.MusicTime, 12.25f);
-    const auto* samples = road.roadSplineSampleList().data();
-    const auto sampleCount = road.roadSplineSampleList().size();
+    const std::uint64_t builds = RoadBuilder::BuildCount();
+    const auto sampleCount = road.roadSampleCount();
     EXPECT_EQ(sampleCount, 613u);  // 12.25 s every 0.02 s, both ends included
 
     Tap();
@@ -153,8 +153,8 @@ TEST_F(GameControllerTest, TouchWaitsForTheRoadAndAReplayReusesIt) {
     Step(10);
     gc.GameRePlay();
     EXPECT_TRUE(gc.allowTouch()) << "a replay is ready at once";
-    EXPECT_EQ(road.roadSplineSampleList().data(), samples) << "the road is not built again";
-    EXPECT_EQ(road.roadSplineSampleList().size(), sampleCount);
+    EXPECT_EQ(RoadBuilder::BuildCount(), builds) << "the road is not built again";
+    EXPECT_EQ(road.roadSampleCount(), sampleCount);
 }
 
 TEST_F(GameControllerTest, SceneOpenedWithoutStartUpStaysIdle) {

@@ -1,6 +1,8 @@
 #include "track/road_ctr.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +26,39 @@ TEST_F(RoadCtrTest, ReadyAfterAShortWaitWithSamplesAndRunLength) {
     EXPECT_TRUE(road->isInit);
     EXPECT_EQ(callbacks, 1);
     EXPECT_FLOAT_EQ(gc->MusicDurationTime, 4.0f);
-    EXPECT_EQ(road->roadSplineSampleList().size(), 201u);
+    EXPECT_EQ(road->roadSampleCount(), 201u);
     EXPECT_EQ(road->EndRoadSplineSampleList.size(), 501u);
     EXPECT_EQ(road->jumpRoadList().size(), 1u);
     EXPECT_NEAR(road->GetSamplePoint(0.5f).Position.z, 200.0f, 1e-2f);
     EXPECT_NEAR(road->GetSceneTempoSampPoint(1.0f).position.z, 100.0f, 1e-2f);
+}
+
+// The road's samples are made as they are asked for, a window at a time: in any order of asking
+// they are exactly the list made whole, and so is the runner's blend of them.
+TEST_F(RoadCtrTest, SamplesMadeOnDemandAreTheWholeList) {
+    road->RoadPointList = std::make_shared<MusicPointList>(MusicPointList{
+        Ev("Road_Reset", 0), Ev("Road_Jump", 3, 2.5f, true), Ev("Road_Reset", 7), Ev("Road_Reset", 14)});
+    road->Init(gc, [] {});
+    Step(10);
+    ASSERT_TRUE(road->isInit);
+    std::vector<engine::SplineSample> whole, scratch;
+    const engine::Spline& curve = road->roadSpline()->spline();
+    road->builder()->RoadSampPoint(curve, curve, whole, scratch);
+    ASSERT_EQ(road->roadSampleCount(), whole.size());
+    ASSERT_GT(whole.size(), 600u) << "longer than a few windows";
+    auto same = [&](std::size_t k) {
+        const engine::SplineSample& s = road->RoadSample(k);
+        return s.position == whole[k].position && s.rotation == whole[k].rotation && s.up == whole[k].up &&
+               s.forward == whole[k].forward && s.percent == whole[k].percent;
+    };
+    for (std::size_t k : {std::size_t{0}, whole.size() - 1, std::size_t{300}, std::size_t{5}, whole.size() / 2})
+        EXPECT_TRUE(same(k)) << "sample " << k;
+    for (std::size_t k = whole.size(); k-- > 0;) ASSERT_TRUE(same(k)) << "sample " << k << ", asked backwards";
+    for (float p = 0.0f; p <= 1.0f; p += 0.0013f) {
+        const SplineSamplePoint lazy = road->GetSamplePoint(p), full = BlendSamples(whole, p);
+        ASSERT_EQ(lazy.Position, full.Position) << p;
+        ASSERT_EQ(lazy.Rotation, full.Rotation) << p;
+    }
 }
 
 TEST_F(RoadCtrTest, JumpHeightsAndTilesNearARamp) {
@@ -69,13 +99,14 @@ TEST_F(RoadCtrTest, CurveIntoMinusZIsAnErrorNotACrash) {
 
 TEST_F(RoadCtrTest, ReplayKeepsTheRoadAndCallsBackAtOnce) {
     ASSERT_TRUE(Build({Ev("Road_Reset", 0), Ev("Road_Reset", 4)}));
-    const auto* samples = road->roadSplineSampleList().data();
+    const std::uint64_t builds = RoadBuilder::BuildCount();
     gc->IsRePlay = true;
     road->RoadPointList = std::make_shared<MusicPointList>(MusicPointList{Ev("Road_Reset", 0), Ev("Road_Reset", 9)});
     road->Init(gc, [this] { ++callbacks; });
     EXPECT_EQ(callbacks, 2);
     EXPECT_FLOAT_EQ(road->MusicTime, 4.0f);
-    EXPECT_EQ(road->roadSplineSampleList().data(), samples);
+    EXPECT_EQ(RoadBuilder::BuildCount(), builds);
+    EXPECT_EQ(road->roadSampleCount(), 201u) << "the samples of the 4 s road";
 }
 
 // A tile asks only the jumps near it; the answer is the one every jump would give: the last jump

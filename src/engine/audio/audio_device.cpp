@@ -10,9 +10,7 @@ namespace engine {
 
 NullAudioDevice::NullAudioDevice() : NullAudioDevice([] { return Time::realtimeSinceStartup(); }, "null") {}
 
-NullAudioDevice::NullAudioDevice(Clock clock, std::string name) : clock_(std::move(clock)), name_(std::move(name)) {
-    scratch_.resize(2 * AudioMixer::kBlock);
-}
+NullAudioDevice::NullAudioDevice(Clock clock, std::string name) : clock_(std::move(clock)), name_(std::move(name)) {}
 
 std::unique_ptr<NullAudioDevice> NullAudioDevice::RealTime() {
     const auto start = std::chrono::steady_clock::now();
@@ -48,7 +46,7 @@ void NullAudioDevice::Pump() {
     }
     while (n > 0) {
         const int m = static_cast<int>(std::min<std::int64_t>(n, AudioMixer::kBlock));
-        mixer_->Render(scratch_.data(), m);
+        mixer_->Render(nullptr, m);
         n -= m;
     }
 }

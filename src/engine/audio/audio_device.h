@@ -51,7 +51,6 @@ private:
     double epoch_ = 0.0;         // clock reading at which `consumed_` counts from
     std::int64_t consumed_ = 0;  // frames since epoch_
     double last_ = 0.0;
-    std::vector<float> scratch_;
 };
 
 }  // namespace engine

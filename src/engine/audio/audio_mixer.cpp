@@ -159,13 +159,15 @@ void AudioMixer::MixLocked(float* out, int frames, bool produce, bool mayBlock) 
     while (frames > 0) {
         const int n = std::min(frames, kBlock);
         MixBlockLocked(out, n, produce, mayBlock);
-        out += 2 * n;
+        if (out) out += 2 * n;
         frames -= n;
     }
 }
 
 void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) {
-    if (produce) std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
+    // Without an output buffer (a device nobody listens to) only the voices' rings are made.
+    const bool mix = produce && out;
+    if (mix) std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
     for (AudioVoice* v : voices_) {
         AudioVoice::Snapshot s;
         s.frameStart = rendered_;
@@ -207,7 +209,7 @@ void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) 
             }
         }
         if (produce) {
-            if (chanSounded_)
+            if (mix && chanSounded_)
                 for (int k = 0; k < 2 * n; ++k) acc_[static_cast<std::size_t>(k)] += chan_[static_cast<std::size_t>(k)];
             // The block goes into the ring in at most two runs: up to the ring's end, then from its start.
             const auto start = static_cast<std::size_t>(v->ringWritten % AudioVoice::kRingFrames);
@@ -217,9 +219,11 @@ void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) 
             if (chanSounded_) {
                 std::copy_n(chan_.data(), 2 * first, ring + 2 * start);
                 std::copy_n(chan_.data() + 2 * first, 2 * rest, ring);
-            } else {
+                v->ringSilent = 0;
+            } else if (v->ringSilent < AudioVoice::kRingFrames) {
                 std::fill_n(ring + 2 * start, 2 * first, 0.0f);
                 std::fill_n(ring, 2 * rest, 0.0f);
+                v->ringSilent += n;
             }
             v->ringWritten += n;
         }
@@ -227,7 +231,7 @@ void AudioMixer::MixBlockLocked(float* out, int n, bool produce, bool mayBlock) 
         v->snapNext = (v->snapNext + 1) % AudioVoice::kSnapshots;
         v->snapCount = std::min(v->snapCount + 1, AudioVoice::kSnapshots);
     }
-    if (produce && out) {
+    if (mix) {
         for (int k = 0; k < 2 * n; ++k) out[k] = std::clamp(acc_[static_cast<std::size_t>(k)] * master_, -1.0f, 1.0f);
     }
     rendered_ += n;
@@ -274,6 +278,12 @@ void AudioMixer::Interpolate(const AudioClip& clip, double pos, double step, int
         chanSounded_ = true;
     }
     clip.ReadFrames(first, count, src_.data(), mayBlock);
+    if (step == 1.0 && pos == static_cast<double>(first)) {
+        // Normal pitch from a whole frame (a song as it plays): every fraction is 0, so each
+        // output frame is its source frame, as the general form below gives for finite samples.
+        for (int k = 0; k < 2 * m; ++k) dst[k] += src_[static_cast<std::size_t>(k)] * gain;
+        return;
+    }
     for (int k = 0; k < m; ++k) {
         const double p = pos + k * step;
         const double fl = std::floor(p);

@@ -58,6 +58,9 @@ struct AudioVoice {
     std::array<OneShot, kOneShots> shots;
     std::vector<float> ring = std::vector<float>(2 * kRingFrames, 0.0f);
     std::int64_t ringWritten = 0;
+    // Silent frames written to the ring since it last sounded: once a whole ring's worth, the
+    // ring is all zeros and a silent block need not write them again.
+    std::int64_t ringSilent = kRingFrames;
     std::array<Snapshot, kSnapshots> snaps;
     int snapCount = 0;
     int snapNext = 0;
@@ -95,7 +98,8 @@ public:
     AudioDevice& device();
 
     // For devices: the next `frames` stereo frames of output.
-    void Render(float* out, int frames);  // main thread (may wait for a streamed clip's decoder)
+    // Main thread (may wait for a streamed clip's decoder); out may be null: only the rings.
+    void Render(float* out, int frames);
     void RenderFromDevice(float* out, int frames, double latencySeconds);  // device thread
     // Moves every channel on by `frames` without producing sound (output nobody hears).
     void Skip(std::int64_t frames);

@@ -47,13 +47,16 @@ public:
             const std::int64_t c = first / kChunk;
             const int off = static_cast<int>(first % kChunk);
             const int n = std::min(count, kChunk - off);
-            bool missing;
+            bool missing, moved;
             {
                 std::lock_guard lock(cacheMutex_);
                 missing = !CopyLocked(c, off, n, out);
+                moved = want_ != c;
                 want_ = c;
             }
-            cv_.notify_one();
+            // The decoder only has more to do when the read moved on to another chunk (a wake-up
+            // per read would cost a switch to its thread each time).
+            if (moved) cv_.notify_one();
             if (missing) {
                 if (mayBlock) {
                     DecodeIfMissing(c);
@@ -172,13 +175,23 @@ private:
             i = std::clamp<std::int64_t>(i, 0, std::max<std::int64_t>(last, 0));
             return srcBuf_[static_cast<std::size_t>(i) * ch + (ch == 1 ? 0 : side)];
         };
+        const float* src = srcBuf_.data();
+        float* dst = pcm.data();
         for (int k = 0; k < outN; ++k) {
             const double p = static_cast<double>(outStart + k) * ratio - static_cast<double>(s0);
             const auto i = static_cast<std::int64_t>(p);
             const auto f = static_cast<float>(p - static_cast<double>(i));
+            if (i >= 0 && i < last) {  // both neighbours inside: no clamping (most frames)
+                const float* a = src + static_cast<std::size_t>(i) * ch;
+                const float* b = a + ch;
+                const std::size_t right = ch == 1 ? 0 : 1;
+                dst[2 * k] = a[0] + (b[0] - a[0]) * f;
+                dst[2 * k + 1] = a[right] + (b[right] - a[right]) * f;
+                continue;
+            }
             for (std::size_t side = 0; side < 2; ++side) {
                 const float a = at(i, side), b = at(i + 1, side);
-                pcm[2 * static_cast<std::size_t>(k) + side] = a + (b - a) * f;
+                dst[2 * static_cast<std::size_t>(k) + side] = a + (b - a) * f;
             }
         }
         std::fill(pcm.begin() + 2 * outN, pcm.end(), 0.0f);

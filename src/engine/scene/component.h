@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/scene/fields.h"
 #include "engine/scene/node.h"
@@ -48,6 +50,15 @@ public:
     template <class T>
     T* GetComponent() const { return node_->GetComponent<T>(); }
 
+    // The per-step hooks a type leaves as they are here (empty), which the engine then never
+    // calls: bits of kIdleFixedUpdate, kIdleUpdate and kIdleLateUpdate. Known only where the
+    // concrete type is (Node::AddComponent<T>, the registry's factories); otherwise none.
+    static constexpr std::uint8_t kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+    template <class T>
+    static constexpr std::uint8_t IdleHooksOf();
+    template <class T>
+    void NoteIdleHooks() { idleHooks_ = IdleHooksOf<T>(); }
+
 private:
     friend class Node;
     friend class Engine;
@@ -64,6 +75,21 @@ private:
     bool startQueued_ = false;  // waiting in the engine's start list
     bool dead_ = false;      // OnDestroy ran
     int slot_ = -1;          // index in the engine's list of running components
+    std::uint8_t idleHooks_ = 0;
 };
+
+template <class T>
+constexpr std::uint8_t Component::IdleHooksOf() {
+    // A hook a class of the hierarchy declares again names that class in its member pointer; one
+    // it cannot name from here is declared again (not public), so it counts as used.
+    std::uint8_t idle = 0;
+    if constexpr (requires { &T::FixedUpdate; })
+        if constexpr (std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) idle |= kIdleFixedUpdate;
+    if constexpr (requires { &T::Update; })
+        if constexpr (std::is_same_v<decltype(&T::Update), void (Component::*)()>) idle |= kIdleUpdate;
+    if constexpr (requires { &T::LateUpdate; })
+        if constexpr (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) idle |= kIdleLateUpdate;
+    return idle;
+}
 
 }  // namespace engine

@@ -148,12 +148,12 @@ void Engine::DontDestroyOnLoad(Node* node) {
 
 void Engine::Register(Component* c) {
     c->slot_ = static_cast<int>(running_.size());
-    running_.push_back(c);
+    running_.push_back({c, static_cast<std::uint8_t>(c->idleHooks_ | (c->started_ ? 0 : kNotStarted))});
 }
 
 void Engine::Unregister(Component* c) {
     if (c->slot_ < 0) return;
-    running_[static_cast<std::size_t>(c->slot_)] = nullptr;
+    running_[static_cast<std::size_t>(c->slot_)].c = nullptr;
     c->slot_ = -1;
     ++holes_;
 }
@@ -162,9 +162,9 @@ void Engine::Compact() {
     if (holes_ == 0) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < running_.size(); ++r) {
-        if (Component* c = running_[r]) {
+        if (Component* c = running_[r].c) {
             c->slot_ = static_cast<int>(w);
-            running_[w++] = c;
+            running_[w++] = running_[r];
         }
     }
     running_.resize(w);
@@ -172,12 +172,13 @@ void Engine::Compact() {
 }
 
 template <class F>
-void Engine::ForEachRunning(F&& f) {
+void Engine::ForEachRunning(std::uint8_t skip, F&& f) {
     // Components enabled during the walk wait for the next one; disabled ones leave a hole.
+    skip |= kNotStarted;
     const std::size_t n = running_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = running_[i];
-        if (c && c->started_) f(c);
+        const Running r = running_[i];
+        if (r.c && !(r.skip & skip)) f(r.c);
     }
 }
 
@@ -192,6 +193,7 @@ void Engine::RunStarts() {
             c->startQueued_ = false;  // one that is not live now queues again on its next enable
             if (!c->started_ && c->live_) {
                 c->started_ = true;
+                if (c->slot_ >= 0) running_[static_cast<std::size_t>(c->slot_)].skip &= static_cast<std::uint8_t>(~kNotStarted);
                 c->Start();
             }
         }
@@ -220,7 +222,7 @@ void Engine::RunAsync() {
 
 void Engine::SetFocus(bool focused) {
     focused_ = focused;
-    ForEachRunning([&](Component* c) { c->OnApplicationFocus(focused); });
+    ForEachRunning(0, [&](Component* c) { c->OnApplicationFocus(focused); });
 }
 
 void Engine::Destroy(Object* object) {
@@ -291,16 +293,16 @@ void Engine::Tick(double frameSeconds) {
         fixedAccumulator_ -= step;
         t.fixedStepCount += 1;
         t.inFixed = true;
-        ForEachRunning([](Component* c) { c->FixedUpdate(); });
+        ForEachRunning(Component::kIdleFixedUpdate, [](Component* c) { c->FixedUpdate(); });
         if (physics_) physics_->Step(Time::fixedDeltaTime());
         t.inFixed = false;
         RunStarts();
     }
 
-    ForEachRunning([](Component* c) { c->Update(); });
+    ForEachRunning(Component::kIdleUpdate, [](Component* c) { c->Update(); });
     RunAsync();
     RunStarts();
-    ForEachRunning([](Component* c) { c->LateUpdate(); });
+    ForEachRunning(Component::kIdleLateUpdate, [](Component* c) { c->LateUpdate(); });
     FlushDestroys();
     Compact();
     if (render_) {

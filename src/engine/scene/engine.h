@@ -120,14 +120,22 @@ private:
     void Compact();
     void DestroyNodeNow(Node* node);
     void SwitchOffRoots(Scene& scene);
+    // Calls f for every started running component, leaving out those with any of the `skip` bits.
     template <class F>
-    void ForEachRunning(F&& f);
+    void ForEachRunning(std::uint8_t skip, F&& f);
 
     static Engine* current_;
     EngineOptions options_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Scene> persistent_;
-    std::vector<Component*> running_;
+    // The running components with, beside each, what the walks may skip without touching it:
+    // the hooks it leaves empty and whether it has not started yet.
+    struct Running {
+        Component* c;
+        std::uint8_t skip;
+    };
+    static constexpr std::uint8_t kNotStarted = 8;
+    std::vector<Running> running_;
     std::size_t holes_ = 0;
     std::vector<std::shared_ptr<Lifetime>> pendingStart_;
     std::vector<std::shared_ptr<Lifetime>> pendingStartRun_;

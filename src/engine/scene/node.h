@@ -105,6 +105,7 @@ public:
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        owned->template NoteIdleHooks<T>();
         T* raw = owned.get();
         Attach(std::move(owned));
         return raw;

@@ -20,7 +20,11 @@ public:
     template <class T>
     void Register() {
         T probe;
-        Add(std::string(probe.TypeName()), [] { return std::make_unique<T>(); });
+        Add(std::string(probe.TypeName()), [] {
+            auto c = std::make_unique<T>();
+            c->template NoteIdleHooks<T>();
+            return c;
+        });
     }
     void Add(std::string name, Factory factory);
     // Null for an unknown name.

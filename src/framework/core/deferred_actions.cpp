@@ -47,13 +47,20 @@ DeferredActions::Handle DeferredActions::Schedule(WaitType type, float waitTime,
         return record;
     }
     switch (type) {
-        case WaitType::Update: _queueUpdate.push_back(record); break;
-        case WaitType::UnScaleUpdate: _queueUnScaleUpdate.push_back(record); break;
-        case WaitType::Frame: _queueFrame.push_back(record); break;
-        case WaitType::FixedUpdate: _queueFixedUpdate.push_back(record); break;
-        case WaitType::UnScaleFixedUpdate: _queueUnScaleFixUpdate.push_back(record); break;
+        case WaitType::Update: Push(_queueUpdate, record); break;
+        case WaitType::UnScaleUpdate: Push(_queueUnScaleUpdate, record); break;
+        case WaitType::Frame: Push(_queueFrame, record); break;
+        case WaitType::FixedUpdate: Push(_queueFixedUpdate, record); break;
+        case WaitType::UnScaleFixedUpdate: Push(_queueUnScaleFixUpdate, record); break;
     }
     return record;
+}
+
+void DeferredActions::Push(List& list, Handle record) {
+    // A list in use starts with room for a few waits, so the usual handful never regrows it in
+    // the middle of a run (lists keep their capacity as waits come and go).
+    if (list.capacity() == 0) list.reserve(kFirstCapacity);
+    list.push_back(std::move(record));
 }
 
 DeferredActions::Handle DeferredActions::WaitUpdateTimeToDo(float waitTime, std::function<void()> action) {
@@ -75,7 +82,7 @@ DeferredActions::Handle DeferredActions::WaitUnScaleFixedUpdateTimeToDo(float wa
 
 void DeferredActions::Drain(List& queue, List& list) {
     if (queue.empty()) return;
-    for (auto& record : queue) list.push_back(std::move(record));
+    for (auto& record : queue) Push(list, std::move(record));
     queue.clear();
 }
 

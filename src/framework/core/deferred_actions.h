@@ -42,6 +42,8 @@ public:
 private:
     using List = std::vector<Handle>;
     Handle Schedule(WaitType type, float waitTime, std::int32_t frame, std::function<void()> action);
+    static constexpr std::size_t kFirstCapacity = 8;
+    static void Push(List& list, Handle record);
     static void Drain(List& queue, List& list);
     // Returns false when this scheduler was destroyed by one of the actions.
     static bool AdvanceTime(List& list, float amount, const bool& destroyed);
