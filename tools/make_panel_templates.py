@@ -35,8 +35,9 @@ PILL = 999  # a corner radius past half of any side: the ends are half circles
 
 # Image fields of each style. Sizes are canvas units.
 STYLES = {
-    # A screen's window: a dark violet card with a magenta rim and halo.
-    "panel": {"shape": ROUNDED, "cornerRadius": 56, "color": [0.15, 0.04, 0.29, 0.96],
+    # A screen's window: a dark violet card with a magenta rim and halo. Opaque, as is the backdrop:
+    # the screen it opens over must not show through it.
+    "panel": {"shape": ROUNDED, "cornerRadius": 56, "color": [0.15, 0.04, 0.29, 1],
               "gradientColor": [0.45, 0.35, 0.7, 1], "outlineWidth": 4, "outlineColor": rgb("ff01fe", 0.9),
               "glowSize": 56, "glowColor": rgb("ff01fe", 0.4)},
     # The one thing to press: a magenta pill fading to violet, lit from inside.
@@ -74,7 +75,7 @@ STYLES = {
              "glowSize": 16, "glowColor": rgb("ff01fe", 0.4)},
     "cover": {"shape": ELLIPSE, "color": WHITE},
     # A whole-screen backdrop: night purple, lighter at the top.
-    "backdrop": {"shape": ROUNDED, "cornerRadius": 0, "color": NIGHT_HIGH[:3] + [0.97],
+    "backdrop": {"shape": ROUNDED, "cornerRadius": 0, "color": NIGHT_HIGH[:3] + [1],
                  "gradientColor": [0.55, 0.3, 0.6, 1]},
     "dim": {"color": CLEAR},
 }
@@ -408,7 +409,7 @@ def music_bar():
 
 
 def tips():
-    return node("Tips", [rect((0, -100), (760, 150)), image("secondary", raycast=False, color=NIGHT[:3] + [0.94],
+    return node("Tips", [rect((0, -100), (760, 150)), image("secondary", raycast=False, color=NIGHT[:3] + [1],
                                                             glowSize=20), {"type": "CanvasGroup"}], [
         label("text", "No video is available right now", (0, 0), (660, 120), 38, K_NO_VIDEO)])
 

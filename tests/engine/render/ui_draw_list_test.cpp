@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/screen.h"
 #include "engine/ui/text.h"
@@ -163,6 +165,70 @@ TEST_F(UiDrawListTest, SpritesComeFromTheCatalogueAndShapesReachTheList) {
     EXPECT_EQ(q[1].texture, nullptr) << "an address with no picture draws the plain colour";
     EXPECT_EQ(q[2].texture, cover->texture);
     EXPECT_EQ(sprites.Get("ui/disc"), q[0].texture) << "read once and kept";
+}
+
+// What the window's 2D pass is given draws in the order of the interface tree: a screen on a later
+// layer covers the labels, icons, shapes and pictures of the screen under it, whatever was made
+// first, frame after frame of the kept builder.
+TEST_F(UiDrawListTest, AScreenOnALaterLayerComesAfterEverythingOfTheScreenUnderIt) {
+    Node* bottom = Node::Create("Bottom", canvas_);
+    bottom->AddComponent<ui::RectTransform>();
+    Node* middle = Node::Create("Middle", canvas_);
+    middle->AddComponent<ui::RectTransform>();
+    // Distinct colours tell each element's quads apart, listed in tree order.
+    const glm::vec4 colours[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1},
+                                 {0.5f, 0.5f, 0.5f, 1}, {0.15f, 0.04f, 0.29f, 1}, {1, 1, 0, 1}};
+    const auto makeLabel = [&](Node* parent, const char* name, const char* words, const char* icon, glm::vec4 colour) {
+        Node* n = Node::Create(name, parent);
+        auto* rt = n->AddComponent<ui::RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = glm::vec2(0);
+        rt->anchoredPosition = {140, 900};
+        rt->sizeDelta = {800, 120};
+        auto* text = n->AddComponent<ui::Text>();
+        text->text = words;
+        text->icon = icon;
+        text->fontSize = 60;
+        text->color = colour;
+    };
+    // The screen opened over, made first: its card and title.
+    ui::Image* card = MakeImage(middle, "Panel", {90, 500}, {900, 800}, colours[4]);
+    card->shape = ui::ShapeKind::RoundedRect;
+    card->cornerRadius = 56;
+    card->outlineWidth = 4;
+    card->glowSize = 56;
+    makeLabel(card->node(), "title", "More diamonds", "", colours[5]);
+    // The screen under it, made after: a title, an icon, a pill and a picture.
+    makeLabel(bottom, "songNameText", "Sunlit Steps", "", colours[0]);
+    makeLabel(bottom, "playIcon", "", "play", colours[1]);
+    ui::Image* pill = MakeImage(bottom, "playBtn", {240, 700}, {600, 140}, colours[2]);
+    pill->shape = ui::ShapeKind::RoundedRect;
+    pill->cornerRadius = 999;
+    Node* cover = Node::Create("cdImg", bottom);
+    auto* rt = cover->AddComponent<ui::RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = glm::vec2(0);
+    rt->anchoredPosition = {340, 1000};
+    rt->sizeDelta = {400, 400};
+    auto* raw = cover->AddComponent<ui::RawImage>();
+    raw->color = colours[3];
+    raw->texture = std::make_shared<engine::Texture>("cover", 2, 2, std::vector<std::uint8_t>(16, 200));
+
+    engine::CanvasFrameBuilder frame;
+    const engine::UiImageStyle plainStyle = [](const ui::Image&, const engine::UiQuad&, UiDrawList&) { return false; };
+    for (int f = 0; f < 3; ++f) {
+        UiDrawList list;
+        frame.AddCanvases(eng().scene(), list, plainStyle);
+        std::vector<std::size_t> drawn;  // the element of each quad, as its index in `colours`
+        for (const auto& q : list.quads()) {
+            const auto it = std::find(std::begin(colours), std::end(colours), q.color);
+            ASSERT_NE(it, std::end(colours)) << "frame " << f << ": a quad of no element";
+            drawn.push_back(static_cast<std::size_t>(it - std::begin(colours)));
+        }
+        for (std::size_t e = 0; e < std::size(colours); ++e)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), e), drawn.end()) << "frame " << f << ": element " << e;
+        EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()))
+            << "frame " << f << ": the elements' quads are not in tree order (label, icon, pill, picture, card, "
+            << "its title)";
+    }
 }
 
 }  // namespace
