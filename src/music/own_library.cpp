@@ -92,6 +92,7 @@ std::string OwnLibrary::Format(const std::vector<OwnSong>& songs) {
         j["coverMade"] = s.coverMade;
         j["style"] = s.style;
         j["styles"] = s.styles;
+        j["chartMaker"] = s.chartMaker;
         list.push_back(std::move(j));
     }
     nlohmann::ordered_json index;
@@ -145,6 +146,12 @@ std::vector<OwnSong> OwnLibrary::Parse(std::string_view text) {
             if (!st.is_string() || !OneOf(kStyles, st.get<std::string>()))
                 throw std::runtime_error(where + ": \"styles\" holds " + st.dump() + ", not easy, normal or hard");
             s.styles.push_back(st.get<std::string>());
+        }
+        // Absent from the first indexes: their charts are of an unknown maker and made again.
+        if (const auto maker = j.find("chartMaker"); maker != j.end()) {
+            if (!maker->is_number_integer() || maker->get<long long>() < 0 || maker->get<long long>() > 1000000)
+                throw std::runtime_error(where + ": \"chartMaker\" is not a version number");
+            s.chartMaker = maker->get<int>();
         }
         if (!s.HasStyle(s.style)) throw std::runtime_error(where + ": it plays in \"" + s.style + "\", whose chart is not listed");
         songs.push_back(std::move(s));

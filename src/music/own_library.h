@@ -20,6 +20,7 @@ struct OwnSong {
     bool coverMade = false;  // true when the file had no usable picture and the cover is generated
     std::string style;       // the style it plays in: easy, normal or hard
     std::vector<std::string> styles;  // the styles whose charts are cached, in that order
+    int chartMaker = 0;               // the chart maker's version those charts came from; 0 unknown
 
     bool HasStyle(std::string_view s) const;
     bool operator==(const OwnSong&) const = default;

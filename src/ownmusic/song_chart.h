@@ -37,6 +37,10 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
 // The chart file's text: MakeSongChart written out, one event per line.
 std::string SongChartText(const SongAnalysis& song, const ChartStyle& style);
 
+// Raised whenever the analysis or the chart maker changes what they make: charts a library
+// cached from an older one are made again on the next import.
+inline constexpr int kChartMakerVersion = 2;
+
 // Tiles of another lane than the one before come at least this long after it (this long from
 // the end of the one before when that is held or a trail): time enough for the runner to steer
 // there without hurrying, more than the steering limit (chart/tile_reach.h) needs; and tiles on

@@ -178,6 +178,13 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
 
     std::vector<std::string> missing;
     bool filesThere = known && IsFile(OwnLibrary::AudioPath(id, known->audio)) && IsFile(OwnLibrary::CoverPath(id, known->cover));
+    // Charts of an older maker are all made again, the styles asked for and those cached.
+    const bool stale = known && known->chartMaker != kChartMakerVersion;
+    if (stale) {
+        for (const std::string& s : known->styles)
+            if (std::find(styles.begin(), styles.end(), s) == styles.end()) styles.push_back(s);
+        filesThere = false;
+    }
     for (const std::string& s : styles)
         if (!filesThere || !known->HasStyle(s) || !IsFile(OwnLibrary::ChartPath(id, s))) missing.push_back(s);
     if (missing.empty()) {
@@ -250,6 +257,7 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
         if (made || (filesThere && song.HasStyle(s) && IsFile(OwnLibrary::ChartPath(id, s)))) have.emplace_back(s);
     }
     song.styles = have;
+    song.chartMaker = kChartMakerVersion;
     if (play) song.style = *play;
     if (song.style.empty() || !song.HasStyle(song.style)) song.style = song.HasStyle("normal") ? "normal" : song.styles.front();
 

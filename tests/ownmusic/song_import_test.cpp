@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/image/texture.h"
+#include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/temp_folder.h"
 #include "music/own_library.h"
@@ -114,6 +115,38 @@ TEST_F(SongImportTest, AStyleMakesOnlyItsChartAndTheRestCanFollow) {
     EXPECT_TRUE(fs::exists(OwnLibrary::ChartPath(all.song.id, "hard")));
 }
 
+// Charts cached by an older chart maker (or by an index that did not say) are all made again on
+// the next import, even a style not asked for, so a better analysis reaches songs already there.
+TEST_F(SongImportTest, ChartsOfAnOlderMakerAreMadeAgain) {
+    const fs::path file = Clicks("clicks.wav");
+    std::string id;
+    {
+        LibraryImport library;
+        id = library.Import(file, {"easy", "hard"}, std::nullopt).song.id;
+        library.Save();
+    }
+    EXPECT_EQ(OwnLibrary::Load().songs.at(0).chartMaker, kChartMakerVersion);
+    std::vector<OwnSong> songs = OwnLibrary::Load().songs;
+    songs.at(0).chartMaker = kChartMakerVersion - 1;
+    OwnLibrary::Save(songs);
+    engine::WriteFileAtomic(OwnLibrary::ChartPath(id, "hard"), "an old chart");
+
+    LibraryImport library;
+    const ImportOutcome again = library.Import(file, {"easy"}, std::nullopt);
+    EXPECT_TRUE(again.analysed);
+    EXPECT_THAT(again.made, ElementsAre("easy", "hard"));
+    EXPECT_EQ(again.song.chartMaker, kChartMakerVersion);
+    EXPECT_EQ(ReadAll(OwnLibrary::ChartPath(id, "hard")), MakeChartFromFile(file, "hard").text);
+    EXPECT_FALSE(library.Import(file, {"easy"}, std::nullopt).analysed) << "current now";
+
+    // An index written before the field existed reads as an unknown maker.
+    std::string text = OwnLibrary::Format(library.Songs());
+    const auto at = text.find("\"chartMaker\"");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(text.rfind(',', at), text.find('\n', at) - text.rfind(',', at));
+    EXPECT_EQ(OwnLibrary::Parse(text).at(0).chartMaker, 0) << text;
+}
+
 // The same audio twice in one import on several threads: imported once, found by the other.
 TEST_F(SongImportTest, TheSameAudioOnTwoThreadsIsImportedOnce) {
     const fs::path a = Clicks("a.wav");
@@ -187,7 +220,12 @@ TEST_F(SongImportTest, ADamagedIndexIsKeptAsideAndNothingIsLost) {
         EXPECT_EQ(library.Import(file, {"normal"}, std::nullopt).song.id, id);
         EXPECT_EQ(LibraryImport::analyses(), before) << "its chart was still there";
         library.Save();
-        EXPECT_EQ(ReadAll(OwnLibrary::IndexPath()), good);
+        // Entered again as it was, but with charts of a maker it can no longer tell: the next
+        // import makes them again.
+        std::string recovered = good;
+        const std::string maker = "\"chartMaker\": " + std::to_string(kChartMakerVersion);
+        recovered.replace(recovered.find(maker), maker.size(), "\"chartMaker\": 0");
+        EXPECT_EQ(ReadAll(OwnLibrary::IndexPath()), recovered);
     }
 }
 
