@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/button.h"
 
 namespace lumo {
 
@@ -85,6 +86,15 @@ PingPongSound& SoundManager::GetPingPongSound(SoundNames name) {
     auto* player = it == _pingPongSounds.end() ? nullptr : it->second.get();
     if (!player) throw std::out_of_range("no back-and-forth player for sound \"" + std::string(text) + "\"");
     return *player;
+}
+
+void OnTapWithSound(engine::Node* node, std::function<void()> action) {
+    auto* b = node ? node->GetComponent<engine::ui::Button>() : nullptr;
+    if (!b) return;
+    b->onClick.AddListener([action = std::move(action)] {
+        SoundManager::Instance().Play(SoundNames::Button);
+        action();
+    });
 }
 
 }  // namespace lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "engine/async/task.h"
 #include "engine/audio/audio_channel.h"
+#include "engine/scene/node.h"
 #include "engine/scene/object.h"
 #include "engine/scene/registry.h"
 #include "framework/core/singleton.h"
@@ -57,5 +59,8 @@ private:
     bool _isInitialize = false;
     bool _ready = false;  // Initialize has finished
 };
+
+// A tap on the button of `node` plays the button sound, then `action`; nothing without a button.
+void OnTapWithSound(engine::Node* node, std::function<void()> action);
 
 }  // namespace lumo

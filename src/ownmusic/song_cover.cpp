@@ -8,28 +8,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "shared/seeded_random.h"
+
 namespace lumo::ownmusic {
 
 namespace {
 
-// The seeded generator the covers are drawn from (SplitMix64): the same numbers on every machine,
-// so a song's cover is the same wherever it is made.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-    double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
-    double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-
-private:
-    std::uint64_t state_;
-};
+using Random = SeededRandom;
 
 struct Rgb {
     double r, g, b;

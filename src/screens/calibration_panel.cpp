@@ -53,15 +53,6 @@ engine::ui::Text* TextAt(engine::Node* root, const char* path) {
     return n ? n->GetComponent<engine::ui::Text>() : nullptr;
 }
 
-void Hook(engine::Node* n, std::function<void()> action) {
-    auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr;
-    if (!b) return;
-    b->onClick.AddListener([action = std::move(action)] {
-        SoundManager::Instance().Play(SoundNames::Button);
-        action();
-    });
-}
-
 void SetShown(const engine::Weak<engine::Node>& n, bool shown) {
     if (auto* p = n.get()) p->SetActive(shown);
 }
@@ -96,10 +87,10 @@ void CalibrationPanel::Awake() {
     _acceptBtn = Required(root, at("acceptBtn").c_str());
     _retryBtn = Required(root, at("retryBtn").c_str());
     _cancelBtn = Required(root, at("cancelBtn").c_str());
-    Hook(_startBtn.get(), [this] { Begin(); });
-    Hook(_acceptBtn.get(), [this] { Accept(); });
-    Hook(_retryBtn.get(), [this] { Retry(); });
-    Hook(_cancelBtn.get(), [this] { Cancel(); });
+    OnTapWithSound(_startBtn.get(), [this] { Begin(); });
+    OnTapWithSound(_acceptBtn.get(), [this] { Accept(); });
+    OnTapWithSound(_retryBtn.get(), [this] { Retry(); });
+    OnTapWithSound(_cancelBtn.get(), [this] { Cancel(); });
 
     auto* clicks = root->AddComponent<engine::AudioChannel>();
     clicks->playOnAwake = false;

@@ -33,15 +33,6 @@ engine::Node* Required(engine::Node* root, const char* path) {
     return n;
 }
 
-void Hook(engine::Node* n, std::function<void()> action) {
-    auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr;
-    if (!b) return;
-    b->onClick.AddListener([action = std::move(action)] {
-        SoundManager::Instance().Play(SoundNames::Button);
-        action();
-    });
-}
-
 }  // namespace
 
 void GameSettingPanel::Awake() {
@@ -68,16 +59,16 @@ void GameSettingPanel::Awake() {
     }
     if (engine::Node* text = Required(root, "backBord/audioOffset/audioOffsetText"))
         _offsetText = text->GetComponent<engine::ui::Text>();
-    Hook(Required(root, "backBord/audioOffset/audioOffsetDownBtn"), [this] { StepAudioOffset(-1); });
-    Hook(Required(root, "backBord/audioOffset/audioOffsetUpBtn"), [this] { StepAudioOffset(1); });
-    Hook(Required(root, "backBord/audioOffset/calibrateBtn"), [this] { Calibrate(); });
+    OnTapWithSound(Required(root, "backBord/audioOffset/audioOffsetDownBtn"), [this] { StepAudioOffset(-1); });
+    OnTapWithSound(Required(root, "backBord/audioOffset/audioOffsetUpBtn"), [this] { StepAudioOffset(1); });
+    OnTapWithSound(Required(root, "backBord/audioOffset/calibrateBtn"), [this] { Calibrate(); });
     homeBtn = Required(root, "backBord/homeBtn");
     continueBtn = Required(root, "backBord/continueBtn");
 
-    Hook(vibrationBtn.get(), [this] { ToggleVibration(); });
-    Hook(sensitivityResetBtn.get(), [this] { ResetSensitivity(); });
-    Hook(homeBtn.get(), [this] { Home(); });
-    Hook(continueBtn.get(), [this] { Continue(); });
+    OnTapWithSound(vibrationBtn.get(), [this] { ToggleVibration(); });
+    OnTapWithSound(sensitivityResetBtn.get(), [this] { ResetSensitivity(); });
+    OnTapWithSound(homeBtn.get(), [this] { Home(); });
+    OnTapWithSound(continueBtn.get(), [this] { Continue(); });
     if (auto* relay = _pointerHandleEvent.get()) {
         relay->OnDragEvent.Unsubscribe(this, &GameSettingPanel::OnKnobDrag);
         relay->OnDragEvent.Subscribe(this, &GameSettingPanel::OnKnobDrag);

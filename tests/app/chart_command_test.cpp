@@ -9,6 +9,7 @@
 
 #include "app/chart_report.h"
 #include "app/cli.h"
+#include "app/run_lumo.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/temp_folder.h"
 #include "ownmusic/song_chart.h"
@@ -20,29 +21,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Ran {
-    int code;
-    std::string out, err;
-    nlohmann::json last;  // the last line, when it is JSON
-};
-
-Ran RunLumo(std::vector<std::string> args, const std::filesystem::path& data) {
-    args.insert(args.begin(), "lumo");
-    args.insert(args.end(), {"--data-dir", data.string()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::ostringstream out, err;
-    Ran r{Main(static_cast<int>(argv.size()), argv.data(), out, err), out.str(), err.str(), nullptr};
-    const std::string text = r.out;
-    const auto end = text.find_last_not_of('\n');
-    if (end != std::string::npos) {
-        const auto start = text.find_last_of('\n', end);
-        r.last = nlohmann::json::parse(text.substr(start == std::string::npos ? 0 : start + 1, end + 1), nullptr, false);
-    }
-    GameConfig::SetHeader(std::nullopt);
-    engine::DataFolder::ClearOverride();
-    return r;
-}
+using test_cli::Ran;
+using test_cli::RunLumo;
 
 std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

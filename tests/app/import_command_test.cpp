@@ -10,6 +10,7 @@
 
 #include "app/bots/bot.h"
 #include "app/cli.h"
+#include "app/run_lumo.h"
 #include "app/simulation.h"
 #include "engine/random/random.h"
 #include "engine/storage/data_folder.h"
@@ -31,29 +32,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Ran {
-    int code;
-    std::string out, err;
-    nlohmann::json last;
-};
-
-Ran RunLumo(std::vector<std::string> args, const fs::path& data) {
-    args.insert(args.begin(), "lumo");
-    args.insert(args.end(), {"--data-dir", data.string()});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::ostringstream out, err;
-    Ran r{Main(static_cast<int>(argv.size()), argv.data(), out, err), out.str(), err.str(), nullptr};
-    const auto end = r.out.find_last_not_of('\n');
-    if (end != std::string::npos) {
-        const auto start = r.out.find_last_of('\n', end);
-        r.last = nlohmann::json::parse(r.out.substr(start == std::string::npos ? 0 : start + 1, end + 1), nullptr, false);
-    }
-    GameConfig::SetHeader(std::nullopt);
-    engine::PlayerPrefs::Close();
-    engine::DataFolder::ClearOverride();
-    return r;
-}
+using test_cli::Ran;
+using test_cli::RunLumo;
 
 fs::path Clicks(const fs::path& path, double bpm) {
     const auto f = ownmusic::test::ClickTrack(bpm, 12.0, 22050);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "panels/template_canvas.h"
+
 #include "engine/assets/node_json.h"
 #include "engine/scene/node.h"
 #include "engine/ui/canvas.h"
@@ -150,16 +152,7 @@ TEST_F(TextFitTest, EveryKeyedLabelFitsItsBoxInEveryLanguage) {
         for (const char* folder : {"PanelFab", "UIFab"}) {
             for (const auto& file : fs::directory_iterator(assets / "templates" / folder)) {
                 if (file.path().extension() != ".json") continue;
-                // The template on a layer that covers the canvas, as the panel manager places it.
-                nlohmann::json canvas = {
-                    {"name", "PanelCanvas"},
-                    {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}, {{"type", "CanvasScaler"}}}},
-                    {"children",
-                     {{{"name", "Middle"},
-                       {"components",
-                        {{{"type", "RectTransform"},
-                          {"fields", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}}}}}},
-                       {"children", {nlohmann::json::parse(ReadFile(file.path()))}}}}}};
+                const nlohmann::json canvas = test::TemplateOnCanvas(nlohmann::json::parse(ReadFile(file.path())));
                 const auto root = engine::NodeFromJson(canvas, file.path().string());
                 checkTree(root.get(), root->child(0)->child(0), file.path().stem().string());
             }

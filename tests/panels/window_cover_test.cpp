@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "panels/template_canvas.h"
+
 #include "engine/assets/node_json.h"
 #include "engine/scene/node.h"
 #include "engine/ui/canvas.h"
@@ -120,16 +122,7 @@ TEST_F(WindowCoverTest, NothingOfTheScreenUnderAWindowShowsThroughIt) {
     for (const Window& w : kWindows) {
         SCOPED_TRACE(std::string(w.templateName) + "/" + w.path);
         const fs::path file = templates / w.folder / (std::string(w.templateName) + ".json");
-        // The template on a layer that covers the canvas, as the panel manager places it.
-        nlohmann::json canvas = {
-            {"name", "PanelCanvas"},
-            {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}, {{"type", "CanvasScaler"}}}},
-            {"children",
-             {{{"name", "Middle"},
-               {"components",
-                {{{"type", "RectTransform"},
-                  {"fields", {{"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}}}}}},
-               {"children", {nlohmann::json::parse(ReadFile(file))}}}}}};
+        const nlohmann::json canvas = test::TemplateOnCanvas(nlohmann::json::parse(ReadFile(file)));
         const auto root = engine::NodeFromJson(canvas, file.string());
         engine::Node* screen = root->child(0)->child(0);
         const engine::Node* windowNode = *w.path ? screen->Find(w.path) : screen;
