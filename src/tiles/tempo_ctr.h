@@ -100,6 +100,7 @@ public:
 
 private:
     void CreatePool();
+    void PrepareTrails();
     void CreateTempo();
     // Whether tile i is never put on the road: a kind without a template, or a trail not held.
     bool Never(std::size_t i) const;
