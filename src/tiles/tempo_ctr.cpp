@@ -1,6 +1,7 @@
 #include "tiles/tempo_ctr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <list>
@@ -242,6 +243,20 @@ void TempoCtr::CreatePool() {
     for (const auto& [tag, spans] : standing)
         _tempoPoolGroup->PreLoad(tag, static_cast<int>(PieceWindow::MostAtOnce(spans)));
     PrepareTrails();
+}
+
+std::size_t TempoCtr::MostScoresAtOnce(float life) const {
+    // A met tile shows one score; a ridden trail one at every payout beat, each for `life`.
+    std::vector<PieceWindow::Span> spans;
+    const int perTrail = static_cast<int>(std::ceil(life / TempoTr::LongScoreTime)) + 1;
+    for (std::size_t i = 0; TempoPointList && i < TempoPointList->size(); ++i) {
+        if (Never(i)) continue;
+        const MusicPoint& p = (*TempoPointList)[i];
+        const bool trail = p.longPress && p.tag == TempoTag::Tempo_tr;
+        const PieceWindow::Span span{p.startTime, (trail ? std::max(p.startTime, p.endTime) : p.startTime) + life};
+        for (int k = 0; k < (trail ? perTrail : 1); ++k) spans.push_back(span);
+    }
+    return PieceWindow::MostAtOnce(spans);
 }
 
 void TempoCtr::PrepareTrails() {

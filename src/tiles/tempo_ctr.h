@@ -96,6 +96,8 @@ public:
     // The live tile in slot `num`, or null.
     engine::Node* TileAt(int num) const;
     const std::vector<engine::SplineSample>& tempoPointSampleList() const { return _tempoPointSampleList; }
+    // The most score popups of this chart standing at once, each shown for `life` seconds.
+    std::size_t MostScoresAtOnce(float life) const;
     const framework::PoolGroup<std::string>& tempoPoolGroup() const { return *_tempoPoolGroup; }
 
 private:
