@@ -18,6 +18,7 @@
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
+thread_local std::uint64_t tAllocations = 0;
 
 // The trace lives in fixed tables: recording an allocation must not allocate.
 constexpr int kFrames = 24;
@@ -31,9 +32,20 @@ struct Site {
 };
 Site gSites[kSites];
 std::uint64_t gDropped = 0;
+// Sites recorded in the open window, so a window can be taken back out of the trace.
+constexpr int kWindowRecords = 1 << 16;
+struct WindowRecord {
+    Site* site;
+    std::size_t bytes;
+};
+WindowRecord gWindow[kWindowRecords];
+int gWindowCount = 0;
+bool gWindowOverflow = false;
 std::mutex gSitesMutex;
 std::atomic<bool> gWindowOpen{false};
 thread_local bool tRecording = false;
+// Only the thread that opened the window is traced, as only its allocations are the step's.
+thread_local bool tWindowThread = false;
 
 bool TraceWanted() {
     static const bool wanted = [] {
@@ -57,7 +69,7 @@ void Record(std::size_t size) {
         std::size_t slot = hash % kSites;
         for (int probe = 0; probe < kSites; ++probe, slot = (slot + 1) % kSites) {
             Site& s = gSites[slot];
-            if (s.count == 0) {
+            if (s.count == 0 && s.depth == 0) {
                 s.hash = hash;
                 s.depth = depth;
                 std::copy(frames + skip, frames + got, s.frames);
@@ -65,6 +77,8 @@ void Record(std::size_t size) {
             if (s.hash == hash) {
                 ++s.count;
                 s.bytes += size;
+                if (gWindowCount < kWindowRecords) gWindow[gWindowCount++] = {&s, size};
+                else gWindowOverflow = true;
                 tRecording = false;
                 return;
             }
@@ -186,6 +200,7 @@ struct Report {
 
 namespace bench {
 std::uint64_t AllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+std::uint64_t ThreadAllocationCount() { return tAllocations; }
 
 void BeginAllocationWindow() {
     if (!TraceWanted()) return;
@@ -195,16 +210,35 @@ void BeginAllocationWindow() {
         return backtrace(f, 2) >= 0;
     }();
     (void)primed;
+    {
+        std::lock_guard lock(gSitesMutex);
+        gWindowCount = 0;
+        gWindowOverflow = false;
+    }
+    tWindowThread = true;
     gWindowOpen.store(true, std::memory_order_relaxed);
 }
-void EndAllocationWindow() { gWindowOpen.store(false, std::memory_order_relaxed); }
+void EndAllocationWindow(bool keep) {
+    if (!TraceWanted()) return;
+    gWindowOpen.store(false, std::memory_order_relaxed);
+    tWindowThread = false;
+    if (keep) return;
+    std::lock_guard lock(gSitesMutex);
+    // A site emptied this way keeps its hash and depth, so later probes still find it.
+    for (int i = 0; i < gWindowCount; ++i) {
+        --gWindow[i].site->count;
+        gWindow[i].site->bytes -= gWindow[i].bytes;
+    }
+    if (gWindowOverflow) std::fprintf(stderr, "alloc trace: a discarded window overflowed its record\n");
+}
 }  // namespace bench
 
 // The replaced operators pair malloc with free; GCC cannot see that through the containers above.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (gWindowOpen.load(std::memory_order_relaxed) && !tRecording) Record(size);
+    ++tAllocations;
+    if (tWindowThread && !tRecording && gWindowOpen.load(std::memory_order_relaxed)) Record(size);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

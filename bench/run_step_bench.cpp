@@ -173,11 +173,12 @@ void BM_RunStep(benchmark::State& state) {
         }
         run.Steer();
         const bool wasRunning = run.gc->GameStartFlag;
-        const std::uint64_t before = bench::AllocationCount();
+        // The fixed step is the main thread's; worker threads are not counted.
+        const std::uint64_t before = bench::ThreadAllocationCount();
         bench::BeginAllocationWindow();
         run.engine.Tick(kStep);
-        bench::EndAllocationWindow();
-        const std::uint64_t made = bench::AllocationCount() - before;
+        bench::EndAllocationWindow(wasRunning && run.gc->GameStartFlag);
+        const std::uint64_t made = bench::ThreadAllocationCount() - before;
         allocs += made;
         allocatingSteps += made > 0;
         if (wasRunning && run.gc->GameStartFlag) {

@@ -60,9 +60,9 @@ void BM_DensestSongStep(benchmark::State& state) {
         std::uint64_t firstPassAllocs = 0, firstPassSteps = 0;
         for (; firstPassSteps < 20000 && gc.GameStartFlag; ++firstPassSteps) {
             sim.SteerWith(*bot);
-            const std::uint64_t before = bench::AllocationCount();
+            const std::uint64_t before = bench::ThreadAllocationCount();
             sim.Tick();
-            firstPassAllocs += bench::AllocationCount() - before;
+            firstPassAllocs += bench::ThreadAllocationCount() - before;
         }
         if (gc.GameStartFlag) state.SkipWithError("the warm-up pass did not reach the end of the song");
         again();
@@ -80,13 +80,15 @@ void BM_DensestSongStep(benchmark::State& state) {
                 state.ResumeTiming();
             }
             sim.SteerWith(*bot);
-            const std::uint64_t before = bench::AllocationCount();
+            // The fixed step is the main thread's: what download or cover-decoding threads
+            // allocate while it runs is theirs, not the step's.
+            const std::uint64_t before = bench::ThreadAllocationCount();
             const auto t0 = std::chrono::steady_clock::now();
             bench::BeginAllocationWindow();
             sim.Tick();
-            bench::EndAllocationWindow();
+            bench::EndAllocationWindow(gc.GameStartFlag);
             const auto t1 = std::chrono::steady_clock::now();
-            const std::uint64_t made = bench::AllocationCount() - before;
+            const std::uint64_t made = bench::ThreadAllocationCount() - before;
             allocs += made;
             if (gc.GameStartFlag) {
                 ++runningSteps;

@@ -10,6 +10,7 @@
 #include "engine/assets/asset.h"
 #include "engine/scene/engine.h"
 #include "engine/time/time.h"
+#include "hud/game_score_text.h"
 #include "hud/game_ui_ctr.h"
 #include "music/download_manager.h"
 #include "music/music_manager.h"
@@ -249,6 +250,11 @@ void GameController::CompleteSetUp() {
     if (auto* tiles = _tempoCtr.get()) {
         tiles->TempoPointList = _tempoPointList;
         tiles->Init(this);
+        // Score popups are pooled for the most this chart shows at once (met tiles and trail
+        // payouts, with a step of slack on either side of a hit), so none is made during the run.
+        if (auto* pool = _gameScorePool.get())
+            pool->PreLoad(static_cast<int>(
+                tiles->MostScoresAtOnce(GameScoreText::kRiseTime + GameScoreText::kFadeTime + 0.1f)));
     }
     if (auto* scenery = _sceneCtr.get()) {
         scenery->ScenePointList = _scenePointList;

@@ -1,6 +1,7 @@
 #include "tiles/tempo_ctr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <list>
@@ -241,6 +242,52 @@ void TempoCtr::CreatePool() {
     }
     for (const auto& [tag, spans] : standing)
         _tempoPoolGroup->PreLoad(tag, static_cast<int>(PieceWindow::MostAtOnce(spans)));
+    PrepareTrails();
+}
+
+std::size_t TempoCtr::MostScoresAtOnce(float life) const {
+    // A met tile shows one score; a ridden trail one at every payout beat, each for `life`.
+    std::vector<PieceWindow::Span> spans;
+    const int perTrail = static_cast<int>(std::ceil(life / TempoTr::LongScoreTime)) + 1;
+    for (std::size_t i = 0; TempoPointList && i < TempoPointList->size(); ++i) {
+        if (Never(i)) continue;
+        const MusicPoint& p = (*TempoPointList)[i];
+        const bool trail = p.longPress && p.tag == TempoTag::Tempo_tr;
+        const PieceWindow::Span span{p.startTime, (trail ? std::max(p.startTime, p.endTime) : p.startTime) + life};
+        for (int k = 0; k < (trail ? perTrail : 1); ++k) spans.push_back(span);
+    }
+    return PieceWindow::MostAtOnce(spans);
+}
+
+void TempoCtr::PrepareTrails() {
+    // Every pooled trail lays the chart's longest holds once now, so its curve and mesh tables
+    // have the room any trail of this chart needs; a longer trail than before met in the middle
+    // of a run would otherwise grow them then. The longest few (by time) are laid, since lane
+    // and bends change a trail's length a little.
+    constexpr std::size_t kLongest = 3;
+    std::vector<std::size_t> longest;
+    for (std::size_t i = 0; i < TempoPointList->size(); ++i) {
+        const MusicPoint& p = (*TempoPointList)[i];
+        if (Never(i) || !p.longPress || p.tag != TempoTag::Tempo_tr) continue;
+        longest.push_back(i);
+    }
+    auto duration = [&](std::size_t i) {
+        const MusicPoint& p = (*TempoPointList)[i];
+        return p.endTime - p.startTime;
+    };
+    const std::size_t keep = std::min(kLongest, longest.size());
+    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(keep), longest.end(),
+                      [&](std::size_t a, std::size_t b) { return duration(a) > duration(b); });
+    longest.resize(keep);
+    const std::string tag(TempoTag::Tempo_tr);
+    if (longest.empty() || !_tempoPoolGroup->HasPool(tag)) return;
+    auto* pool = dynamic_cast<framework::MonoPool*>(&_tempoPoolGroup->GetPool(tag));
+    if (!pool) return;
+    pool->ForEachFree([&](framework::IMonoPoolObject& object) {
+        auto* trail = object.OwnerGameObject()->GetComponent<TempoTr>();
+        if (!trail) return;
+        for (std::size_t i : longest) trail->PrepareFor(*this, (*TempoPointList)[i]);
+    });
 }
 
 bool TempoCtr::Never(std::size_t i) const {

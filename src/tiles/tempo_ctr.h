@@ -96,10 +96,13 @@ public:
     // The live tile in slot `num`, or null.
     engine::Node* TileAt(int num) const;
     const std::vector<engine::SplineSample>& tempoPointSampleList() const { return _tempoPointSampleList; }
+    // The most score popups of this chart standing at once, each shown for `life` seconds.
+    std::size_t MostScoresAtOnce(float life) const;
     const framework::PoolGroup<std::string>& tempoPoolGroup() const { return *_tempoPoolGroup; }
 
 private:
     void CreatePool();
+    void PrepareTrails();
     void CreateTempo();
     // Whether tile i is never put on the road: a kind without a template, or a trail not held.
     bool Never(std::size_t i) const;

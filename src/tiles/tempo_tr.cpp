@@ -45,7 +45,18 @@ void TempoTr::Initialization() {
     _offSetX = LaneOffset(MusicPoint.roadNum);
     LocalPosX = _offSetX;
 
-    engine::Node* model = _model.get();
+    if (auto* renderer = _model->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(true);
+    LayTrail(Tiles(), MusicPoint, _offSetX);
+
+    if (!_meshCollider && !_colliderPending) {
+        _colliderPending = true;
+        WaitUnScaleFixedUpdateTimeToDo(1.0f, [this] { AddMeshCollider(); });
+    }
+}
+
+void TempoTr::LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold, float offsetX) {
+    engine::Node* model = _model ? _model.get() : node()->Find("model");
+    if (!model) throw std::runtime_error("tile \"" + node()->name() + "\": child \"model\" is needed");
     _tempoSplineComputer = model->GetComponent<engine::SplineComputer>();
     _tempoSplineMesh = model->GetComponent<engine::SplineMesh>();
     _channel = _tempoSplineMesh;
@@ -53,16 +64,15 @@ void TempoTr::Initialization() {
         throw std::runtime_error("tile \"" + node()->name() + "\": \"model\" needs a SplineComputer and a SplineMesh");
     _tempoSplineMesh->SetSpline(_tempoSplineComputer.get());
     _channel->SetClipRange(0.0, 1.0);
-    if (auto* renderer = model->GetComponent<engine::MeshRenderer>()) renderer->SetEnabled(true);
 
     // Kept between uses (with the samples), so laying a trail again reuses their room.
     std::vector<engine::SplinePoint>& points = _points;
     points.clear();
-    if (auto* tiles = Tiles()) {
-        tiles->GetSamplePoint(MusicPoint, _samples);
+    if (tiles) {
+        tiles->GetSamplePoint(hold, _samples);
         for (const engine::SplineSample& s : _samples) {
             engine::SplinePoint p;
-            p.position = s.position + TrailHeight * s.up + _offSetX * s.right();
+            p.position = s.position + TrailHeight * s.up + offsetX * s.right();
             p.tangent = p.position;
             p.tangent2 = p.position;
             p.normal = s.up;
@@ -74,11 +84,10 @@ void TempoTr::Initialization() {
     _tempoSplineComputer->SetSampleRate(20);
     _tempoSplineComputer->Rebuild();
     _tempoSplineMesh->Rebuild();
+}
 
-    if (!_meshCollider && !_colliderPending) {
-        _colliderPending = true;
-        WaitUnScaleFixedUpdateTimeToDo(1.0f, [this] { AddMeshCollider(); });
-    }
+void TempoTr::PrepareFor(const lumo::TempoCtr& tiles, const lumo::MusicPoint& hold) {
+    LayTrail(&tiles, hold, LaneOffset(hold.roadNum));
 }
 
 void TempoTr::AddMeshCollider() {

@@ -48,9 +48,14 @@ public:
     void ChangeColor(int data) override;
     // One payout, on the beat: paid only while the rider effect shows.
     void LongPointGetScore();
+    // Lays `hold` on this pooled trail at set-up, so its curve and mesh tables get the room a
+    // trail that long needs and laying it during the run does not grow them. Changes nothing
+    // the next Initialization does not set again.
+    void PrepareFor(const lumo::TempoCtr& tiles, const lumo::MusicPoint& hold);
 
 private:
     void ShortTempo(double d);
+    void LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold, float offsetX);
     void AddMeshCollider();
     // Percent of the trail nearest the road point `ahead` seconds past the run clock.
     double ProjectRoadAhead(float ahead) const;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh_renderer.h"
+#include "engine/spline/spline_computer.h"
+#include "engine/spline/spline_mesh.h"
 #include "framework/core/event_listener.h"
 #include "tile_fixture.h"
 #include "tiles/tempo_base.h"
@@ -299,6 +301,30 @@ TEST_F(TileTest, HeldTrailsComeFourSecondsAheadAndPayOnTheRunsBeat) {
     while (step < 24) stepAndWatch();
     EXPECT_EQ(paid, (std::vector<int>{1620, 2020, 2420})) << "both on the run's beat";
     EXPECT_EQ(trails.ObjectCount(), 2u) << "none made while the run goes";
+}
+
+// A pooled trail has, from the set-up, the room the chart's longest hold needs: laying that hold
+// after a short one during the run moves none of its curve or mesh tables.
+TEST_F(TileTest, APooledTrailTakesTheChartsLongestHoldWithoutGrowing) {
+    Start({Ev("Tempo_tr", 1.0f, 2.0f, true), Ev("Tempo_tr", 20.0f, 28.0f, true)});
+    ASSERT_EQ(tiles->tempoPoolGroup().GetPool("Tempo_tr").ObjectCount(), 1u) << "one trail serves both";
+    Step();
+    auto* trail = Tile<TempoTr>(0);
+    ASSERT_NE(trail, nullptr);
+    const engine::Mesh& mesh = trail->_tempoSplineMesh->mesh();
+    const engine::Spline& curve = trail->_tempoSplineComputer->spline();
+    const std::size_t shortPoints = curve.pointCount();
+    const auto* vertices = mesh.vertices.data();
+    const auto* points = curve.points().data();
+    gc->MusicCurrentTime = 10.0f;
+    for (int i = 0; i < 200 && tiles->TileAt(0); ++i) Step();  // passed, then back in the pool
+    ASSERT_EQ(tiles->TileAt(0), nullptr);
+    gc->MusicCurrentTime = 17.0f;
+    Step();
+    ASSERT_EQ(Tile<TempoTr>(1), trail) << "the same pooled trail lays the long hold";
+    EXPECT_GT(curve.pointCount(), 4 * shortPoints);
+    EXPECT_EQ(mesh.vertices.data(), vertices) << "the mesh grew during the run";
+    EXPECT_EQ(curve.points().data(), points) << "the curve grew during the run";
 }
 
 // A kind's pool holds, from the set-up, as many tiles as stand on the road at once, held and not

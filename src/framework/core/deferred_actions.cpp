@@ -1,6 +1,7 @@
 #include "framework/core/deferred_actions.h"
 
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -32,6 +33,14 @@ private:
 };
 }  // namespace
 
+DeferredActions::DeferredActions() {
+    // Reserved now rather than at first use, which can fall in the middle of a run.
+    for (List* list : {&_updateActionInstances, &_unScaleUpdateActionInstances, &_frameActionInstance,
+                       &_fixedActionInstances, &_unScaleFixedActionInstances, &_queueUpdate, &_queueUnScaleUpdate,
+                       &_queueFrame, &_queueFixedUpdate, &_queueUnScaleFixUpdate})
+        list->reserve(kFirstCapacity);
+}
+
 DeferredActions::~DeferredActions() {
     if (_destroyed) *_destroyed = true;
 }
@@ -57,9 +66,6 @@ DeferredActions::Handle DeferredActions::Schedule(WaitType type, float waitTime,
 }
 
 void DeferredActions::Push(List& list, Handle record) {
-    // A list in use starts with room for a few waits, so the usual handful never regrows it in
-    // the middle of a run (lists keep their capacity as waits come and go).
-    if (list.capacity() == 0) list.reserve(kFirstCapacity);
     list.push_back(std::move(record));
 }
 

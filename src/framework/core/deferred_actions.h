@@ -12,12 +12,13 @@ namespace framework {
 // The scheduler behind ExpandBehaviour and TimerManager: five wait lists, each fed by its own
 // intake queue that is drained at the start of the step of its kind, so waits scheduled from inside
 // a running action never disturb the list being walked and start counting in the next step.
-// After the first steps the lists and queues keep their capacity: a step allocates nothing.
+// Every list and queue gets room for a few waits when the scheduler is made (pooled objects are
+// made at set-up), and keeps its capacity as waits come and go: a step allocates nothing.
 class DeferredActions {
 public:
     using Handle = std::shared_ptr<WaitTimeActionInstance>;
 
-    DeferredActions() = default;
+    DeferredActions();
     ~DeferredActions();
     DeferredActions(const DeferredActions&) = delete;
     DeferredActions& operator=(const DeferredActions&) = delete;

@@ -168,6 +168,11 @@ void MonoPool::PreLoad(int num) {
     }
 }
 
+void MonoPool::ForEachFree(const std::function<void(IMonoPoolObject&)>& visit) {
+    for (auto& [id, entry] : allObjects_)
+        if (entry.free && entry.Alive()) visit(*entry.object);
+}
+
 void MonoPool::RemoveUnlinkUsingObjects() {
     for (auto it = allObjects_.begin(); it != allObjects_.end();) {
         auto next = std::next(it);

@@ -47,6 +47,9 @@ public:
     void RemoveUnlinkUsingObjects() override;
     std::size_t ObjectCount() const override { return allObjects_.size(); }
     std::size_t FreeCount() const override { return freeObjectStack_.size(); }
+    // Calls `visit` on every live object waiting in the pool, in creation order (set-up work that
+    // readies them for what the run will ask of them).
+    void ForEachFree(const std::function<void(IMonoPoolObject&)>& visit);
 
 private:
     using Attach = IMonoPoolObject* (*)(engine::Node*);
