@@ -6,7 +6,6 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/fields.h"
-#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -53,12 +52,7 @@ void MusicBar::FindParts() {
         for (std::size_t i = 0; i < stars->childCount(); ++i)
             if (auto* star = stars->child(i)->GetComponent<engine::ui::Image>()) _stars.emplace_back(star);
     auto hook = [this](const char* path, void (MusicBar::*action)()) {
-        engine::Node* n = node()->Find(path);
-        if (auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr)
-            b->onClick.AddListener([this, action] {
-                SoundManager::Instance().Play(SoundNames::Button);
-                (this->*action)();
-            });
+        OnTapWithSound(node()->Find(path), [this, action] { (this->*action)(); });
     };
     hook("bg", &MusicBar::PlayMusic);
     hook("playBtn", &MusicBar::PlayMusic);
