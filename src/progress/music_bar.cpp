@@ -242,8 +242,10 @@ void MusicBar::StartMusic() {
 }
 
 void MusicBar::CheckPosition(const MusicBarPosInform& band) {
-    auto* group = node()->GetComponent<engine::ui::CanvasGroup>();
-    auto* rect = node()->GetComponent<engine::ui::RectTransform>();
+    if (!_group) _group = node()->GetComponent<engine::ui::CanvasGroup>();
+    if (!_rect) _rect = node()->GetComponent<engine::ui::RectTransform>();
+    auto* group = _group.get();
+    auto* rect = _rect.get();
     if (!group || !rect) return;
     const float height = rect->frame().origin.y;
     group->alpha = height >= band.bottom && height <= band.top ? 1.0f : 0.0f;
