@@ -6,7 +6,6 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/scene/fields.h"
-#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
@@ -53,12 +52,7 @@ void MusicBar::FindParts() {
         for (std::size_t i = 0; i < stars->childCount(); ++i)
             if (auto* star = stars->child(i)->GetComponent<engine::ui::Image>()) _stars.emplace_back(star);
     auto hook = [this](const char* path, void (MusicBar::*action)()) {
-        engine::Node* n = node()->Find(path);
-        if (auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr)
-            b->onClick.AddListener([this, action] {
-                SoundManager::Instance().Play(SoundNames::Button);
-                (this->*action)();
-            });
+        OnTapWithSound(node()->Find(path), [this, action] { (this->*action)(); });
     };
     hook("bg", &MusicBar::PlayMusic);
     hook("playBtn", &MusicBar::PlayMusic);
@@ -248,8 +242,10 @@ void MusicBar::StartMusic() {
 }
 
 void MusicBar::CheckPosition(const MusicBarPosInform& band) {
-    auto* group = node()->GetComponent<engine::ui::CanvasGroup>();
-    auto* rect = node()->GetComponent<engine::ui::RectTransform>();
+    if (!_group) _group = node()->GetComponent<engine::ui::CanvasGroup>();
+    if (!_rect) _rect = node()->GetComponent<engine::ui::RectTransform>();
+    auto* group = _group.get();
+    auto* rect = _rect.get();
     if (!group || !rect) return;
     const float height = rect->frame().origin.y;
     group->alpha = height >= band.bottom && height <= band.top ? 1.0f : 0.0f;

@@ -17,7 +17,9 @@
 #include "music/song_catalog.h"
 
 namespace engine::ui {
+class CanvasGroup;
 class Image;
+class RectTransform;
 class Text;
 }  // namespace engine::ui
 
@@ -102,6 +104,9 @@ private:
     engine::Weak<engine::ui::Image> _bg;
     engine::Weak<engine::ui::Text> _likeIcon;
     engine::Weak<AudioVisualization2D> _audioBar;
+    // The bar's own fading and placement, asked on every scrolled frame.
+    engine::Weak<engine::ui::CanvasGroup> _group;
+    engine::Weak<engine::ui::RectTransform> _rect;
     std::vector<engine::Weak<engine::ui::Image>> _stars;
     SongInfo _musicItem;
     SongProgress _progress;

@@ -5,7 +5,6 @@
 #include "engine/scene/fields.h"
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
-#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/core/event_center.h"
@@ -46,15 +45,8 @@ void MusicPanel::Awake() {
 void MusicPanel::Init() {
     if (_listener) return;
     _listener = std::make_unique<framework::EventListener>(this, true);
-    for (std::size_t i = 0; i < _btnTransforms.size(); ++i) {
-        engine::Node* n = _btnTransforms[i].get();
-        auto* b = n ? n->GetComponent<engine::ui::Button>() : nullptr;
-        if (!b) continue;
-        b->onClick.AddListener([this, i] {
-            SoundManager::Instance().Play(SoundNames::Button);
-            BtnSelect(kTables[i], static_cast<int>(i));
-        });
-    }
+    for (std::size_t i = 0; i < _btnTransforms.size(); ++i)
+        OnTapWithSound(_btnTransforms[i].get(), [this, i] { BtnSelect(kTables[i], static_cast<int>(i)); });
 }
 
 void MusicPanel::OnDestroy() {

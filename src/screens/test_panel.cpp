@@ -33,14 +33,6 @@ T* RequiredComponent(engine::Node* root, const char* path) {
     return c;
 }
 
-void OnClick(engine::ui::Button* button, std::function<void()> fn) {
-    if (!button) return;
-    button->onClick.AddListener([fn = std::move(fn)] {
-        SoundManager::Instance().Play(SoundNames::Button);
-        fn();
-    });
-}
-
 }  // namespace
 
 void TestPanel::Awake() {
@@ -61,15 +53,15 @@ void TestPanel::Awake() {
     if (auto* version = RequiredComponent<engine::ui::Text>(root, "version"))
         version->text = std::string(GameConfig::gameVersion);
 
-    OnClick(addDiamondBtn.get(), [] { DiamondManager::Instance().AddDiamond(kAddDiamonds); });
-    OnClick(clearDiamondBtn.get(), [] { DiamondManager::Instance().ClearDiamond(); });
-    OnClick(fpsBtn.get(), [this] { ShowFps(); });
+    const auto nodeOf = [](const engine::Weak<engine::ui::Button>& b) { return b ? b->node() : nullptr; };
+    OnTapWithSound(nodeOf(addDiamondBtn), [] { DiamondManager::Instance().AddDiamond(kAddDiamonds); });
+    OnTapWithSound(nodeOf(clearDiamondBtn), [] { DiamondManager::Instance().ClearDiamond(); });
+    OnTapWithSound(nodeOf(fpsBtn), [this] { ShowFps(); });
     engine::Weak<TestPanel> self(this);
-    OnClick(root->Find("PassWord/okBtn") ? root->Find("PassWord/okBtn")->GetComponent<engine::ui::Button>() : nullptr,
-            [self] {
-                if (self) self->CheckPassWord();
-            });
-    OnClick(root->Find("closeBtn") ? root->Find("closeBtn")->GetComponent<engine::ui::Button>() : nullptr, [self] {
+    OnTapWithSound(root->Find("PassWord/okBtn"), [self] {
+        if (self) self->CheckPassWord();
+    });
+    OnTapWithSound(root->Find("closeBtn"), [self] {
         if (self) self->ClosePanel();
     });
     if (auto* field = InputField.get()) {
