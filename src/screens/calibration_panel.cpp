@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "framework/core/language_manager.h"
+#include "framework/ui/node_util.h"
 #include "framework/ui/pointer_handle_event.h"
 #include "music/sound_manager.h"
 #include "progress/data_manager.h"
@@ -42,11 +43,7 @@ public:
     }
 };
 
-engine::Node* Required(engine::Node* root, const char* path) {
-    engine::Node* n = root->Find(path);
-    if (!n) spdlog::error("CalibrationPanel: \"{}\" is missing", path);
-    return n;
-}
+engine::Node* Required(engine::Node* root, const char* path) { return framework::NodeUtil::Required(root, path, "CalibrationPanel"); }
 
 engine::ui::Text* TextAt(engine::Node* root, const char* path) {
     engine::Node* n = Required(root, path);

@@ -13,6 +13,7 @@
 #include "framework/core/language_manager.h"
 #include "framework/core/timer_manager.h"
 #include "framework/core/vibration_util.h"
+#include "framework/ui/node_util.h"
 #include "framework/ui/pointer_handle_event.h"
 #include "music/download_manager.h"
 #include "progress/data_manager.h"
@@ -27,11 +28,7 @@ namespace lumo {
 
 namespace {
 
-engine::Node* Required(engine::Node* root, const char* path) {
-    engine::Node* n = root->Find(path);
-    if (!n) spdlog::error("GameSettingPanel: \"{}\" is missing", path);
-    return n;
-}
+engine::Node* Required(engine::Node* root, const char* path) { return framework::NodeUtil::Required(root, path, "GameSettingPanel"); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
+#include "framework/ui/node_util.h"
 #include "music/sound_manager.h"
 #include "progress/data_manager.h"
 #include "progress/diamond_manager.h"
@@ -19,11 +20,7 @@ namespace lumo {
 
 namespace {
 
-engine::Node* Required(engine::Node* root, const char* path) {
-    engine::Node* n = root->Find(path);
-    if (!n) spdlog::error("TestPanel: \"{}\" is missing", path);
-    return n;
-}
+engine::Node* Required(engine::Node* root, const char* path) { return framework::NodeUtil::Required(root, path, "TestPanel"); }
 
 template <class T>
 T* RequiredComponent(engine::Node* root, const char* path) {

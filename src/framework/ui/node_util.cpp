@@ -1,5 +1,7 @@
 #include "framework/ui/node_util.h"
 
+#include <spdlog/spdlog.h>
+
 #include "framework/ui/rect_transform_extension.h"
 
 namespace framework {
@@ -18,6 +20,12 @@ float NodeUtil::GetAnchoredPosY(engine::Node* node) {
 
 void NodeUtil::SetAnchoredPosY(engine::Node* node, float y) {
     RectTransformExtension::SetAnchoredPositionY(&RectTransformExtension::Require(node), y);
+}
+
+engine::Node* NodeUtil::Required(engine::Node* root, const char* path, const char* owner) {
+    engine::Node* n = root->Find(path);
+    if (!n) spdlog::error("{}: \"{}\" is missing", owner, path);
+    return n;
 }
 
 }  // namespace framework

@@ -13,6 +13,10 @@ public:
     static void SetHeight(engine::Node* node, float height);
     static float GetAnchoredPosY(engine::Node* node);
     static void SetAnchoredPosY(engine::Node* node, float y);
+
+    // The node at `path` under `root`; when it is missing, null, and the error names `owner`
+    // and the path (a screen goes on without a part its template lost).
+    static engine::Node* Required(engine::Node* root, const char* path, const char* owner);
 };
 
 }  // namespace framework
