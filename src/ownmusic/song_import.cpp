@@ -162,11 +162,8 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
     if (styles.empty()) throw std::invalid_argument("no style to import in: use easy, normal or hard");
     if (play) (void)StyleNamed(*play);
 
+    CheckSongFile(file);
     std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) throw SongInputError(file, "no such file");
-    if (!fs::is_regular_file(status)) throw SongInputError(file, "not a file");
-    if (fs::file_size(file, ec) == 0 && !ec) throw SongInputError(file, "the file is empty");
     const std::string id = OwnSongId(file);
 
     // The same audio in two files of one import is imported once: the second waits and finds it.
