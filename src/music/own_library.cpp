@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kStyles{"easy", "normal", "hard"};
 constexpr std::array<std::string_view, 5> kAudioExtensions{"mp3", "wav", "ogg", "flac", "aiff"};
 constexpr std::array<std::string_view, 2> kCoverExtensions{"jpg", "png"};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
     // with such an identifier are left out), so the two never clash.
     static constexpr std::string_view kIdPrefix = "own_";
     static constexpr int kIndexVersion = 1;
+    // The styles a song's charts come in, in the order its `styles` lists them.
+    static constexpr std::array<std::string_view, 3> kStyles{"easy", "normal", "hard"};
 
     // "own_" and exactly 16 lower-case hex digits.
     static bool IsOwnSongId(std::string_view id);

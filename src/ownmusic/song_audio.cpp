@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
 #include <taglib/attachedpictureframe.h>
@@ -114,26 +115,10 @@ std::vector<float> ToAnalysisMono(const std::vector<float>& interleaved, int cha
     return r.Finish();
 }
 
-double SongSeconds(const std::filesystem::path& file) {
-    try {
-        const auto reader = engine::audio_detail::OpenAnyReader(engine::EncodedAudio::FromFile(file), file.string());
-        if (reader->frames() <= 0 || reader->rate() <= 0) throw SongInputError(file, "it holds no sound");
-        return static_cast<double>(reader->frames()) / reader->rate();
-    } catch (const engine::AudioError& e) {
-        throw SongInputError(file, std::string("not audio this game can decode (MP3, WAV, Ogg Vorbis, Opus, FLAC): ") + e.what());
-    }
-}
+namespace {
 
-SongAudio DecodeSong(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) throw SongInputError(file, "no such file");
-    if (!std::filesystem::is_regular_file(status)) throw SongInputError(file, "not a file");
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw SongInputError(file, "cannot be read: " + ec.message());
-    if (size == 0) throw SongInputError(file, "the file is empty");
-
-    SongAudio song;
+// The file's decoder, with a length and rate; bytes that are no audio, or no sound, are bad input.
+std::unique_ptr<engine::audio_detail::FrameReader> OpenSong(const std::filesystem::path& file) {
     std::unique_ptr<engine::audio_detail::FrameReader> reader;
     try {
         reader = engine::audio_detail::OpenAnyReader(engine::EncodedAudio::FromFile(file), file.string());
@@ -141,6 +126,30 @@ SongAudio DecodeSong(const std::filesystem::path& file) {
         throw SongInputError(file, std::string("not audio this game can decode (MP3, WAV, Ogg Vorbis, Opus, FLAC): ") + e.what());
     }
     if (reader->frames() <= 0 || reader->rate() <= 0) throw SongInputError(file, "it holds no sound");
+    return reader;
+}
+
+}  // namespace
+
+double SongSeconds(const std::filesystem::path& file) {
+    const auto reader = OpenSong(file);
+    return static_cast<double>(reader->frames()) / reader->rate();
+}
+
+void CheckSongFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) throw SongInputError(file, "no such file");
+    if (!std::filesystem::is_regular_file(status)) throw SongInputError(file, "not a file");
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw SongInputError(file, "cannot be read: " + ec.message());
+    if (size == 0) throw SongInputError(file, "the file is empty");
+}
+
+SongAudio DecodeSong(const std::filesystem::path& file) {
+    CheckSongFile(file);
+    SongAudio song;
+    const auto reader = OpenSong(file);
     song.sourceRate = reader->rate();
     song.sourceChannels = reader->channels();
     song.seconds = static_cast<double>(reader->frames()) / reader->rate();

@@ -41,6 +41,9 @@ struct SongAudio {
 // over-long file, or one that is no audio.
 SongAudio DecodeSong(const std::filesystem::path& file);
 
+// Throws SongInputError for a path that is no file, or an empty or unreadable one.
+void CheckSongFile(const std::filesystem::path& file);
+
 // The file's length in seconds from its headers, without decoding it; throws SongInputError for
 // bytes that are no audio.
 double SongSeconds(const std::filesystem::path& file);

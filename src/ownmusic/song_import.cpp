@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -27,8 +26,6 @@ namespace lumo::ownmusic {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<const char*, 3> kAllStyles{"easy", "normal", "hard"};
 
 std::vector<std::uint8_t> FirstBytes(const fs::path& file, std::size_t n) {
     std::ifstream in(file, std::ios::binary);
@@ -157,16 +154,13 @@ void LibraryImport::Save() {
 ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std::string>& wanted,
                                     const std::optional<std::string>& play) {
     std::vector<std::string> styles;
-    for (const char* s : kAllStyles)
+    for (std::string_view s : OwnLibrary::kStyles)
         if (wanted.empty() || std::find(wanted.begin(), wanted.end(), s) != wanted.end()) styles.emplace_back(s);
     if (styles.empty()) throw std::invalid_argument("no style to import in: use easy, normal or hard");
     if (play) (void)StyleNamed(*play);
 
+    CheckSongFile(file);
     std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) throw SongInputError(file, "no such file");
-    if (!fs::is_regular_file(status)) throw SongInputError(file, "not a file");
-    if (fs::file_size(file, ec) == 0 && !ec) throw SongInputError(file, "the file is empty");
     const std::string id = OwnSongId(file);
 
     // The same audio in two files of one import is imported once: the second waits and finds it.
@@ -222,7 +216,7 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
         song.source = file.filename().string();
         song.audio = kind;
         StoreCover(file, id, tags, song);
-        for (const char* s : kAllStyles)
+        for (std::string_view s : OwnLibrary::kStyles)
             if (IsFile(OwnLibrary::ChartPath(id, s))) song.styles.emplace_back(s);
         song.style = play ? *play : song.HasStyle("normal") ? "normal" : song.styles.front();
         lock.lock();
@@ -252,7 +246,7 @@ ImportOutcome LibraryImport::Import(const fs::path& file, const std::vector<std:
     StoreCover(file, id, audio.tags, song);
 
     std::vector<std::string> have;
-    for (const char* s : kAllStyles) {
+    for (std::string_view s : OwnLibrary::kStyles) {
         const bool made = std::any_of(charts.begin(), charts.end(), [&](const auto& c) { return c.first == s; });
         if (made || (filesThere && song.HasStyle(s) && IsFile(OwnLibrary::ChartPath(id, s)))) have.emplace_back(s);
     }
@@ -275,7 +269,7 @@ bool LibraryImport::Remove(std::string_view id) {
     if (it == songs_.end()) return false;
     std::error_code ec;
     fs::remove(OwnLibrary::AudioPath(it->id, it->audio), ec);
-    for (const char* s : kAllStyles) fs::remove(OwnLibrary::ChartPath(it->id, s), ec);
+    for (std::string_view s : OwnLibrary::kStyles) fs::remove(OwnLibrary::ChartPath(it->id, s), ec);
     for (const char* kind : {"jpg", "png"}) fs::remove(OwnLibrary::CoverPath(it->id, kind), ec);
     songs_.erase(it);
     return true;
