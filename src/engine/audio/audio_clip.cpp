@@ -123,12 +123,8 @@ public:
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::FromBytes(std::span<const std::uint8_t> bytes, std::string name) {
-    if (IsRiff(bytes)) return FromWav(bytes, std::move(name));
-    if (audio_detail::IsSndfileAudio(bytes)) {
-        auto pcm = audio_detail::DecodeSndfile(bytes, name);
-        return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
-    }
-    return FromMp3(bytes, std::move(name));
+    auto pcm = DecodeWhole(bytes, name);
+    return FromPcm(std::move(name), pcm.samples, pcm.channels, pcm.rate);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Stream(std::shared_ptr<const EncodedAudio> bytes, std::string name) {

@@ -25,20 +25,6 @@ void PointerInput::Install(Engine& engine) {
     engine.SetInputPass(this);
 }
 
-void PointerInput::QueueText(std::string utf8) {
-    PointerEvent e;
-    e.kind = PointerEventKind::Text;
-    e.text = std::move(utf8);
-    Queue(e);
-}
-
-void PointerInput::QueueEditKey(int key) {
-    PointerEvent e;
-    e.kind = PointerEventKind::EditKey;
-    e.editKey = key;
-    Queue(e);
-}
-
 void PointerInput::Queue(const PointerEvent& event) {
     std::lock_guard lock(mutex_);
     queue_.push_back(event);

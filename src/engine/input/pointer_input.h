@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,6 +20,19 @@ struct PointerEvent {
     PointerEvent(PointerEventKind k, int id, glm::vec2 p) : kind(k), pointerId(id), position(p) {}
     PointerEvent(PointerEventKind k, int id, glm::vec2 p, glm::vec2 notches)
         : kind(k), pointerId(id), position(p), scroll(notches) {}
+    // Text for the focused field, and an edit key (an engine::ui::EditKey) for it.
+    static PointerEvent Typed(std::string utf8) {
+        PointerEvent e;
+        e.kind = PointerEventKind::Text;
+        e.text = std::move(utf8);
+        return e;
+    }
+    static PointerEvent Edit(int key) {
+        PointerEvent e;
+        e.kind = PointerEventKind::EditKey;
+        e.editKey = key;
+        return e;
+    }
 
     PointerEventKind kind = PointerEventKind::Press;
     int pointerId = 0;
@@ -50,8 +64,8 @@ public:
         Queue({PointerEventKind::Scroll, pointerId, position, notches});
     }
     // Text for the focused field, and an edit key (an engine::ui::EditKey) for it.
-    void QueueText(std::string utf8);
-    void QueueEditKey(int key);
+    void QueueText(std::string utf8) { Queue(PointerEvent::Typed(std::move(utf8))); }
+    void QueueEditKey(int key) { Queue(PointerEvent::Edit(key)); }
     void Queue(const PointerEvent& event);
     std::size_t pendingCount() const;
     void Clear();

@@ -31,11 +31,12 @@ void TextureResidency::Evict(std::uint64_t frame, const std::function<bool(const
     std::size_t idle = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         const Entry& e = it->second;
-        if (e.usedFrame == frame && !gone(it->first)) {
+        const bool isGone = gone(it->first);
+        if (e.usedFrame == frame && !isGone) {
             ++it;
             continue;
         }
-        if (gone(it->first) || frame - e.usedFrame > keepFrames_) {
+        if (isGone || frame - e.usedFrame > keepFrames_) {
             release(it->first);
             it = entries_.erase(it);
             continue;

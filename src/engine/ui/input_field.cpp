@@ -2,56 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "engine/scene/fields.h"
 #include "engine/scene/node.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/font_library.h"
 #include "engine/ui/text.h"
 
 namespace engine::ui {
 
 namespace {
-
-// The next code point of `s` from `i` (moved past it), or none for a byte that starts no valid
-// sequence (then `i` moves one byte).
-std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    if ((b0 & 0xE0) == 0xC0) len = 2, cp = b0 & 0x1F;
-    else if ((b0 & 0xF0) == 0xE0) len = 3, cp = b0 & 0x0F;
-    else if ((b0 & 0xF8) == 0xF0) len = 4, cp = b0 & 0x07;
-    else {
-        ++i;
-        return std::nullopt;
-    }
-    if (i + len > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last plane are no characters.
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        ++i;
-        return std::nullopt;
-    }
-    i += len;
-    return cp;
-}
 
 bool Printable(char32_t cp) {
     if (cp < 0x20 || cp == 0x7F) return false;
@@ -81,12 +42,13 @@ Text* ChildText(Node* node, const char* name) {
 std::string InputField::Filter(std::string_view in, std::size_t limit) {
     std::string out;
     std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < in.size() && (limit == 0 || count < limit)) {
-        const std::size_t start = i;
-        const auto cp = NextCodePoint(in, i);
-        if (!cp || !Printable(*cp)) continue;
-        out.append(in.substr(start, i - start));
+    const auto decoded = DecodeUtf8(in);
+    for (std::size_t k = 0; k < decoded.size() && (limit == 0 || count < limit); ++k) {
+        const auto [start, cp] = decoded[k];
+        const std::size_t end = k + 1 < decoded.size() ? decoded[k + 1].first : in.size();
+        // A malformed byte decodes as U+FFFD on its own; a real U+FFFD takes three bytes.
+        if ((cp == U'\uFFFD' && end - start == 1) || !Printable(cp)) continue;
+        out.append(in.substr(start, end - start));
         ++count;
     }
     return out;

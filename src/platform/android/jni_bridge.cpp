@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/ui/font_library.h"
 #include "platform/dalvo_receive.h"
 
 namespace lumo {
@@ -34,28 +35,9 @@ void JNICALL SendToGame(JNIEnv* env, jclass, jstring text) {
 
 std::u16string Utf8ToUtf16(std::string_view s) {
     std::u16string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else {
-            std::size_t need = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-            char32_t v = need == 2 ? (b0 & 0x1F) : need == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-            bool ok = need != 0 && i + need <= s.size();
-            for (std::size_t k = 1; ok && k < need; ++k) {
-                const auto b = static_cast<unsigned char>(s[i + k]);
-                ok = (b & 0xC0) == 0x80;
-                v = (v << 6) | (b & 0x3F);
-            }
-            static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && v >= kLeast[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-                cp = v;
-                len = need;
-            }
-        }
+    out.reserve(s.size());
+    for (const auto& [at, decoded] : engine::ui::DecodeUtf8(s)) {
+        char32_t cp = decoded;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -63,7 +45,6 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         } else {
             out.push_back(static_cast<char16_t>(cp));
         }
-        i += len;
     }
     return out;
 }

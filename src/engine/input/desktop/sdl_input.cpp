@@ -141,19 +141,11 @@ SdlInput::Result SdlInput::Handle(const SDL_Event& e) {
 }
 
 void SdlInput::Text(std::string_view utf8) {
-    PointerEvent ev;
-    ev.kind = PointerEventKind::Text;
     // Nothing the platform hands over is taken whole: a paste is cut long before it could matter.
-    ev.text = std::string(utf8.substr(0, kMaxTextBytes));
-    sink_(ev);
+    sink_(PointerEvent::Typed(std::string(utf8.substr(0, kMaxTextBytes))));
 }
 
-void SdlInput::EditKey(ui::EditKey key) {
-    PointerEvent ev;
-    ev.kind = PointerEventKind::EditKey;
-    ev.editKey = static_cast<int>(key);
-    sink_(ev);
-}
+void SdlInput::EditKey(ui::EditKey key) { sink_(PointerEvent::Edit(static_cast<int>(key))); }
 
 void SdlInput::SyncTextInput() {
     // The platform's text input (and a phone's on-screen keyboard) is on only while a field has the focus.
