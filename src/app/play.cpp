@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-#include <ctime>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <time.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,8 +49,6 @@ constexpr double kMaxFrameSeconds = 0.1;
 // Real seconds past the screenshot's song time after which the run is taken as stuck.
 constexpr double kScreenshotGrace = 30.0;
 constexpr int kTapRetryFrames = 30;
-
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void FitScreen(engine::Window& window, engine::GlRenderer& renderer, engine::input::SdlInput& input) {
     const glm::ivec2 d = window.drawableSize();
@@ -132,7 +128,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     long long drawCalls = 0, meshes = 0, particles = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const double cpuStart = CpuSeconds();
+    const double cpuStart = ProcessCpuSeconds();
     const double threadStart = ThreadCpuSeconds();
     auto last = start;
     std::optional<Clock::time_point> loadedAt;   // a run came up
@@ -265,7 +261,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, PlayReport* report) {
     if (GameController::HasInstance()) result.song = GlobalManager::Instance().GameMusicId;
 
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.cpuSeconds = CpuSeconds() - cpuStart;
+    result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
     result.mainThreadCpuSeconds = ThreadCpuSeconds() - threadStart;
     result.drawCallsPerFrame = result.frames ? static_cast<double>(drawCalls) / result.frames : 0.0;
     if (result.frames > 0 && result.seconds > 0.0)

@@ -52,15 +52,12 @@ EvenSampling SamplingOf(const engine::Spline& curve, float count) {
     return s;
 }
 
+// The whole list, each sample made as a road's window makes it again alone.
 void SampleEvenly(const engine::Spline& curve, float count, std::vector<engine::SplineSample>& out) {
+    const EvenSampling sampling = SamplingOf(curve, count);
     out.clear();
-    if (curve.pointCount() == 0) return;
-    if (!(count > 0.0f) || !std::isfinite(count)) {
-        out.push_back(curve.Evaluate(0.0));
-        return;
-    }
-    out.reserve(static_cast<std::size_t>(count) + 1);
-    for (int k = 0; static_cast<float>(k) <= count; ++k) out.push_back(curve.Evaluate(static_cast<float>(k) / count));
+    out.reserve(sampling.size);
+    for (std::size_t k = 0; k < sampling.size; ++k) out.push_back(curve.Evaluate(sampling.PercentOf(k)));
 }
 
 }  // namespace

@@ -521,7 +521,7 @@ std::vector<engine::SplineSample> RoadCtr::GetTempoSamplePoint(const MusicPointL
     std::vector<engine::SplineSample> samples;
     samples.reserve(tempoPointList.size());
     for (const MusicPoint& p : tempoPointList)
-        samples.push_back(RoadAt(PercentOf(p.startTime + _tempoDtTime)));
+        samples.push_back(RoadAt(PercentOf(p.startTime + TileAhead)));
     return samples;
 }
 
@@ -556,7 +556,7 @@ const JumpRampLayout& RoadCtr::Ramp(int jumpTimes) const {
 glm::vec3 RoadCtr::GetTempoJumpPos(float startTime) const {
     glm::vec3 result(0.0f);
     if (!_builder) return result;
-    const float t = startTime + _tempoDtTime;
+    const float t = startTime + TileAhead;
     const auto& jumps = _builder->playerJumpRoadPoint();
     std::size_t first = 0, last = jumps.size();
     if (_jumpsByStart && std::isfinite(t)) {

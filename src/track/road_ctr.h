@@ -212,7 +212,6 @@ private:
     engine::Weak<engine::SplineComputer> _roadSplineComputer;
     engine::Weak<engine::SplineComputer> _startRoadSpline;
     engine::Weak<engine::SplineComputer> _endroadSpline;
-    static constexpr float _tempoDtTime = TileAhead;
     std::string _buildError;
     bool _roadActive = true;
     std::optional<MusicPoint> _pipPoint;
