@@ -210,4 +210,13 @@ std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const
     return problems;
 }
 
+std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const MusicPointList& road) {
+    TimeSpans jumps, breaks;
+    for (const MusicPoint& p : road) {
+        if (p.tag == RoadPointTag::Road_Jump) jumps.emplace_back(p.startTime, p.endTime);
+        if (p.tag == RoadPointTag::Road_Break) breaks.emplace_back(p.startTime, p.endTime);
+    }
+    return UnreachableTiles(tempo, jumps, breaks);
+}
+
 }  // namespace lumo

@@ -57,5 +57,7 @@ struct UnreachableTile {
 // (`breaks`: the Road_Break spans). `jumps`: the Road_Jump spans.
 std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const TimeSpans& jumps,
                                               const TimeSpans& breaks);
+// The same for a road track as a chart holds it: its Road_Jump and Road_Break events are the spans.
+std::vector<UnreachableTile> UnreachableTiles(const MusicPointList& tempo, const MusicPointList& road);
 
 }  // namespace lumo

@@ -301,12 +301,7 @@ nlohmann::ordered_json MakeSongChart(const SongAnalysis& song, const ChartStyle&
     // The made chart goes through the game's own load, and every tile has to be in reach.
     const auto chart = LoadChartText(root.dump(), "made chart");
     const ChartTracks tracks = SplitTracks(*chart);
-    TimeSpans jumps, breaks;
-    for (const MusicPoint& p : *tracks.Road) {
-        if (p.tag == RoadPointTag::Road_Break) breaks.emplace_back(p.startTime, p.endTime);
-        if (p.tag == RoadPointTag::Road_Jump) jumps.emplace_back(p.startTime, p.endTime);
-    }
-    if (const auto bad = UnreachableTiles(*tracks.Tempo, jumps, breaks); !bad.empty())
+    if (const auto bad = UnreachableTiles(*tracks.Tempo, *tracks.Road); !bad.empty())
         throw std::runtime_error("chart maker: " + bad.front().message);
     return root;
 }

@@ -109,7 +109,7 @@ TEST(ImportCommand, ListAndRemove) {
     EXPECT_FALSE(fs::exists(OwnLibrary::AudioPath(idA, "wav")));
     engine::DataFolder::ClearOverride();
     EXPECT_THAT(RunLumo({"import", "--list"}, data).out, Not(HasSubstr(idA)));
-    for (const std::string id : {idA, std::string("../../etc/passwd"), std::string("own_zz")}) {
+    for (const std::string& id : {idA, std::string("../../etc/passwd"), std::string("own_zz")}) {
         const Ran refused = RunLumo({"import", "--remove", id}, data);
         EXPECT_EQ(refused.code, 2) << id;
         EXPECT_THAT(refused.err, HasSubstr(id)) << id;

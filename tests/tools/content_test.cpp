@@ -166,13 +166,10 @@ TEST(BundledContent, EveryTileIsWithinTheRunnersReach) {
         SCOPED_TRACE(row["musicId"].get<std::string>());
         const MusicJson chart = LoadMusicJsonFile(ContentRoot() / row["json_LUMO"].get<std::string>());
         const ChartTracks tracks = SplitTracks(chart);
-        TimeSpans jumps, breaks;
-        for (const MusicPoint& r : *tracks.Road) {
-            if (r.tag == RoadPointTag::Road_Jump) jumps.emplace_back(r.startTime, r.endTime);
-            if (r.tag == RoadPointTag::Road_Break) breaks.emplace_back(r.startTime, r.endTime);
-        }
-        ASSERT_FALSE(jumps.empty()) << "a chart without jumps would not try the ramps";
-        for (const UnreachableTile& u : UnreachableTiles(*tracks.Tempo, jumps, breaks)) ADD_FAILURE() << u.message;
+        ASSERT_TRUE(std::any_of(tracks.Road->begin(), tracks.Road->end(),
+                                [](const MusicPoint& r) { return r.tag == RoadPointTag::Road_Jump; }))
+            << "a chart without jumps would not try the ramps";
+        for (const UnreachableTile& u : UnreachableTiles(*tracks.Tempo, *tracks.Road)) ADD_FAILURE() << u.message;
     }
 }
 
