@@ -55,7 +55,8 @@ bool TraceWanted() {
     return wanted;
 }
 
-void Record(std::size_t size) {
+// Kept out of line: the frames it leaves out are its own and operator new's.
+[[gnu::noinline]] void Record(std::size_t size) {
     tRecording = true;
     void* frames[kFrames + 2];
     const int got = backtrace(frames, kFrames + 2);

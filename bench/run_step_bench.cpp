@@ -154,14 +154,19 @@ struct Run {
 void BM_RunStep(benchmark::State& state) {
     Run run;
     run.follow = state.range(0) == 1;
-    // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way reach
-    // their working size (a replay keeps them); what follows is the steady state of a replay.
-    for (int i = 0; i < 20000 && !run.gc->GameFinish; ++i) {
-        if (!run.gc->GameStartFlag) run.KeepGoing();
-        run.Steer();
-        run.engine.Tick(kStep);
+    // Warm-up: two whole passes of the song (the first and a replay), so pools, lists and the
+    // scenery made on the way reach their working size (a replay keeps them; the weaving runner's
+    // crashes and revivals fall differently in each pass); what follows is the steady state of a
+    // replay.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0) run.KeepGoing();
+        for (int i = 0; i < 20000 && !run.gc->GameFinish; ++i) {
+            if (!run.gc->GameStartFlag) run.KeepGoing();
+            run.Steer();
+            run.engine.Tick(kStep);
+        }
+        if (!run.gc->GameFinish) state.SkipWithError("the warm-up pass did not reach the end of the song");
     }
-    if (!run.gc->GameFinish) state.SkipWithError("the warm-up pass did not reach the end of the song");
     // Besides the mean over every step, the steps in which the run goes on (not the step of a
     // crash, of the win or of a restart) are counted apart: those are the steady state.
     std::uint64_t allocs = 0, runningAllocs = 0, runningSteps = 0, allocatingSteps = 0;

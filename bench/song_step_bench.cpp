@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "engine/storage/player_prefs.h"
 #include "engine/storage/temp_folder.h"
 #include "engine/time/time.h"
+#include "music/download_manager.h"
 #include "run/game_controller.h"
 
 namespace {
@@ -48,7 +50,18 @@ void BM_DensestSongStep(benchmark::State& state) {
             engine::Node* offer = nullptr;
             for (int i = 0; i < 300 && !(results = sim.Panel("SettlementPanel")) && !(offer = sim.Panel("RevivalPanel")); ++i)
                 sim.Tick();
-            if (results) sim.Click(results->Find("bottomArea/retryBtn"));
+            if (results) {
+                // The results screen asks for the covers of the songs it offers; a player reading it
+                // sees them arrive. Retrying at once would let them land in the next run's steps,
+                // which are measured as the steady state.
+                for (int i = 0; i < 20000 && lumo::DownloadManager::CoversInFlight() > 0; ++i) {
+                    sim.Tick();
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                if (lumo::DownloadManager::CoversInFlight() > 0)
+                    throw std::runtime_error("the results screen's covers did not arrive");
+                sim.Click(results->Find("bottomArea/retryBtn"));
+            }
             else if (offer) sim.Click(offer->Find("videoBtn"));
             for (int i = 0; i < 60; ++i) sim.Tick();
             start();

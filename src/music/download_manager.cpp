@@ -246,6 +246,17 @@ struct CoverSlot {
     CoverSlot& operator=(const CoverSlot&) = delete;
 };
 
+// Requests not yet completed, whether waiting for a slot or in one. Counted outside the manager:
+// a request's frame can outlive the service it was made by.
+int g_coverRequests = 0;  // main thread only
+
+struct CoverRequest {
+    CoverRequest() { ++g_coverRequests; }
+    ~CoverRequest() { --g_coverRequests; }
+    CoverRequest(const CoverRequest&) = delete;
+    CoverRequest& operator=(const CoverRequest&) = delete;
+};
+
 // Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
 // main thread never stalls on a large picture.
 engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std::vector<std::uint8_t>()> read,
@@ -284,6 +295,8 @@ std::shared_ptr<engine::Texture> DownloadManager::KeepCover(const std::string& k
     return cover;
 }
 
+int DownloadManager::CoversInFlight() { return g_coverRequests; }
+
 engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTexture(std::string address,
                                                                                     std::string musicID,
                                                                                     std::string type, int maxSide,
@@ -291,6 +304,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     CheckMusicId(musicID);
     const std::string key = musicID + "@" + std::to_string(std::max(maxSide, 0));
     if (auto held = FindCover(key)) co_return held;
+    const CoverRequest asked;
     while (g_coverWork >= kMaxCoverWork) {
         if (wanted && !wanted()) co_return nullptr;
         co_await engine::NextFrame{};

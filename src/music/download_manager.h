@@ -62,6 +62,8 @@ public:
     // The pixels the cover cache holds, and how many covers.
     std::size_t coverCacheBytes() const { return _coverBytes; }
     std::size_t coverCacheCount() const { return _coverTextures.size(); }
+    // Cover requests not yet completed (waiting their turn, fetching or decoding).
+    static int CoversInFlight();
     // The bound of the cover cache in bytes of pixels (kCoverCacheBytes unless set).
     void SetCoverCacheLimit(std::size_t bytes) { _coverLimit = bytes; }
     // The response text of a GET. `what` names the document in a failure ("chart of song \"x\"",

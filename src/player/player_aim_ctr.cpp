@@ -51,6 +51,7 @@ constexpr std::array<std::string_view, 13> kReleaseAtEnd{
 constexpr float kTrailClipSeconds = 1.667f;
 constexpr float kJumpLead = 0.5f;  // the jump clips end this long before the landing
 constexpr float kTurnSeconds = 0.5f;
+static_assert(kTurnSeconds / engine::Time::kFixedStep + 4 <= PlayerAimCtr::kWaitRoom, "room for a wait per turn");
 constexpr float kWingsOutSeconds = 0.5f;
 constexpr float kWingsInSeconds = 2.0f;
 constexpr int kRunStateMinSeconds = 2;

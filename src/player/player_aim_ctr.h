@@ -50,6 +50,12 @@ public:
     static constexpr std::int32_t AimLevel6 = 6;
     static constexpr const char* kModelPath = "PlayerX/PlayerY/Model";
 
+    // Every turn keeps a wait for its turn time, and turns may come every fixed step: room for a
+    // turn time's worth of steps and the few other waits, so a fast run of lane changes never grows
+    // the lists.
+    static constexpr std::size_t kWaitRoom = 32;
+    PlayerAimCtr() : ExpandBehaviour(kWaitRoom) {}
+
     // Both set by the run controller before Init.
     RunHandle GameController;  // the run
     std::shared_ptr<MusicPointList> ActionPointList;

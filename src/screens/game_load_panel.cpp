@@ -97,6 +97,9 @@ void GameLoadPanel::Progress(float p) {
 }
 
 void GameLoadPanel::Hide() {
+    // Not showing (a run set up again without loading, as a retry is): nothing to finish. A hide
+    // queued on the hidden screen would wait there and cut its next showing short.
+    if (!node()->activeInHierarchy()) return;
     _progressTween.Kill();
     engine::Weak<GameLoadPanel> self(this);
     _progressTween = tw::FromTo<float>(shownFill(), 1.0f, kFinishSeconds,
@@ -106,7 +109,7 @@ void GameLoadPanel::Hide() {
                          .SetEase(tw::Ease::InSine)
                          .SetLink(node())
                          .OnComplete([self] {
-                             if (!self) return;
+                             if (!self || !self->node()->activeInHierarchy()) return;
                              self->WaitFixedUpdateTimeToDo(kHideDelay, [] {
                                  PanelManager::Instance().HidePanel(PanelName::GameLoadPanel);
                              });

@@ -88,12 +88,18 @@ void TempoTr::LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold
 
 void TempoTr::PrepareFor(const lumo::TempoCtr& tiles, const lumo::MusicPoint& hold) {
     LayTrail(&tiles, hold, LaneOffset(hold.roadNum));
+    // The volume too, with its centre line laid along this hold, so neither is made nor grown
+    // when the trail first comes on the road.
+    AddMeshCollider();
+    if (auto* tube = _meshCollider.get()) tube->centreLine();
 }
 
 void TempoTr::AddMeshCollider() {
     _colliderPending = false;
     if (_meshCollider) return;
-    auto* tube = _model->AddComponent<engine::TubeCollider>();
+    engine::Node* model = _model ? _model.get() : node()->Find("model");
+    if (!model) throw std::runtime_error("tile \"" + node()->name() + "\": child \"model\" is needed");
+    auto* tube = model->AddComponent<engine::TubeCollider>();
     // The volume keeps the whole trail, so riding it never drops the runner out of it.
     tube->SetSpline(_tempoSplineComputer.get());
     tube->SetRadius(TrailRadius);

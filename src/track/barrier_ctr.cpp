@@ -26,6 +26,10 @@ void BarrierCtr::Init(RunHandle run) {
 
     for (std::size_t i = 0; i < _barrTransforms.size(); ++i) RecycleBarrier(static_cast<int>(i));
     _barrTransforms.clear();
+    // A barrier comes at most once per HoldTime, so the list of this run's barriers has its room
+    // now (a few more for the stretches a revival plays again).
+    if (const float length = _run->runLength(); length > 0.0f)
+        _barrTransforms.reserve(static_cast<std::size_t>(length / HoldTime) + 8);
     // The hit of a run that ended without a revival is not this run's.
     _crashNum = -1;
     HoldBarriers();

@@ -71,5 +71,24 @@ TEST_F(GameLoadPanelTest, StartingARunShowsTheScaledBarAndTheRunFinishesIt) {
     EXPECT_EQ(loads, 2);
 }
 
+// A run set up again without the loading screen (a retry) still asks it to hide; that must not
+// leave a hide waiting that cuts the screen's next showing short.
+TEST_F(GameLoadPanelTest, AHideAskedWhileNotShowingLeavesNothingForTheNextShowing) {
+    catalog.Add("5", 0, true);
+    StartGame("5");
+    GameLoadPanel& screen = *GlobalManager::Instance().GameLoadPanel;
+    screen.Hide();
+    StepSeconds(1.2f);
+    ASSERT_FALSE(screen.node()->activeSelf());
+
+    screen.Hide();
+    StepSeconds(1.2f);
+    StartGame("5");
+    ASSERT_TRUE(screen.node()->activeSelf());
+    StepSeconds(1.5f);
+    EXPECT_TRUE(screen.node()->activeSelf()) << "still loading: nothing has asked it to hide";
+    EXPECT_EQ(screen.Actions().PendingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace lumo

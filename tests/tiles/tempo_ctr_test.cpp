@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/tube_collider.h"
+
 #include "engine/render/mesh_renderer.h"
 #include "engine/spline/spline_computer.h"
 #include "engine/spline/spline_mesh.h"
@@ -316,6 +318,9 @@ TEST_F(TileTest, APooledTrailTakesTheChartsLongestHoldWithoutGrowing) {
     const std::size_t shortPoints = curve.pointCount();
     const auto* vertices = mesh.vertices.data();
     const auto* points = curve.points().data();
+    engine::TubeCollider* tube = trail->_meshCollider.get();
+    ASSERT_NE(tube, nullptr) << "the trail's volume is made at set-up";
+    const auto* line = tube->centreLine().data();
     gc->MusicCurrentTime = 10.0f;
     for (int i = 0; i < 200 && tiles->TileAt(0); ++i) Step();  // passed, then back in the pool
     ASSERT_EQ(tiles->TileAt(0), nullptr);
@@ -325,6 +330,7 @@ TEST_F(TileTest, APooledTrailTakesTheChartsLongestHoldWithoutGrowing) {
     EXPECT_GT(curve.pointCount(), 4 * shortPoints);
     EXPECT_EQ(mesh.vertices.data(), vertices) << "the mesh grew during the run";
     EXPECT_EQ(curve.points().data(), points) << "the curve grew during the run";
+    EXPECT_EQ(tube->centreLine().data(), line) << "the volume grew during the run";
 }
 
 // A kind's pool holds, from the set-up, as many tiles as stand on the road at once, held and not

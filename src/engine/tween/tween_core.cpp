@@ -1,9 +1,12 @@
 #include "engine/tween/tween_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/math/math.h"
+#include "engine/memory/free_blocks.h"
 
 namespace engine::tween::detail {
 
@@ -11,11 +14,11 @@ namespace {
 // Free blocks by size class (multiples of 16 bytes); bigger tweens use the heap directly.
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kClasses = 32;
-struct FreeBlock {
-    FreeBlock* next;
-};
-// Plain pointers, so tweens dropped by statics at exit still find their list.
-FreeBlock* gFreeBlocks[kClasses] = {};
+template <std::size_t... C>
+constexpr std::array<FreeBlocks, sizeof...(C)> MakeClasses(std::index_sequence<C...>) {
+    return {FreeBlocks((C == 0 ? 1 : C) * kGrain)...};
+}
+constinit std::array<FreeBlocks, kClasses> gFreeBlocks = MakeClasses(std::make_index_sequence<kClasses>{});
 
 std::size_t SizeClass(std::size_t size) { return (size + kGrain - 1) / kGrain; }
 
@@ -25,30 +28,21 @@ std::vector<std::vector<Sequence::Item>>& SpareItems() {
     return *spare;
 }
 constexpr std::size_t kMaxSpareItems = 64;
+constexpr std::size_t kFirstItems = 16;
 }  // namespace
 
 void* Core::operator new(std::size_t size) {
     const std::size_t c = SizeClass(size);
-    if (c < kClasses) {
-        if (FreeBlock* block = gFreeBlocks[c]) {
-            gFreeBlocks[c] = block->next;
-            return block;
-        }
-        return ::operator new(c * kGrain);
-    }
-    return ::operator new(size);
+    return c < kClasses ? gFreeBlocks[c].Take() : ::operator new(size);
 }
 
 void Core::operator delete(void* p, std::size_t size) noexcept {
     if (!p) return;
     const std::size_t c = SizeClass(size);
-    if (c >= kClasses) {
+    if (c < kClasses)
+        gFreeBlocks[c].Give(p);
+    else
         ::operator delete(p);
-        return;
-    }
-    auto* block = static_cast<FreeBlock*>(p);
-    block->next = gFreeBlocks[c];
-    gFreeBlocks[c] = block;
 }
 
 Sequence::Sequence() {
@@ -57,6 +51,8 @@ Sequence::Sequence() {
         items = std::move(spare.back());
         spare.pop_back();
     }
+    // Room for a score pulse's or a flash's items at once, so a list handed on never grows in a run.
+    if (items.capacity() < kFirstItems) items.reserve(kFirstItems);
 }
 
 Sequence::~Sequence() {

@@ -22,6 +22,11 @@ TweenManager& TweenManager::Instance() {
     engine.DontDestroyOnLoad(node);
     auto* manager = node->AddComponent<TweenManager>();
     manager->id_ = g_nextId++;
+    // Room for the most tweens a busy run has at once (a score pulse and colour flash for each
+    // award, the popups, the flying diamonds), so a new peak in the middle of a run grows nothing.
+    manager->slots_.reserve(kFirstRoom);
+    manager->free_.reserve(kFirstRoom);
+    manager->roots_.reserve(kFirstRoom);
     g_current = manager;
     return *manager;
 }

@@ -43,6 +43,7 @@ public:
     void OnDestroy() override;
 
 private:
+    static constexpr std::size_t kFirstRoom = 256;
     struct Slot {
         std::unique_ptr<detail::Core> core;
         std::uint32_t generation = 1;

@@ -33,12 +33,12 @@ private:
 };
 }  // namespace
 
-DeferredActions::DeferredActions() {
+DeferredActions::DeferredActions(std::size_t firstCapacity) {
     // Reserved now rather than at first use, which can fall in the middle of a run.
     for (List* list : {&_updateActionInstances, &_unScaleUpdateActionInstances, &_frameActionInstance,
                        &_fixedActionInstances, &_unScaleFixedActionInstances, &_queueUpdate, &_queueUnScaleUpdate,
                        &_queueFrame, &_queueFixedUpdate, &_queueUnScaleFixUpdate})
-        list->reserve(kFirstCapacity);
+        list->reserve(firstCapacity);
 }
 
 DeferredActions::~DeferredActions() {

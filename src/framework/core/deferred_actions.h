@@ -18,7 +18,8 @@ class DeferredActions {
 public:
     using Handle = std::shared_ptr<WaitTimeActionInstance>;
 
-    DeferredActions();
+    // Room for `firstCapacity` waits in every list and queue from the start.
+    explicit DeferredActions(std::size_t firstCapacity = kFirstCapacity);
     ~DeferredActions();
     DeferredActions(const DeferredActions&) = delete;
     DeferredActions& operator=(const DeferredActions&) = delete;
@@ -40,10 +41,11 @@ public:
     // Waits listed or queued, not yet removed.
     std::size_t PendingCount() const;
 
+    static constexpr std::size_t kFirstCapacity = 8;
+
 private:
     using List = std::vector<Handle>;
     Handle Schedule(WaitType type, float waitTime, std::int32_t frame, std::function<void()> action);
-    static constexpr std::size_t kFirstCapacity = 8;
     static void Push(List& list, Handle record);
     static void Drain(List& queue, List& list);
     // Returns false when this scheduler was destroyed by one of the actions.

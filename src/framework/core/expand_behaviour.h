@@ -16,6 +16,10 @@ class ExpandBehaviour : public engine::Component {
 public:
     using Handle = DeferredActions::Handle;
 
+    ExpandBehaviour() = default;
+    // For a component that keeps more waits at once than most (see DeferredActions).
+    explicit ExpandBehaviour(std::size_t firstCapacity) : _actions(firstCapacity) {}
+
     Handle WaitUpdateTimeToDo(float waitTime, std::function<void()> action) {
         return _actions.WaitUpdateTimeToDo(waitTime, std::move(action));
     }

@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <new>
 
+#include "engine/memory/free_blocks.h"
+
 namespace framework {
 
 // An allocator for records made and dropped at a steady rate (a deferred action each time a
-// timer re-arms): single blocks go back to a free list of their type instead of the heap, so once
-// the list holds as many blocks as were ever alive together, making a record allocates nothing.
-// Blocks are kept until the process ends. Main thread only, like the schedulers that use it.
+// timer re-arms): single blocks come from a free list of their type (engine::FreeBlocks, whose
+// room doubles as it runs dry) instead of the heap, so in the steady state making a record
+// allocates nothing. Blocks are kept until the process ends. Main thread only, like the schedulers
+// that use it.
 template <class T>
 class RecyclingAllocator {
 public:
@@ -19,11 +22,7 @@ public:
     RecyclingAllocator(const RecyclingAllocator<U>&) noexcept {}  // NOLINT: rebinding is implicit
 
     T* allocate(std::size_t n) {
-        if (n == 1 && head_) {
-            FreeBlock* block = head_;
-            head_ = block->next;
-            return reinterpret_cast<T*>(block);
-        }
+        if (n == 1) return static_cast<T*>(blocks_.Take());
         return static_cast<T*>(::operator new(n * sizeof(T)));
     }
 
@@ -32,9 +31,7 @@ public:
             ::operator delete(p);
             return;
         }
-        auto* block = reinterpret_cast<FreeBlock*>(p);
-        block->next = head_;
-        head_ = block;
+        blocks_.Give(p);
     }
 
     template <class U>
@@ -43,13 +40,9 @@ public:
     }
 
 private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
-    static_assert(sizeof(T) >= sizeof(FreeBlock) && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
-                  "a recycled block must hold a link and need no more than the default alignment");
-    // A plain pointer, so it outlives every static that may still drop a record at exit.
-    static inline FreeBlock* head_ = nullptr;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "a recycled block needs no more than the default alignment");
+    static constinit inline engine::FreeBlocks blocks_{sizeof(T)};
 };
 
 }  // namespace framework

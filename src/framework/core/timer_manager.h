@@ -46,7 +46,9 @@ protected:
     void Init() override;
 
 private:
-    DeferredActions _actions;
+    // The whole game's timers: a run holds one for every tile met in the last moment or so.
+    static constexpr std::size_t kFirstCapacity = 64;
+    DeferredActions _actions{kFirstCapacity};
 };
 
 }  // namespace framework
