@@ -239,22 +239,20 @@ namespace {
 constexpr int kMaxCoverWork = 2;
 int g_coverWork = 0;  // main thread only
 
-struct CoverSlot {
-    CoverSlot() { ++g_coverWork; }
-    ~CoverSlot() { --g_coverWork; }
-    CoverSlot(const CoverSlot&) = delete;
-    CoverSlot& operator=(const CoverSlot&) = delete;
-};
-
 // Requests not yet completed, whether waiting for a slot or in one. Counted outside the manager:
 // a request's frame can outlive the service it was made by.
 int g_coverRequests = 0;  // main thread only
 
-struct CoverRequest {
-    CoverRequest() { ++g_coverRequests; }
-    ~CoverRequest() { --g_coverRequests; }
-    CoverRequest(const CoverRequest&) = delete;
-    CoverRequest& operator=(const CoverRequest&) = delete;
+// Counts one in `count` for as long as it lives (in a request's frame).
+class Counted {
+public:
+    explicit Counted(int& count) : _count(count) { ++_count; }
+    ~Counted() { --_count; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+private:
+    int& _count;
 };
 
 // Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
@@ -304,7 +302,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     CheckMusicId(musicID);
     const std::string key = musicID + "@" + std::to_string(std::max(maxSide, 0));
     if (auto held = FindCover(key)) co_return held;
-    const CoverRequest asked;
+    const Counted asked(g_coverRequests);
     while (g_coverWork >= kMaxCoverWork) {
         if (wanted && !wanted()) co_return nullptr;
         co_await engine::NextFrame{};
@@ -312,7 +310,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DownloadManager::DownloadCoverTex
     if (wanted && !wanted()) co_return nullptr;
     // Another request may have brought the same cover meanwhile.
     if (auto held = FindCover(key)) co_return held;
-    const CoverSlot slot;
+    const Counted slot(g_coverWork);
 
     if (auto local = _localFiles.find(musicID); local != _localFiles.end()) {
         const fs::path path = local->second.cover;
