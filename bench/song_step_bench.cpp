@@ -67,15 +67,18 @@ void BM_DensestSongStep(benchmark::State& state) {
             start();
         };
         start();
-        // Warm-up: one whole pass of the song, so pools, lists and the scenery made on the way
-        // reach their working size (a replay keeps them); what follows is the steady state of a
-        // replay. What the first pass allocates is reported apart.
+        // Warm-up: one whole pass of the song, so pools and lists reach their working size (a
+        // replay keeps them); what follows is the steady state of a replay. What the first pass
+        // allocates while it goes on (a player's first play of the song) is reported apart, as
+        // first_pass_allocs; the step that ends it opens the results screen.
         std::uint64_t firstPassAllocs = 0, firstPassSteps = 0;
-        for (; firstPassSteps < 20000 && gc.GameStartFlag; ++firstPassSteps) {
+        for (int i = 0; i < 20000 && gc.GameStartFlag; ++i) {
             sim.SteerWith(*bot);
             const std::uint64_t before = bench::ThreadAllocationCount();
             sim.Tick();
+            if (!gc.GameStartFlag) break;
             firstPassAllocs += bench::ThreadAllocationCount() - before;
+            ++firstPassSteps;
         }
         if (gc.GameStartFlag) state.SkipWithError("the warm-up pass did not reach the end of the song");
         again();

@@ -22,7 +22,12 @@ void BarrierCtr::Init(RunHandle run) {
     if (!_barrierFab) throw std::runtime_error("BarrierCtr: the template store has no \"GameFab\" folder");
     if (!_barrierFab->GetComponent<lumo::Barrier>())
         throw std::runtime_error("BarrierCtr: template \"Barrier\" carries no Barrier component");
-    if (!_barrierPool) _barrierPool = framework::MonoPool::BuildPool(_barrierFab, false, "MonoPool");
+    if (!_barrierPool) {
+        _barrierPool = framework::MonoPool::BuildPool(_barrierFab, false, "MonoPool");
+        // Barriers come at most once per HoldTime and go a moment after they are passed (a hit
+        // one when the revival clears it): a few cover every run, made now rather than mid-run.
+        _barrierPool->PreLoad(kBarriersAtOnce);
+    }
 
     for (std::size_t i = 0; i < _barrTransforms.size(); ++i) RecycleBarrier(static_cast<int>(i));
     _barrTransforms.clear();

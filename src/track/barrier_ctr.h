@@ -29,6 +29,7 @@ public:
     static constexpr float HoldTime = 5.0f;
     // A tile gets a barrier when a draw from 0 to 100 is at most this.
     static constexpr int ChanceMax = 5;
+    static constexpr int kBarriersAtOnce = 3;
 
     // Set-up for `run` (again on a replay): old barriers go back to the pool and numbering
     // restarts. Throws std::runtime_error without a run, a "Game_3D" node beside it or a "Barrier"

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/core/event_center.h"
 #include "shared/name_tables.h"
 #include "panels/fab_manager.h"
+#include "track/piece_window.h"
 #include "track/road_ctr.h"
 #include "track/scenery_runner.h"
 #include "track/scenes_tempo.h"
@@ -15,6 +17,11 @@ namespace lumo {
 
 using framework::EventCenter;
 using framework::EventID;
+
+namespace {
+// An object goes back to the pool in its first frame past its time, not at it.
+constexpr float kStandingSlack = 0.1f;
+}  // namespace
 
 void SceneCtr::Init(RunHandle run) {
     _currentNum = 0;
@@ -33,6 +40,17 @@ void SceneCtr::Init(RunHandle run) {
     ComputePositions();
     // One object per position: the list never grows while the run goes.
     _sceneTempoList.reserve(_sceneTempoSampleList.size());
+    // The pool gets, now, as many objects as stand beside the road at once (each from MakeAhead
+    // before its time until a step after RecycleAfter past it), so none is made, with its meshes
+    // and material, in the middle of the first run.
+    std::vector<PieceWindow::Span> standing;
+    standing.reserve(_sceneTempoSampleList.size());
+    const float musicTime = _roadCtr->MusicTime;
+    for (const engine::SplineSample& sample : _sceneTempoSampleList) {
+        const float x = static_cast<float>(sample.percent) * musicTime;
+        standing.push_back({x - MakeAhead, x + ScenesTempo::RecycleAfter + kStandingSlack});
+    }
+    if (auto* pool = _sceneTempoPool.get()) pool->PreLoad(static_cast<int>(PieceWindow::MostAtOnce(standing)));
     _isInit = true;
 }
 

@@ -166,6 +166,8 @@ TEST_F(BarrierTest, PassedBarriersGoBackAfterASecondAndAReplayStartsOver) {
     ASSERT_TRUE(a && b);
     framework::MonoPool* pool = barriers->barrierPool();
     ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->ObjectCount(), static_cast<std::size_t>(BarrierCtr::kBarriersAtOnce))
+        << "made at set-up, none while the run goes";
 
     b->PassBarrier();
     Step(45);
@@ -173,7 +175,7 @@ TEST_F(BarrierTest, PassedBarriersGoBackAfterASecondAndAReplayStartsOver) {
     Step(10);
     EXPECT_EQ(barriers->BarrierAt(1), nullptr) << "back in the pool 1 s after the pass";
     EXPECT_FALSE(b->node()->activeSelf());
-    EXPECT_EQ(pool->FreeCount(), 1u);
+    EXPECT_EQ(pool->FreeCount(), pool->ObjectCount() - 1) << "all but a";
 
     Barrier* c = Make(-6);
     EXPECT_EQ(c, b) << "the pool hands the barrier out again";

@@ -141,6 +141,17 @@ TEST_F(SceneryTest, ObjectsAppearSixSecondsAheadAndLeaveOneSecondAfter) {
     EXPECT_NEAR(reused.node()->position().z, 800.0f, 1e-2f);
 }
 
+// The pool is filled at set-up for what stands at once: objects 0.8 s apart, each from 6 s before
+// its time to just over 1 s after it, so a run played frame by frame makes none.
+TEST_F(SceneryTest, ThePoolHoldsWhatStandsAtOnceFromTheSetUp) {
+    SceneCtr& s = Start({Ev("Sence_Pre", 0)});
+    const std::size_t atSetUp = s.sceneTempoPool()->ObjectCount();
+    EXPECT_EQ(atSetUp, 9u);
+    for (float t = 0.0f; t < 20.0f; t += 0.02f) At(t);
+    EXPECT_EQ(s.sceneTempoList().size(), 25u);
+    EXPECT_EQ(s.sceneTempoPool()->ObjectCount(), atSetUp) << "none made while the run goes";
+}
+
 TEST_F(SceneryTest, FadesInOverTwoSecondsBeforeTheLastThree) {
     SceneCtr& s = Start({Ev("Sence_Pre", 10), Ev("Sence_Ver", 10.8f)});
     At(3.9f);
