@@ -261,7 +261,7 @@ engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std
                                                                std::string name, std::string source, int maxSide) {
     auto work = std::async(std::launch::async, [read = std::move(read), name, source, maxSide] {
         const std::vector<std::uint8_t> bytes = read();
-        return engine::Texture::Decode(bytes, name, source)->Shrunk(maxSide);
+        return engine::Texture::Decode(bytes, name, source, maxSide);
     });
     while (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
     co_return work.get();

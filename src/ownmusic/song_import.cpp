@@ -84,7 +84,8 @@ void StoreCover(const fs::path& file, const std::string& id, SongTags& tags, Own
     if (!tags.cover.empty()) {
         if (auto kind = PictureKind(tags.cover)) {
             try {
-                (void)engine::Texture::Decode(tags.cover, id, file.string() + " (its cover)");
+                // Only whether it decodes: shrunk at once, no full-size copy is kept.
+                (void)engine::Texture::Decode(tags.cover, id, file.string() + " (its cover)", 1);
                 cover = std::move(tags.cover);
                 coverKind = *kind;
                 song.coverMade = false;

@@ -22,10 +22,11 @@ public:
     // std::invalid_argument for a side below 1.
     static std::shared_ptr<Texture> RenderTarget(std::string name, int width, int height);
 
-    // PNG or JPEG bytes (anything stb_image reads). Throws ImageError naming `source` and the
-    // decoder's reason for bytes that are not a picture.
+    // PNG or JPEG bytes (anything stb_image reads), shrunk as Shrunk(maxSide) does when maxSide
+    // is given. Throws ImageError naming `source` and the decoder's reason for bytes that are not
+    // a picture.
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, std::string name,
-                                           std::string_view source);
+                                           std::string_view source, int maxSide = 0);
     // The picture scaled down so that its longer side is `maxSide` (each pixel the mean of the
     // source pixels it covers); itself when it is no larger, or for a maxSide below 1.
     std::shared_ptr<Texture> Shrunk(int maxSide);

@@ -27,6 +27,25 @@ TEST(Texture, PngRoundTripKeepsEveryPixel) {
     std::filesystem::remove(path);
 }
 
+// Shrinking while decoding gives exactly the picture decoding and then shrinking gives.
+TEST(Texture, ADecodeShrunkToASideIsTheDecodedPictureShrunk) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 7 * 5; ++i) rgba.insert(rgba.end(), {std::uint8_t(i * 7), std::uint8_t(i * 3), 90, 255});
+    const Texture original("t", 7, 5, rgba);
+    const auto path = (std::filesystem::temp_directory_path() / "lumo_texture_shrink_test.png").string();
+    original.WritePng(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    for (int side : {0, 1, 3, 6, 7, 20}) {
+        const auto whole = Texture::Decode(bytes, "t", path)->Shrunk(side);
+        const auto direct = Texture::Decode(bytes, "t", path, side);
+        EXPECT_EQ(direct->width(), whole->width()) << side;
+        EXPECT_EQ(direct->height(), whole->height()) << side;
+        EXPECT_EQ(direct->rgba(), whole->rgba()) << side;
+    }
+}
+
 TEST(Texture, RefusesBytesThatAreNotAPictureNamingTheSource) {
     const std::vector<std::uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'};
     try {
