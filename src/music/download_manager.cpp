@@ -8,6 +8,7 @@
 #include <future>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -255,12 +256,18 @@ private:
     int& _count;
 };
 
+// One cover is decoded at a time: a full-size cover takes its whole size in pixels while the
+// decoder works (4 MB at 1024 px, whatever it is shrunk to), and two of them at once at the end
+// of a run put the peak of a whole song's play 8 MB higher. Fetching still goes two at a time.
+std::mutex g_decoding;
+
 // Decodes (and shrinks) a cover on a worker thread; the task waits a frame at a time, so the
 // main thread never stalls on a large picture.
 engine::Task<std::shared_ptr<engine::Texture>> DecodeOffThread(std::function<std::vector<std::uint8_t>()> read,
                                                                std::string name, std::string source, int maxSide) {
     auto work = std::async(std::launch::async, [read = std::move(read), name, source, maxSide] {
         const std::vector<std::uint8_t> bytes = read();
+        const std::lock_guard one(g_decoding);
         return engine::Texture::Decode(bytes, name, source, maxSide);
     });
     while (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
