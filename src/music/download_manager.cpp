@@ -226,7 +226,11 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     // local copy, because a copy is never fetched again.
     auto audio = engine::EncodedAudio::FromMemory(std::move(response.body), musicID);
     auto clip = engine::AudioClip::Stream(audio, musicID);
-    WriteLocalCopy(path, std::move(audio));
+    // The bytes are let go once their copy is written and the clip reads the copy. Waiting for that
+    // here, a frame at a time, keeps them from adding to what a run's set-up builds next: a
+    // 20-minute song is 19 MB of MP3, which the road of its chart would otherwise be built beside.
+    const std::shared_future<void> written = WriteLocalCopy(path, std::move(audio));
+    while (written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
     // Another request for the song may have finished meanwhile; keep the clip callers already have.
     auto [it, inserted] = _audioClips.try_emplace(musicID, clip);
     co_return it->second;
@@ -438,8 +442,8 @@ void DownloadManager::WriteLocalCopy(fs::path path, std::vector<std::uint8_t> by
     StartWrite([path = std::move(path), bytes = std::move(bytes)] { WriteCopyAndRecord(path, bytes); });
 }
 
-void DownloadManager::WriteLocalCopy(fs::path path, std::shared_ptr<engine::EncodedAudio> audio) {
-    StartWrite([path = std::move(path), audio = std::move(audio)] {
+std::shared_future<void> DownloadManager::WriteLocalCopy(fs::path path, std::shared_ptr<engine::EncodedAudio> audio) {
+    return StartWrite([path = std::move(path), audio = std::move(audio)] {
         if (auto bytes = audio->memory()) WriteCopyAndRecord(path, *bytes);
         if (!audio->MoveToFile(path))
             spdlog::info("{} no longer holds the bytes just written; song \"{}\" plays from memory", path.string(),
@@ -448,9 +452,9 @@ void DownloadManager::WriteLocalCopy(fs::path path, std::shared_ptr<engine::Enco
 }
 
 // The only work off the main thread: each write touches nothing but its own bytes and files.
-void DownloadManager::StartWrite(std::function<void()> write) {
+std::shared_future<void> DownloadManager::StartWrite(std::function<void()> write) {
     std::lock_guard lock(writesLock_);
-    std::erase_if(writes_, [](std::future<void>& f) {
+    std::erase_if(writes_, [](const std::shared_future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     writes_.push_back(std::async(std::launch::async, [write = std::move(write)] {
@@ -460,11 +464,12 @@ void DownloadManager::StartWrite(std::function<void()> write) {
             // What was fetched is in use from memory; the next launch fetches it again.
             spdlog::warn("local copy was not written: {}", e.what());
         }
-    }));
+    }).share());
+    return writes_.back();
 }
 
 void DownloadManager::WaitForLocalCopies() {
-    std::vector<std::future<void>> pending;
+    std::vector<std::shared_future<void>> pending;
     {
         std::lock_guard lock(writesLock_);
         pending.swap(writes_);

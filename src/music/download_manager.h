@@ -122,8 +122,9 @@ private:
     void WriteLocalCopy(std::filesystem::path path, std::vector<std::uint8_t> bytes);
     // The same for a song's audio; once the copy is written, the song reads it rather than the
     // downloaded bytes in memory.
-    void WriteLocalCopy(std::filesystem::path path, std::shared_ptr<engine::EncodedAudio> audio);
-    void StartWrite(std::function<void()> write);
+    std::shared_future<void> WriteLocalCopy(std::filesystem::path path, std::shared_ptr<engine::EncodedAudio> audio);
+    // Done once the write has finished, written or not.
+    std::shared_future<void> StartWrite(std::function<void()> write);
 
     std::map<std::string, std::shared_ptr<engine::AudioClip>, std::less<>> _audioClips;
     struct LocalFiles {
@@ -141,7 +142,7 @@ private:
     std::size_t _coverBytes = 0;
     std::size_t _coverLimit = kCoverCacheBytes;
     std::mutex writesLock_;
-    std::vector<std::future<void>> writes_;
+    std::vector<std::shared_future<void>> writes_;
     std::vector<std::filesystem::path> preparedFolders_;
 };
 
