@@ -29,8 +29,11 @@ target_link_libraries(lumo_deps INTERFACE PkgConfig::SDL2 PkgConfig::MPG123 PkgC
 # analysis that charts are made from.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
-pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
-target_link_libraries(lumo_deps INTERFACE PkgConfig::SNDFILE PkgConfig::TAGLIB PkgConfig::AUBIO)
+pkg_check_modules(AUBIO REQUIRED aubio)
+target_link_libraries(lumo_deps INTERFACE PkgConfig::SNDFILE PkgConfig::TAGLIB ${CMAKE_DL_LIBS})
+# aubio's headers only: the library, with the ~140 it brings, is opened when music is first
+# analysed (src/ownmusic/aubio_library.cpp) rather than loaded into every process.
+target_include_directories(lumo_deps INTERFACE ${AUBIO_INCLUDE_DIRS})
 
 # Images (JPEG covers, PNG screenshots): Debian builds stb as a library, so no implementation
 # macros are defined here.

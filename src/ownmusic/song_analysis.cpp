@@ -6,8 +6,7 @@
 #include <memory>
 #include <numeric>
 
-#include <aubio/aubio.h>
-
+#include "ownmusic/aubio_library.h"
 #include "ownmusic/song_audio.h"
 
 namespace lumo::ownmusic {
@@ -29,11 +28,11 @@ constexpr double kLeastPeriodicity = 0.12;
 constexpr double kSlowestBpm = 55.0, kFastestBpm = 230.0;
 
 struct AubioDeleter {
-    void operator()(aubio_pvoc_t* p) const { del_aubio_pvoc(p); }
-    void operator()(aubio_onset_t* p) const { del_aubio_onset(p); }
-    void operator()(aubio_tempo_t* p) const { del_aubio_tempo(p); }
-    void operator()(fvec_t* p) const { del_fvec(p); }
-    void operator()(cvec_t* p) const { del_cvec(p); }
+    void operator()(aubio_pvoc_t* p) const { Aubio().delPvoc(p); }
+    void operator()(aubio_onset_t* p) const { Aubio().delOnset(p); }
+    void operator()(aubio_tempo_t* p) const { Aubio().delTempo(p); }
+    void operator()(fvec_t* p) const { Aubio().delFvec(p); }
+    void operator()(cvec_t* p) const { Aubio().delCvec(p); }
 };
 template <class T>
 using AubioPtr = std::unique_ptr<T, AubioDeleter>;
@@ -49,15 +48,16 @@ struct Frames {
 
 Frames Measure(const std::vector<float>& mono) {
     Frames f;
-    AubioPtr<aubio_pvoc_t> pv(new_aubio_pvoc(kWindow, kHop));
-    AubioPtr<aubio_onset_t> onset(new_aubio_onset("specflux", kWindow, kHop, kAnalysisRate));
-    AubioPtr<aubio_tempo_t> tempo(new_aubio_tempo("default", kWindow, kHop, kAnalysisRate));
-    AubioPtr<fvec_t> in(new_fvec(kHop)), out(new_fvec(1)), tout(new_fvec(2));
-    AubioPtr<cvec_t> spectrum(new_cvec(kWindow));
+    const AubioLibrary& aubio = Aubio();
+    AubioPtr<aubio_pvoc_t> pv(aubio.newPvoc(kWindow, kHop));
+    AubioPtr<aubio_onset_t> onset(aubio.newOnset("specflux", kWindow, kHop, kAnalysisRate));
+    AubioPtr<aubio_tempo_t> tempo(aubio.newTempo("default", kWindow, kHop, kAnalysisRate));
+    AubioPtr<fvec_t> in(aubio.newFvec(kHop)), out(aubio.newFvec(1)), tout(aubio.newFvec(2));
+    AubioPtr<cvec_t> spectrum(aubio.newCvec(kWindow));
     if (!pv || !onset || !tempo || !in || !out || !tout || !spectrum) throw std::runtime_error("aubio could not be set up");
-    aubio_onset_set_minioi_s(onset.get(), 0.05f);
-    aubio_onset_set_silence(onset.get(), -60.0f);
-    aubio_onset_set_threshold(onset.get(), 0.2f);
+    aubio.onsetSetMinioiS(onset.get(), 0.05f);
+    aubio.onsetSetSilence(onset.get(), -60.0f);
+    aubio.onsetSetThreshold(onset.get(), 0.2f);
 
     const std::size_t bins = kWindow / 2 + 1;
     const std::size_t lowBins = static_cast<std::size_t>(180.0 * kWindow / kAnalysisRate) + 1;  // to 180 Hz
@@ -66,7 +66,7 @@ Frames Measure(const std::vector<float>& mono) {
     f.flux.reserve(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         std::copy_n(mono.begin() + static_cast<std::ptrdiff_t>(i * kHop), kHop, in->data);
-        aubio_pvoc_do(pv.get(), in.get(), spectrum.get());
+        aubio.pvocDo(pv.get(), in.get(), spectrum.get());
         double flux = 0.0, low = 0.0, energy = 0.0, weighted = 0.0;
         for (std::size_t b = 1; b < bins; ++b) {
             const double m = spectrum->norm[b];
@@ -85,12 +85,12 @@ Frames Measure(const std::vector<float>& mono) {
         f.energy.push_back(energy);
         f.centroid.push_back(sum > 0.0 ? weighted / sum * kAnalysisRate / kWindow : 0.0);
 
-        aubio_onset_do(onset.get(), in.get(), out.get());
-        if (out->data[0] != 0.0f) f.onsets.push_back(aubio_onset_get_last_s(onset.get()));
-        aubio_tempo_do(tempo.get(), in.get(), tout.get());
-        if (tout->data[0] != 0.0f) f.aubioBeats.push_back(aubio_tempo_get_last_s(tempo.get()));
+        aubio.onsetDo(onset.get(), in.get(), out.get());
+        if (out->data[0] != 0.0f) f.onsets.push_back(aubio.onsetGetLastS(onset.get()));
+        aubio.tempoDo(tempo.get(), in.get(), tout.get());
+        if (tout->data[0] != 0.0f) f.aubioBeats.push_back(aubio.tempoGetLastS(tempo.get()));
     }
-    f.aubioBpm = aubio_tempo_get_bpm(tempo.get());
+    f.aubioBpm = aubio.tempoGetBpm(tempo.get());
     return f;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/storage/temp_folder.h"
 #include "progress/data_manager.h"
 #include "run/game_controller.h"
+#include "shared/run_state.h"
 
 namespace {
 
@@ -29,22 +30,26 @@ protected:
 };
 
 TEST_F(FrameDriver, StoppingEndsALoadAndARun) {
-    struct Case {
-        int stopAfterFrames;  // from the driver's first frame
-        bool duringLoad;
-    };
-    for (const Case c : {Case{2, true}, Case{600, false}}) {
-        SCOPED_TRACE(c.stopAfterFrames);
+    // During the load: after the driver's second frame. During the run: at the first frame once
+    // the song has played a second (how many frames the load takes depends on the disk, as the
+    // song's copy is written before the run is set up).
+    for (const bool duringLoad : {true, false}) {
+        SCOPED_TRACE(duringLoad ? "during the load" : "during the run");
         lumo::app::Simulation sim({});
         int frames = 0;
+        int stoppedAt = -1;
         sim.SetFrameDriver([&] {
             sim.engine().Tick(lumo::app::Simulation::kFrameSeconds);
-            return ++frames < c.stopAfterFrames;
+            ++frames;
+            const bool stop = duringLoad ? frames >= 2
+                                         : lumo::RunState::HasInstance() && lumo::RunState::Instance().songTime() > 1.0f;
+            if (stop) stoppedAt = frames;
+            return !stop;
         });
-        if (c.duringLoad) {
+        if (duringLoad) {
             EXPECT_THROW(sim.StartUp(), std::runtime_error);
             EXPECT_TRUE(sim.stopped());
-            EXPECT_EQ(frames, c.stopAfterFrames);
+            EXPECT_EQ(frames, 2);
             continue;
         }
         sim.StartUp();
@@ -53,10 +58,10 @@ TEST_F(FrameDriver, StoppingEndsALoadAndARun) {
         const lumo::app::RunResult result = sim.Play(*bot, lumo::app::ReviveChoice::Diamonds);
         EXPECT_TRUE(sim.stopped());
         EXPECT_FALSE(result.finished);
-        EXPECT_EQ(frames, c.stopAfterFrames);
+        EXPECT_EQ(frames, stoppedAt);
         EXPECT_GT(gc.MusicCurrentTime, 0.0f) << "the run had started before the stop";
         sim.Tick();
-        EXPECT_EQ(frames, c.stopAfterFrames) << "a frame after the stop";
+        EXPECT_EQ(frames, stoppedAt) << "a frame after the stop";
     }
 }
 
