@@ -227,10 +227,11 @@ engine::Task<std::shared_ptr<engine::AudioClip>> DownloadManager::DownloadAudioC
     auto audio = engine::EncodedAudio::FromMemory(std::move(response.body), musicID);
     auto clip = engine::AudioClip::Stream(audio, musicID);
     // The bytes are let go once their copy is written and the clip reads the copy. Waiting for that
-    // here, a frame at a time, keeps them from adding to what a run's set-up builds next: a
-    // 20-minute song is 19 MB of MP3, which the road of its chart would otherwise be built beside.
-    const std::shared_future<void> written = WriteLocalCopy(path, std::move(audio));
-    while (written.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::NextFrame{};
+    // here keeps them from adding to what a run's set-up builds next: a 20-minute song is 19 MB of
+    // MP3, which the road of its chart would otherwise be built beside. The wait is one write of
+    // the song (milliseconds) on its first play only, and blocks rather than waiting frames, so a
+    // headless run starts on the same frame however fast the disk is.
+    WriteLocalCopy(path, std::move(audio)).wait();
     // Another request for the song may have finished meanwhile; keep the clip callers already have.
     auto [it, inserted] = _audioClips.try_emplace(musicID, clip);
     co_return it->second;

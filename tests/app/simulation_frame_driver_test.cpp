@@ -10,7 +10,6 @@
 #include "engine/storage/temp_folder.h"
 #include "progress/data_manager.h"
 #include "run/game_controller.h"
-#include "shared/run_state.h"
 
 namespace {
 
@@ -30,26 +29,22 @@ protected:
 };
 
 TEST_F(FrameDriver, StoppingEndsALoadAndARun) {
-    // During the load: after the driver's second frame. During the run: at the first frame once
-    // the song has played a second (how many frames the load takes depends on the disk, as the
-    // song's copy is written before the run is set up).
-    for (const bool duringLoad : {true, false}) {
-        SCOPED_TRACE(duringLoad ? "during the load" : "during the run");
+    struct Case {
+        int stopAfterFrames;  // from the driver's first frame
+        bool duringLoad;
+    };
+    for (const Case c : {Case{2, true}, Case{600, false}}) {
+        SCOPED_TRACE(c.stopAfterFrames);
         lumo::app::Simulation sim({});
         int frames = 0;
-        int stoppedAt = -1;
         sim.SetFrameDriver([&] {
             sim.engine().Tick(lumo::app::Simulation::kFrameSeconds);
-            ++frames;
-            const bool stop = duringLoad ? frames >= 2
-                                         : lumo::RunState::HasInstance() && lumo::RunState::Instance().songTime() > 1.0f;
-            if (stop) stoppedAt = frames;
-            return !stop;
+            return ++frames < c.stopAfterFrames;
         });
-        if (duringLoad) {
+        if (c.duringLoad) {
             EXPECT_THROW(sim.StartUp(), std::runtime_error);
             EXPECT_TRUE(sim.stopped());
-            EXPECT_EQ(frames, 2);
+            EXPECT_EQ(frames, c.stopAfterFrames);
             continue;
         }
         sim.StartUp();
@@ -58,10 +53,10 @@ TEST_F(FrameDriver, StoppingEndsALoadAndARun) {
         const lumo::app::RunResult result = sim.Play(*bot, lumo::app::ReviveChoice::Diamonds);
         EXPECT_TRUE(sim.stopped());
         EXPECT_FALSE(result.finished);
-        EXPECT_EQ(frames, stoppedAt);
+        EXPECT_EQ(frames, c.stopAfterFrames);
         EXPECT_GT(gc.MusicCurrentTime, 0.0f) << "the run had started before the stop";
         sim.Tick();
-        EXPECT_EQ(frames, stoppedAt) << "a frame after the stop";
+        EXPECT_EQ(frames, c.stopAfterFrames) << "a frame after the stop";
     }
 }
 
