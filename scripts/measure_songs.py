@@ -2,12 +2,13 @@
 scripts/measure-performance). Long songs and charts are made from the bundled demo06 instead of
 being kept as files."""
 import json
+import os
 import pathlib
-import re
 import resource
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import wave
 
@@ -128,14 +129,17 @@ class Measured:
             return None
 
     def last_error(self):
-        lines = [l for l in self.stderr.splitlines() if l.strip() and not l.startswith("\t")
-                 and not l.startswith("Command ")]
+        lines = [line for line in self.stderr.splitlines()
+                 if line.strip() and not line.startswith("\t") and not line.startswith("Command ")]
         return lines[-1][:120] if lines else "no output"
 
     def failure(self):
         """Why the run did not finish, in words, or None when it did."""
         if self.timed_out:
             return f"did not finish in {self.wall:.0f} s"
+        if self.returncode < 0:
+            why = f"killed by signal {-self.returncode}"
+            return f"over {self.limit_gb:g} GB? ({why})" if self.limit_gb else why
         if self.returncode != 0:
             why = f"exit {self.returncode}: {self.last_error()}"
             if self.limit_gb and ("memory" in self.stderr.lower() or "bad_alloc" in self.stderr):
@@ -144,33 +148,49 @@ class Measured:
         return None
 
 
-def measured_run(command, env=None, timeout=None, limit_gb=None, prefix=(), cwd=None):
-    """Runs `command` under `/usr/bin/time -v`, killed after `timeout` seconds and limited to
-    `limit_gb` of address space when given; `prefix` goes before the timer (a display wrapper)."""
-    timed = list(command)
-    if timeout:
-        timed = ["timeout", "-s", "KILL", f"{timeout:g}"] + timed
+def _wait(pid, deadline, group):
+    """Waits for `pid`, killing its process group at `deadline`: (status, rusage, timed out)."""
+    while deadline is not None:
+        done, status, usage = os.wait4(pid, os.WNOHANG)
+        if done:
+            return status, usage, False
+        if time.monotonic() >= deadline:
+            os.killpg(group, signal.SIGKILL)
+            break
+        time.sleep(0.05)
+    _, status, usage = os.wait4(pid, 0)
+    return status, usage, deadline is not None
+
+
+def measured_run(command, env=None, timeout=None, limit_gb=None, prefix=()):
+    """Runs `command` and takes its peak resident memory from the kernel's account of it (what
+    `/usr/bin/time -v` reports), killed after `timeout` seconds and limited to `limit_gb` of
+    address space when given. With a `prefix` (a display wrapper) the command runs under
+    `/usr/bin/time -v` inside it, so the wrapper's own processes are not counted."""
     preexec = None
     if limit_gb:
         cap = int(limit_gb * 1024 ** 3)
 
         def preexec():
             resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
-    start = time.monotonic()
-    out = subprocess.run(list(prefix) + ["/usr/bin/time", "-v"] + timed, capture_output=True, text=True, env=env,
-                         cwd=cwd, preexec_fn=preexec if not prefix else None,
-                         start_new_session=True)
-    wall = time.monotonic() - start
-    rss = next((line.split(":")[1].strip() for line in out.stderr.splitlines() if "Maximum resident set size" in line),
-               None)
-    if rss is None:
-        raise SystemExit("no figure from /usr/bin/time:\n" + out.stderr[-2000:])
-    elapsed = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", out.stderr)
-    if elapsed:
-        parts = [float(x) for x in elapsed.group(1).split(":")]
-        wall = sum(v * 60 ** i for i, v in enumerate(reversed(parts)))
-    timed_out = bool(timeout) and ("signal 9" in out.stderr or out.returncode in (124, 137, -signal.SIGKILL))
-    return Measured(out.returncode, out.stdout, out.stderr, int(rss) / 1024.0, wall, timed_out, limit_gb)
+    argv = list(prefix) + ["/usr/bin/time", "-v"] + list(command) if prefix else list(command)
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        start = time.monotonic()
+        child = subprocess.Popen(argv, stdout=out, stderr=err, env=env, preexec_fn=preexec, start_new_session=True)
+        status, usage, timed_out = _wait(child.pid, start + timeout if timeout else None, child.pid)
+        child.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
+        wall = time.monotonic() - start
+        out.seek(0)
+        err.seek(0)
+        stdout, stderr = out.read(), err.read()
+    rss_kb = usage.ru_maxrss
+    if prefix:
+        rss = next((line.split(":")[1].strip() for line in stderr.splitlines() if "Maximum resident set size" in line),
+                   None)
+        if rss is None and not timed_out:
+            raise SystemExit("no figure from /usr/bin/time:\n" + stderr[-2000:])
+        rss_kb = int(rss) if rss else 0
+    return Measured(child.returncode, stdout, stderr, rss_kb / 1024.0, wall, timed_out, limit_gb)
 
 
 def peak_mb(command, env=None):
