@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -175,29 +174,63 @@ void TempoCtr::InsertAfterLastEarlier(MusicPointList& list, MusicPointList made)
     // tile before a long track. The same places, found in logarithmic time: the last event earlier
     // than x is always one that starts earlier than everything after it (a "record"), and those
     // records start later the further on they are, so the one wanted is the latest record before x.
-    std::list<MusicPoint> order(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
-    std::map<float, std::list<MusicPoint>::iterator> records;
+    // The order is kept as links between indices (the list's events, then the made ones), and the
+    // events are moved into it once at the end: a 3-hour chart's tiles are not copied into list
+    // nodes beside the chart's own, which set the run's peak memory.
+    const std::size_t n = list.size();
+    const std::size_t total = n + made.size();
+    constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> next(total, kEnd);
+    for (std::size_t i = 0; i + 1 < n; ++i) next[i] = i + 1;
+    std::size_t head = n > 0 ? 0 : kEnd;
+    std::map<float, std::size_t> records;
     float later = std::numeric_limits<float>::infinity();  // the earliest start after this point
-    for (auto it = order.end(); it != order.begin();) {
-        --it;
-        if (it->startTime < later) {
-            records.emplace(it->startTime, it);
-            later = it->startTime;
+    for (std::size_t i = n; i-- > 0;) {
+        if (list[i].startTime < later) {
+            records.emplace(list[i].startTime, i);
+            later = list[i].startTime;
         }
     }
-    for (MusicPoint& sub : made) {
-        const float x = sub.startTime;
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        const std::size_t id = n + k;
+        const float x = made[k].startTime;
         auto after = records.lower_bound(x);  // the first record not earlier than x
-        std::list<MusicPoint>::iterator at;
         if (after == records.begin()) {
-            at = order.insert(order.begin(), std::move(sub));  // nothing is earlier: at the front
+            next[id] = head;  // nothing is earlier: at the front
+            head = id;
         } else {
-            at = order.insert(std::next(std::prev(after)->second), std::move(sub));
+            const std::size_t before = std::prev(after)->second;
+            next[id] = next[before];
+            next[before] = id;
         }
         // Everything after it starts at x or later; it is a record unless one of them starts at x.
-        if (after == records.end() || x < after->first) records.emplace(x, at);
+        if (after == records.end() || x < after->first) records.emplace(x, id);
     }
-    list.assign(std::make_move_iterator(order.begin()), std::make_move_iterator(order.end()));
+    // The made events join the end of the list, then every event goes to its place: position j
+    // takes the event `from[j]`, by following the permutation's cycles.
+    list.reserve(total);
+    for (MusicPoint& p : made) list.push_back(std::move(p));
+    std::vector<std::size_t> from;
+    from.reserve(total);
+    for (std::size_t id = head; id != kEnd; id = next[id]) from.push_back(id);
+    next.clear();
+    next.shrink_to_fit();
+    std::vector<bool> placed(total, false);
+    for (std::size_t start = 0; start < total; ++start) {
+        if (placed[start] || from[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        MusicPoint held = std::move(list[start]);
+        std::size_t j = start;
+        while (from[j] != start) {
+            list[j] = std::move(list[from[j]]);
+            placed[j] = true;
+            j = from[j];
+        }
+        list[j] = std::move(held);
+        placed[j] = true;
+    }
 }
 
 void TempoCtr::CreatePool() {
