@@ -518,6 +518,10 @@ private:
             trackError_ = ChartError(at, t.eventError->problem());
             return;
         }
+        // Read by doubling, a track holds room for up to twice its events; it is kept for the
+        // whole run (3 MB of slack on a 3-hour chart's tiles), so it is given back now, while
+        // little else is in memory.
+        t.data->shrink_to_fit();
         out.data = std::move(t.data);
         chart_.PointData.push_back(std::move(out));
     }
