@@ -232,7 +232,8 @@ void RoadBuilder::BuildRoadCurve(engine::Spline& roadCurve) const {
     roadCurve.SetPoints({});
     roadCurve.SetSampleRate(SplineRate);
     roadCurve.SetPoints(points);
-    roadCurve.Rebuild();
+    // The road's curve is kept for the run: a 3-hour road's tables are 26 MB, 11 MB of it room.
+    roadCurve.ReleaseSpareRoom();
 }
 
 RoadBuilder::Measured RoadBuilder::MeasureRoad(engine::Spline& curve, std::span<const RoadSplinePoint> points,

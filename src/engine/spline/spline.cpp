@@ -88,6 +88,15 @@ void Spline::SetSampleRate(int samplesPerSegment) {
 
 void Spline::Rebuild() { MeasurePending(); }
 
+void Spline::ReleaseSpareRoom() {
+    MeasurePending();
+    points_.shrink_to_fit();
+    segments_.shrink_to_fit();
+    segmentStart_.shrink_to_fit();
+    nodeLength_.shrink_to_fit();
+    nodePosition_.shrink_to_fit();
+}
+
 void Spline::EnsureMeasured() const {
     // The tables are a cache of the points: measuring on demand does not change what the spline is.
     if (dirtyFrom_ != kClean) const_cast<Spline*>(this)->MeasurePending();

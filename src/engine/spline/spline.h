@@ -51,6 +51,10 @@ public:
 
     // Measures whatever changed since the last call; queries also do this on demand.
     void Rebuild();
+    // Measures what is pending and gives back the room the tables grew into while they were
+    // measured (up to half of them): for a long curve built once and kept, as the road is. A curve
+    // built again and again keeps its room instead, so it is not called there.
+    void ReleaseSpareRoom();
     // Bumped whenever the curve changes, so followers know to refresh.
     std::uint64_t version() const { return version_; }
 
