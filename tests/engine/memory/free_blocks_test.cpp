@@ -11,8 +11,10 @@ namespace {
 
 // Blocks in use never overlap and keep what was written into them while others come and go, and
 // each is aligned for any record.
+// The lists are made for statics and never give their room back, so each test's is static too
+// (still reachable at exit, as the game's are).
 TEST(FreeBlocks, BlocksInUseAreDistinctAlignedAndKeepTheirContents) {
-    engine::FreeBlocks blocks(40);
+    static engine::FreeBlocks blocks(40);
     EXPECT_EQ(blocks.blockSize(), 48u);
     std::vector<unsigned char*> held;
     for (int i = 0; i < 100; ++i) {
@@ -39,7 +41,8 @@ TEST(FreeBlocks, BlocksInUseAreDistinctAlignedAndKeepTheirContents) {
 // The room doubles as it runs dry, so a rising peak of live blocks makes only a few refills, and
 // going up to a peak already reached once makes none.
 TEST(FreeBlocks, RoomDoublesAndAPeakReachedBeforeNeedsNoMore) {
-    engine::FreeBlocks blocks(16);
+    static engine::FreeBlocks blocks(16);
+    ASSERT_EQ(blocks.made(), 0u) << "a fresh list (the test runs once per process)";
     std::vector<void*> held;
     std::set<std::size_t> sizes;
     for (int i = 0; i < 1000; ++i) {
