@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -54,16 +53,9 @@ AubioLibrary Open() {
 }  // namespace
 
 const AubioLibrary& Aubio() {
-    // Imports analyse on several threads at once: opened once, by whichever comes first. A failure
-    // is not kept, so the message comes again with the next analysis.
-    static std::mutex opening;
-    static AubioLibrary library{};
-    static bool open = false;
-    const std::lock_guard lock(opening);
-    if (!open) {
-        library = Open();
-        open = true;
-    }
+    // Opened once, by whichever analysis comes first (imports analyse on several threads); a
+    // failure leaves it unopened, so the next analysis tries again and says why again.
+    static const AubioLibrary library = Open();
     return library;
 }
 

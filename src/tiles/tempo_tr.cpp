@@ -55,8 +55,7 @@ void TempoTr::Initialization() {
 }
 
 void TempoTr::LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold, float offsetX) {
-    engine::Node* model = _model ? _model.get() : node()->Find("model");
-    if (!model) throw std::runtime_error("tile \"" + node()->name() + "\": child \"model\" is needed");
+    engine::Node* model = &Model();
     _tempoSplineComputer = model->GetComponent<engine::SplineComputer>();
     _tempoSplineMesh = model->GetComponent<engine::SplineMesh>();
     _channel = _tempoSplineMesh;
@@ -86,6 +85,13 @@ void TempoTr::LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold
     _tempoSplineMesh->Rebuild();
 }
 
+engine::Node& TempoTr::Model() {
+    // A pooled trail is laid at set-up, before it has woken.
+    engine::Node* model = _model ? _model.get() : node()->Find("model");
+    if (!model) throw std::runtime_error("tile \"" + node()->name() + "\": child \"model\" is needed");
+    return *model;
+}
+
 void TempoTr::PrepareFor(const lumo::TempoCtr& tiles, const lumo::MusicPoint& hold) {
     LayTrail(&tiles, hold, LaneOffset(hold.roadNum));
     // The volume too, with its centre line laid along this hold, so neither is made nor grown
@@ -97,9 +103,7 @@ void TempoTr::PrepareFor(const lumo::TempoCtr& tiles, const lumo::MusicPoint& ho
 void TempoTr::AddMeshCollider() {
     _colliderPending = false;
     if (_meshCollider) return;
-    engine::Node* model = _model ? _model.get() : node()->Find("model");
-    if (!model) throw std::runtime_error("tile \"" + node()->name() + "\": child \"model\" is needed");
-    auto* tube = model->AddComponent<engine::TubeCollider>();
+    auto* tube = Model().AddComponent<engine::TubeCollider>();
     // The volume keeps the whole trail, so riding it never drops the runner out of it.
     tube->SetSpline(_tempoSplineComputer.get());
     tube->SetRadius(TrailRadius);

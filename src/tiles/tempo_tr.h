@@ -57,6 +57,8 @@ private:
     void ShortTempo(double d);
     void LayTrail(const lumo::TempoCtr* tiles, const lumo::MusicPoint& hold, float offsetX);
     void AddMeshCollider();
+    // Child "model", found by name when the trail has not woken yet; throws when it is missing.
+    engine::Node& Model();
     // Percent of the trail nearest the road point `ahead` seconds past the run clock.
     double ProjectRoadAhead(float ahead) const;
     engine::Weak<engine::MeshRenderer> _renderer;

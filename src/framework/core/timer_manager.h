@@ -47,8 +47,8 @@ protected:
 
 private:
     // The whole game's timers: a run holds one for every tile met in the last moment or so.
-    static constexpr std::size_t kFirstCapacity = 64;
-    DeferredActions _actions{kFirstCapacity};
+    static constexpr std::size_t kWaitRoom = 64;
+    DeferredActions _actions{kWaitRoom};
 };
 
 }  // namespace framework
